@@ -1,0 +1,55 @@
+# Thin wrapper over CMake + Ninja.
+#   make run    build in release mode, start gestor on the default application
+#   make test   build, then run every test through CTest
+#   make bench  build and run the benchmarks
+
+PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev
+BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev liblua5.4-dev
+CMAKE_FLAGS    ?=
+JOBS           ?= 2
+
+.PHONY: run test bench deps bench-deps clean
+
+# Installs what is missing when run as root; otherwise names the one line to run.
+define ensure_packages
+	@missing=""; for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else \
+	    echo "missing packages; run:  sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+endef
+
+deps:
+	$(call ensure_packages,$(PACKAGES))
+
+bench-deps: deps
+	$(call ensure_packages,$(BENCH_PACKAGES))
+
+build/release/build.ninja: | deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build/test/build.ninja: | deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+
+run: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target gestor
+	./build/release/gestor $(ARGS)
+
+test: deps build/test/build.ninja
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: bench-deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGESTOR_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build/bench -j $(JOBS) --target gestor_bench gestor
+	./build/bench/gestor_bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,7 @@
+#include "shell/app.h"
+
+namespace gestor {
+
+int AppMain(int, char**) { return 0; }
+
+}  // namespace gestor
