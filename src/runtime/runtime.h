@@ -2,7 +2,8 @@
 // built and freed in one documented order.
 //
 // Init order: memory blocks and StrStack, then the dynamic string groups and
-// local lists. Done frees them in the reverse order. Tests call the pair
+// local lists. Done frees them in the reverse order and empties the hook
+// table. Tests call the pair
 // around every case so each starts from a clean engine.
 #pragma once
 
