@@ -3,8 +3,8 @@
 //
 // Init order: memory blocks and StrStack, then the dynamic string groups and
 // local lists. Done frees them in the reverse order and empties the hook
-// table. Tests call the pair
-// around every case so each starts from a clean engine.
+// table. Tests call the pair around every case so each starts from a clean
+// engine.
 #pragma once
 
 #include "runtime/err_codes.h"
