@@ -427,9 +427,22 @@ StrSlice MsgBuiltIn(StrSlice key) {
   } else if (StrCompare(key, "0089") < 0) {
     block = kBlockC;
   }
-  const uint16_t at = StrFindText(block, key, false);
-  if (at == kNotFound) return StrSlice();
-  return ListItem(StrSub(block, static_cast<int16_t>(at + 5)), '\t', 1);
+  // Only a hit at the start of an entry counts: a short key could also
+  // match digits inside another entry's text.
+  uint32_t from = 0;
+  while (from < block.len) {
+    const StrSlice rest(block.text + from, static_cast<uint16_t>(block.len - from));
+    const uint16_t p = StrFindText(rest, key, false);
+    if (p == kNotFound) break;
+    const uint32_t at = from + p;
+    if (at == 0 || block.text[at - 1] == '\t') {
+      if (at + 5 >= block.len) return StrSlice();
+      const StrSlice tail(block.text + at + 5, static_cast<uint16_t>(block.len - at - 5));
+      return ListItem(tail, '\t', 1);
+    }
+    from = at + 1;
+  }
+  return StrSlice();
 }
 
 StrSlice Msg(StrSlice text) {

@@ -112,6 +112,7 @@ TEST_F(MessagesTest, CallerDefaultsAndWholeKeys) {
   EXPECT_EQ(Show(Msg("0999 Hola")), "Hola");
   EXPECT_EQ(Show(Msg("0031 Mine")), "Mine");   // no language file: the caller's text
   EXPECT_EQ(Show(Msg("")), "");
+  EXPECT_EQ(Show(MsgBuiltIn("12")), "");   // digits inside 0112 are not a key
 }
 
 TEST_F(MessagesTest, LanguageFileReplacesItsRange) {
