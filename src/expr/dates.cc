@@ -8,6 +8,7 @@
 #include "expr/formats.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/local_lists.h"
+#include "runtime/messages.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -29,15 +30,11 @@ int SysInt(uint16_t slot, int fallback) {
   return *static_cast<const int16_t*>(item);
 }
 
-// Date texts of the language: 'month,names...','template'. Before start-up
-// has placed them the Spanish catalogue text applies.
+// Date texts of the language: 'month,names...','template'; the catalogue's
+// message until start-up has placed them in the environment.
 StrSlice DateTexts() {
   StrSlice t = ListItem(DynGet(kDynEnv, kEnvFormats), 0, 2);
-  if (t.empty()) {
-    t = "'Enero,Febrero,Marzo,Abril,Mayo,Junio,Julio,Agosto,Septiembre,Octubre,Noviembre,"
-        "Diciembre','[D] de [M] de [Y]'";
-  }
-  return t;
+  return t.empty() ? Msg("0117") : t;
 }
 
 StrSlice MonthName(int month) {

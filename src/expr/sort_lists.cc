@@ -35,16 +35,20 @@ bool Owned(const void* block) {
   return false;
 }
 
+// A slot is free when empty or when its block has gone with the memory
+// blocks (the engine was torn down without SortListsDone).
+bool FreeSlot(void* b) { return b == nullptr || BlockSize(b) == 0; }
+
 bool HasFreeSlot() {
   for (void* b : g_sort.live) {
-    if (b == nullptr) return true;
+    if (FreeSlot(b)) return true;
   }
   return false;
 }
 
 void Track(void* old_block, void* new_block) {
   for (void*& b : g_sort.live) {
-    if (b == old_block) {
+    if (old_block == nullptr ? FreeSlot(b) : b == old_block) {
       b = new_block;
       return;
     }

@@ -65,6 +65,10 @@ TEST_F(FormatTest, DateFormatForms) {
   EXPECT_EQ(Show(StoredToShown('D', "20240305", 7)), "       ");
 }
 
+TEST_F(FormatTest, DateTextsFromCatalogueBeforeStartUp) {
+  EXPECT_EQ(Show(DateFormat("20241201", 4)), "01 de Diciembre de 2024");
+}
+
 TEST_F(FormatTest, DateValueParts) {
   EXPECT_EQ(DateValue("20240305", kDateDay), 5);
   EXPECT_EQ(DateValue("20240305", kDateMonth), 3);
