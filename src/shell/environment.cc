@@ -109,18 +109,17 @@ StrSlice EnvExpand(StrSlice text) {
   StackFrame frame;
   StrSlice cur = text;
   for (;;) {
-    const uint16_t open = StrFindChar(cur, 0, '%', true);
+    // The first pair of "%" outside quoted sections: a reference that only
+    // occurs quoted stays as it is, and one quoted "%" hides no later pair.
+    const uint16_t open = StrFindChar(cur, 0, '%', false);
     if (open == kNotFound) break;
-    const uint16_t close = StrFindChar(cur, static_cast<uint16_t>(open + 1), '%', true);
+    const uint16_t close = StrFindChar(cur, static_cast<uint16_t>(open + 1), '%', false);
     if (close == kNotFound) break;
     const StrSlice ref = StrSub(cur, static_cast<int16_t>(open), static_cast<uint16_t>(close - open + 1));
-    // Only references outside quotes are replaced; one that is only quoted
-    // ends the expansion, and so does a pass that changes nothing.
-    if (StrFindText(cur, ref, false) == kNotFound) break;
     const StrSlice name = StrSub(ref, 1, static_cast<uint16_t>(ref.len - 2));
     const StrSlice next = fseam::StrReplace(cur, ref, ExpandValue(name), false);
     if (!next.ok()) return frame.Return(next);
-    if (StrEq(next, cur)) break;
+    if (StrEq(next, cur)) break;   // a value naming itself
     cur = StackMoveDown(frame.mark(), next);
   }
   return frame.Return(cur);

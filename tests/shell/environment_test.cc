@@ -132,6 +132,7 @@ TEST_F(EnvironmentTest, ExpandsEnvironmentReferences) {
       {"'%APNAME%'", "'%APNAME%'"},             // only quoted: stays
       {"'%APNAME%' %APNAME%", "'%APNAME%' KM"},
       {"100%", "100%"},
+      {"'50%' %APNAME%", "'50%' KM"},          // a quoted "%" opens no pair
   };
   for (const Case& c : cases) {
     const uint16_t mark = StackMark();
