@@ -2,6 +2,7 @@
 #include "shell/start_seams.h"
 
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 
 namespace gestor::seam {
 
@@ -9,14 +10,17 @@ namespace {
 
 ErrCode Missing(StrSlice service) {
   ErrNote(1, 0, kErrFeatureRemoved, 0);
-  return IncidentAdd(kErrFeatureRemoved, service, 1);
+  return gestor::IncidentAdd(kErrFeatureRemoved, service, 1);
 }
 
 }  // namespace
 
-StrSlice Msg(StrSlice) { return StrSlice(); }
-ErrCode IncidentAdd(ErrCode code, StrSlice, int) { return code; }
-void ErrBox(ErrCode) {}
+// Connected: messages and incidents exist now.
+StrSlice Msg(StrSlice number) { return gestor::Msg(number); }
+ErrCode IncidentAdd(ErrCode code, StrSlice text, int append) {
+  return gestor::IncidentAdd(code, text, append);
+}
+void ErrBox(ErrCode code) { gestor::ErrBox(code); }
 
 ErrCode EnvSet(uint16_t, StrSlice) { return kOk; }
 StrSlice EnvGet(uint16_t) { return StrSlice(); }
