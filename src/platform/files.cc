@@ -370,7 +370,7 @@ bool FileCopy(StrSlice from, StrSlice to, bool fail_if_exists) {
   return Succeed();
 }
 
-bool FileDelete(StrSlice path) {
+bool PlatFileDelete(StrSlice path) {
   const std::string host = FileResolve(path);
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) return FailBool(ErrnoCode(errno, host));
@@ -401,7 +401,7 @@ bool FolderCreate(StrSlice path) {
   return Succeed();
 }
 
-FILE* FileOpen(StrSlice path, const char* mode) {
+FILE* PlatFileOpen(StrSlice path, const char* mode) {
   const std::string host = FileResolve(path);
   const bool writing = std::strpbrk(mode, "wa+") != nullptr;
   if (IsFolder(host) || (writing && IsReadOnly(host))) {

@@ -97,7 +97,7 @@ bool FileAttributesSet(StrSlice path, uint32_t attrs);
 // file onto itself 32. The last-write time is kept.
 bool FileCopy(StrSlice from, StrSlice to, bool fail_if_exists);
 // Deletes a file: 2 when missing, 5 when read-only or a folder.
-bool FileDelete(StrSlice path);
+bool PlatFileDelete(StrSlice path);
 // Renames or moves a file or folder; 183 when the destination exists.
 bool FileRename(StrSlice from, StrSlice to);
 // Creates one folder: 183 when it exists, 3 when its parent is missing.
@@ -105,7 +105,7 @@ bool FolderCreate(StrSlice path);
 
 // Opens a buffered stream with an fopen mode through the same mapping;
 // null with last error 2, 3 or 5. Writing modes on a read-only file give 5.
-FILE* FileOpen(StrSlice path, const char* mode);
+FILE* PlatFileOpen(StrSlice path, const char* mode);
 
 // Local calendar time of a file time.
 struct LocalStamp {

@@ -276,7 +276,7 @@ StrSlice TempName(StrSlice ext) {
 
 StrSlice FileReadJoined(StrSlice path, StrSlice sep) {
   StackFrame frame;
-  FILE* f = FileOpen(path, "rb");
+  FILE* f = PlatFileOpen(path, "rb");
   if (f == nullptr) return StrSlice::Err(kErrFileNotFound);
   std::string bytes;
   char buf[4096];
@@ -295,7 +295,7 @@ ErrCode LogWrite(StrSlice text, StrSlice file) {
   if (name.len == 0) name = DynGet(kDynMessages, kSlotLogFile);
   if (name.len == 0) name = StrFormat(64, "%slog.txt", StrCString(StrSub(EnvGet(kEnvApName), 0, 2)));
   name = StrCopy(name);   // DynStrings may move while the incidents change
-  FILE* f = FileOpen(name, "ab");
+  FILE* f = PlatFileOpen(name, "ab");
   if (f == nullptr) return fseam::IncidentAdd(kErrFileNotFound, name, 1);
   const LocalStamp now = LocalNow();
   const StrSlice date = fseam::DateTodayForm2();

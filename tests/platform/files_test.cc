@@ -96,13 +96,13 @@ TEST_F(FilesTest, ResolvesEveryComponentIgnoringCaseAndKeepsNewNames) {
   EXPECT_EQ(FileResolve("\\MY DOCUMENTS\\Apps\\KMDICC.DAT"), root_ + "/My Documents/apps/kmdicc.dat");
   // A missing file keeps its name as given under the resolved folders.
   EXPECT_EQ(FileResolve("\\my documents\\APPS\\New.Txt"), root_ + "/My Documents/apps/New.Txt");
-  FILE* f = FileOpen("\\MY DOCUMENTS\\APPS\\KMDICC.DAT", "rb");
+  FILE* f = PlatFileOpen("\\MY DOCUMENTS\\APPS\\KMDICC.DAT", "rb");
   ASSERT_NE(f, nullptr);
   char buf[8] = {};
   EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 4u);
   std::fclose(f);
   EXPECT_STREQ(buf, "dicc");
-  f = FileOpen("\\my documents\\apps\\Nuevo.DAT", "wb");
+  f = PlatFileOpen("\\my documents\\apps\\Nuevo.DAT", "wb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   EXPECT_TRUE(fs::exists(root_ + "/My Documents/apps/Nuevo.DAT"));
@@ -168,30 +168,30 @@ TEST_F(FilesTest, ReadOnlyFilesRefuseChangesEvenForRoot) {
   Write("ro.dat", "keep");
   ASSERT_TRUE(FileAttributesSet("\\RO.DAT", kAttrReadOnly));
   EXPECT_EQ(FileAttributes("\\ro.dat"), kAttrArchive | kAttrReadOnly);
-  EXPECT_EQ(FileOpen("\\ro.dat", "wb"), nullptr);
+  EXPECT_EQ(PlatFileOpen("\\ro.dat", "wb"), nullptr);
   EXPECT_EQ(FileLastError(), kFileErrAccessDenied);
-  EXPECT_EQ(FileOpen("\\ro.dat", "ab"), nullptr);
+  EXPECT_EQ(PlatFileOpen("\\ro.dat", "ab"), nullptr);
   EXPECT_EQ(FileLastError(), kFileErrAccessDenied);
-  EXPECT_FALSE(FileDelete("\\ro.dat"));
+  EXPECT_FALSE(PlatFileDelete("\\ro.dat"));
   EXPECT_EQ(FileLastError(), kFileErrAccessDenied);
   Write("src.dat", "new");
   EXPECT_FALSE(FileCopy("\\src.dat", "\\RO.dat", false));
   EXPECT_EQ(FileLastError(), kFileErrAccessDenied);
   EXPECT_EQ(Read("ro.dat"), "keep");
-  FILE* f = FileOpen("\\ro.dat", "rb");
+  FILE* f = PlatFileOpen("\\ro.dat", "rb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   ASSERT_TRUE(FileAttributesSet("\\ro.dat", 0));
-  EXPECT_TRUE(FileDelete("\\ro.dat"));
+  EXPECT_TRUE(PlatFileDelete("\\ro.dat"));
   EXPECT_FALSE(fs::exists(root_ + "/ro.dat"));
 }
 
 TEST_F(FilesTest, MissingFilesAndFoldersGiveNotFoundCodes) {
-  EXPECT_EQ(FileOpen("\\nope.dat", "rb"), nullptr);
+  EXPECT_EQ(PlatFileOpen("\\nope.dat", "rb"), nullptr);
   EXPECT_EQ(FileLastError(), kFileErrNotFound);
-  EXPECT_EQ(FileOpen("\\nodir\\nope.dat", "wb"), nullptr);
+  EXPECT_EQ(PlatFileOpen("\\nodir\\nope.dat", "wb"), nullptr);
   EXPECT_EQ(FileLastError(), kFileErrPathNotFound);
-  EXPECT_FALSE(FileDelete("\\nope.dat"));
+  EXPECT_FALSE(PlatFileDelete("\\nope.dat"));
   EXPECT_EQ(FileLastError(), kFileErrNotFound);
   EXPECT_FALSE(FileCopy("\\nope.dat", "\\x.dat", false));
   EXPECT_EQ(FileLastError(), kFileErrNotFound);
@@ -229,8 +229,8 @@ TEST_F(FilesTest, CopiesRenamesDeletesAndCreatesFolders) {
   EXPECT_EQ(Read("Backup/C.Fd"), "changed");
   EXPECT_TRUE(FileRename("\\backup\\c.fd", "\\backup\\C.FD"));   // a change of case only
   EXPECT_EQ(Find("\\backup\\c.*"), std::vector<std::string>{"C.FD"});
-  EXPECT_TRUE(FileDelete("\\BACKUP\\c.fd"));
-  EXPECT_FALSE(FileDelete("\\Backup"));
+  EXPECT_TRUE(PlatFileDelete("\\BACKUP\\c.fd"));
+  EXPECT_FALSE(PlatFileDelete("\\Backup"));
   EXPECT_EQ(FileLastError(), kFileErrAccessDenied);
 }
 
