@@ -3,7 +3,7 @@
 
 #include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
-#include "shell/files_seams.h"
+#include "runtime/text_utils.h"
 
 namespace gestor {
 
@@ -67,10 +67,10 @@ ErrCode CmdLineStore(const char16_t* command_line) {
   StackFrame frame;
   StrSlice line = StrTrimBlanks(StrNarrow(command_line));
   while (line.ok() && StrFindText(line, "  ", false) != kNotFound) {
-    line = fseam::StrReplace(line, "  ", " ", false);
+    line = StrReplace(line, "  ", " ", false);
   }
-  line = fseam::StrReplace(line, " --", " /", false);
-  line = fseam::StrReplace(line, " -", " /", false);
+  line = StrReplace(line, " --", " /", false);
+  line = StrReplace(line, " -", " /", false);
   return CodeOr(StrErr(line), EnvSet(kEnvCmdLine, line));
 }
 
@@ -89,9 +89,9 @@ StrSlice OptValue(uint16_t option) {
     const StrSlice name = ListItem(names, ';', i);
     if (name.len == 0) continue;
     for (StrSlice key : {name, OtherCase(name)}) {
-      if (fseam::KeyFind(line, key).pos == kNotFound) continue;
+      if (KeyFind(line, key, false).pos == kNotFound) continue;
       present = true;
-      StrSlice value = fseam::KeyValue(line, key, 3);
+      StrSlice value = KeyValue(line, key, kKeyToken);
       if (value.len != 0 || !value.ok()) return frame.Return(value);
     }
   }
@@ -117,7 +117,7 @@ StrSlice EnvExpand(StrSlice text) {
     if (close == kNotFound) break;
     const StrSlice ref = StrSub(cur, static_cast<int16_t>(open), static_cast<uint16_t>(close - open + 1));
     const StrSlice name = StrSub(ref, 1, static_cast<uint16_t>(ref.len - 2));
-    const StrSlice next = fseam::StrReplace(cur, ref, ExpandValue(name), false);
+    const StrSlice next = StrReplace(cur, ref, ExpandValue(name), false);
     if (!next.ok()) return frame.Return(next);
     if (StrEq(next, cur)) break;   // a value naming itself
     cur = StackMoveDown(frame.mark(), next);

@@ -8,7 +8,9 @@
 
 #include "platform/files.h"
 #include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
 #include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
 #include "shell/environment.h"
 #include "shell/files_seams.h"
 
@@ -115,8 +117,8 @@ ErrCode FolderSetup(int mode) {
 
 StrSlice PathJoin(StrSlice folder, StrSlice name) {
   StackFrame frame;
-  const StrSlice a = fseam::StrReplace(folder, "/", "\\", false);
-  const StrSlice b = fseam::StrReplace(name, "/", "\\", false);
+  const StrSlice a = StrReplace(folder, "/", "\\", false);
+  const StrSlice b = StrReplace(name, "/", "\\", false);
   if (!a.ok() || !b.ok()) return frame.Return(a.ok() ? b : a);
   const bool sep = a.len != 0 && a[a.len - 1] != '\\' && b.len != 0 && b[0] != '\\';
   return frame.Return(sep ? StrJoin(a, "\\", b) : StrConcat(a, b));
@@ -130,7 +132,7 @@ StrSlice PathResolve(StrSlice folder, StrSlice relative) {
     dir = PathPart(dir, kPartDrive | kPartFolder);
     rest = StrSub(rest, 3);
   }
-  return frame.Return(fseam::StrReplace(PathJoin(dir, rest), "\\.\\", "\\", true));
+  return frame.Return(StrReplace(PathJoin(dir, rest), "\\.\\", "\\", true));
 }
 
 StrSlice PathPart(StrSlice path, uint8_t parts) {
@@ -197,9 +199,9 @@ StrSlice FileExpand(StrSlice text) {
     const uint16_t folder = ListPos(kFolderNames, name, ',');
     StrSlice next;
     if (folder != 0) {
-      next = fseam::StrReplace(cur, ref, FolderGet(folder), true);
+      next = StrReplace(cur, ref, FolderGet(folder), true);
     } else if (IsPlatformEnvName(name)) {
-      next = fseam::StrReplace(cur, ref, StrSlice(), true);
+      next = StrReplace(cur, ref, StrSlice(), true);
     } else {
       next = EnvExpand(cur);
     }
@@ -249,7 +251,7 @@ ErrCode MakeFolder(StrSlice path) { return FolderCreate(path) ? kOk : kErrNothin
 ErrCode MakeFolders(StrSlice path) {
   StackFrame frame;
   if (PathPart(path, kPartFolder | kPartName).len == 0) {
-    return fseam::IncidentAdd(kErrData, path, 1);
+    return IncidentAdd(kErrData, path, 1);
   }
   if (Exists(PathJoin(path, "."))) return kOk;
   if (MakeFolder(path) == kOk) return kOk;
@@ -285,8 +287,8 @@ StrSlice FileReadJoined(StrSlice path, StrSlice sep) {
   std::fclose(f);
   if (bytes.size() > kMaxTextLen) return StrSlice::Err(kErrStringTooLong);
   StrSlice text = StrCopy(StrSlice(bytes.data(), static_cast<uint16_t>(bytes.size())));
-  text = fseam::StrReplace(text, "\r\n", sep, true);
-  return frame.Return(fseam::StrReplace(text, "\n", sep, true));
+  text = StrReplace(text, "\r\n", sep, true);
+  return frame.Return(StrReplace(text, "\n", sep, true));
 }
 
 ErrCode LogWrite(StrSlice text, StrSlice file) {
@@ -296,7 +298,7 @@ ErrCode LogWrite(StrSlice text, StrSlice file) {
   if (name.len == 0) name = StrFormat(64, "%slog.txt", StrCString(StrSub(EnvGet(kEnvApName), 0, 2)));
   name = StrCopy(name);   // DynStrings may move while the incidents change
   FILE* f = PlatFileOpen(name, "ab");
-  if (f == nullptr) return fseam::IncidentAdd(kErrFileNotFound, name, 1);
+  if (f == nullptr) return IncidentAdd(kErrFileNotFound, name, 1);
   const LocalStamp now = LocalNow();
   const StrSlice date = fseam::DateTodayForm2();
   const StrSlice time = StrFormat(8, "%02d:%02d", now.hour, now.minute);
