@@ -6,8 +6,10 @@
 
 #include "platform/command_line.h"
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
 #include "shell/start_seams.h"
 
 namespace gestor {
@@ -45,27 +47,27 @@ constexpr uint8_t kKindFromScreen = 255;
 constexpr int16_t kProcessWindowSelector = 8;
 
 void ClearIncidents() {
-  seam::IncidentAdd(kOk, StrSlice(), 0);
+  IncidentClear();
   ErrNote(2, 0, kOk, 0);
 }
 
 // Results that end an operation without being errors are not shown.
 void ShowResult(ErrCode rc) {
-  if (rc != kOk && (rc < kErrCancelled || rc > kErrNoData)) seam::ErrBox(rc);
+  if (rc != kOk && (rc < kErrCancelled || rc > kErrNoData)) ErrBox(rc);
 }
 
 ErrCode NotAvailable() {
   StackFrame frame;
-  return seam::IncidentAdd(kErrData, seam::Msg("0031"), 1);
+  return IncidentAdd(kErrData, Msg("0031"), 1);
 }
 
 // Environment slot 0: number-format parameters, NUL, date-format parameters,
 // NUL and a blank.
 ErrCode StoreFormatParams() {
   StackFrame frame;
-  StrSlice numbers = seam::Msg("0019");
+  StrSlice numbers = Msg("0019");
   StrSlice text = StrConcat(numbers, StrSlice("\0", 1));
-  text = StrConcat(text, seam::Msg("0117"));
+  text = StrConcat(text, Msg("0117"));
   text = StrConcat(text, StrSlice("\0 ", 2));
   return CodeOr(StrErr(text), seam::EnvSet(kEnvFormats, text));
 }
@@ -164,7 +166,7 @@ ErrCode AppInit(const AppStartup& startup) {
     rc = startup.handler(static_cast<uint16_t>(flags * 16 + 2), 0);
   }
   if (rc == kOk) ClearIncidents();
-  if (rc > kErrIncidents) seam::ErrBox(rc);
+  if (rc > kErrIncidents) ErrBox(rc);
   return rc;
 }
 
@@ -172,7 +174,7 @@ ErrCode AppRun(StrSlice start_spec) {
   StackFrame frame;
   StrSlice run = seam::OptValue(kOptRun);
   if (start_spec.len == 0 && run.len == 0) {
-    seam::ErrBox(kErrData);
+    ErrBox(kErrData);
     return kErrData;
   }
   // The dispatcher shows its own failures.
@@ -219,7 +221,7 @@ ParsedAction ActionParse(StrSlice text) {
   const char sep = StrFindChar(text, 0, ' ', false) != kNotFound ? ' ' : ',';
   const uint16_t number = ListPos(kActionList, ListItem(text, sep, 1), ',');
   if (number == 0) return ParsedAction{kErrData, frame.Return(StrSlice())};
-  return ParsedAction{static_cast<uint32_t>(number) << 16, frame.Return(ListRest(text, sep))};
+  return ParsedAction{static_cast<uint32_t>(number) << 16, frame.Return(ListSetItem(text, StrSlice(), sep, -1))};
 }
 
 ErrCode ActionRun(StrSlice text) {

@@ -2,7 +2,6 @@
 #include "shell/start_seams.h"
 
 #include "runtime/errors.h"
-#include "runtime/messages.h"
 
 namespace gestor::seam {
 
@@ -14,13 +13,6 @@ ErrCode Missing(StrSlice service) {
 }
 
 }  // namespace
-
-// Connected: messages and incidents exist now.
-StrSlice Msg(StrSlice number) { return gestor::Msg(number); }
-ErrCode IncidentAdd(ErrCode code, StrSlice text, int append) {
-  return gestor::IncidentAdd(code, text, append);
-}
-void ErrBox(ErrCode code) { gestor::ErrBox(code); }
 
 ErrCode EnvSet(uint16_t, StrSlice) { return kOk; }
 StrSlice EnvGet(uint16_t) { return StrSlice(); }

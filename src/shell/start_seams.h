@@ -12,11 +12,6 @@
 
 namespace gestor::seam {
 
-// Messages and incidents.
-StrSlice Msg(StrSlice number);
-ErrCode IncidentAdd(ErrCode code, StrSlice text, int append);
-void ErrBox(ErrCode code);
-
 // Environment and command line.
 ErrCode EnvSet(uint16_t slot, StrSlice text);
 StrSlice EnvGet(uint16_t slot);
