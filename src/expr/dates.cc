@@ -2,14 +2,15 @@
 #include "expr/dates.h"
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "expr/formats.h"
+#include "platform/files.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/local_lists.h"
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
+#include "shell/folders.h"
 
 namespace gestor {
 
@@ -105,15 +106,6 @@ bool IsAllDigits(StrSlice t) {
   return true;
 }
 
-std::tm LocalNowTm(int* ms) {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
-  if (ms != nullptr) *ms = static_cast<int>(ts.tv_nsec / 1000000);
-  return tm;
-}
-
 // Replaces [D], [M] and [Y] in a date template.
 StrSlice FillTemplate(StrSlice tmpl, const Ymd& t, StrSlice month) {
   std::string out;
@@ -155,14 +147,17 @@ int MonthLength(int year, int month) {
 }
 
 int32_t DateToday() {
-  std::tm tm = LocalNowTm(nullptr);
-  return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+  const LocalStamp t = LocalNow();
+  return t.year * 10000 + t.month * 100 + t.day;
 }
 
 int32_t TimeNow() {
-  int ms = 0;
-  std::tm tm = LocalNowTm(&ms);
-  return ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 1000 + ms;
+  const LocalStamp t = LocalNow();
+  return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.ms;
+}
+
+int32_t FileStamp(StrSlice name, int which, bool want_time) {
+  return FileTime(name, which, want_time ? 0 : 1);
 }
 
 StrSlice DateInput(StrSlice text) {

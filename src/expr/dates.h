@@ -58,6 +58,13 @@ inline constexpr int kTimeMillis = 4;
 // HHMM with the option bits above.
 StrSlice TimeFormat(int32_t ms, int bits);
 
+inline constexpr int kStampCreated = 0;
+inline constexpr int kStampAccessed = 1;
+inline constexpr int kStampWritten = 2;
+// The date value (want_time false) or the time of day in milliseconds of a
+// file's time (device path); 0 when the file is not found.
+int32_t FileStamp(StrSlice name, int which, bool want_time);
+
 // Today's date value and the current time of day in milliseconds.
 int32_t DateToday();
 int32_t TimeNow();

@@ -1,10 +1,14 @@
 // Dates and times.
 #include "expr/dates.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <string>
 
 #include "expr/formats.h"
 #include "format_fixture.h"
+#include "platform/files.h"
 
 namespace gestor {
 namespace {
@@ -111,6 +115,24 @@ TEST_F(FormatTest, TimeParseAndFormat) {
   int32_t now = TimeParse("");
   EXPECT_GE(now, 0);
   EXPECT_LT(now, 24 * 3600000);
+}
+
+TEST_F(FormatTest, FileStampOfAFileUnderTheDeviceRoot) {
+  char root[] = "/tmp/gestor_stampXXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  FilesInit(root);
+  FILE* f = PlatFileOpen("\\stamp.txt", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("x", f);
+  std::fclose(f);
+  EXPECT_EQ(FileStamp("\\STAMP.TXT", kStampWritten, false), DateToday());
+  int32_t t = FileStamp("\\stamp.txt", kStampWritten, true);
+  EXPECT_LE(t, TimeNow());
+  EXPECT_GT(t, TimeNow() - 60000);
+  EXPECT_EQ(FileStamp("\\missing.txt", kStampWritten, false), 0);
+  PlatFileDelete("\\stamp.txt");
+  FilesDone();
+  rmdir(root);
 }
 
 }  // namespace
