@@ -529,7 +529,7 @@ ErrCode EvalRaw(StrSlice text, bool* is_text) {
     if (st.sep == 0 || st.AtEnd() || status == kErrCancelled) break;
   }
   if (status >= kErrTypes) {
-    Record(status, StrSub(prep, static_cast<int16_t>(expr_start)));
+    Record(status, StrSlice(prep.text + expr_start, static_cast<uint16_t>(prep.len - expr_start)));
     return status;
   }
   StrSlice value = StackTop();
