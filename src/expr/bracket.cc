@@ -65,8 +65,10 @@ StrSlice BracketExpand(StrSlice text, uint16_t options, StrSlice lookup) {
   for (uint16_t steps = 0; cur.ok(); steps++) {
     const uint16_t close = StrFindChar(cur, scan, ']', plain);
     if (close == kNotFound) break;
+    // The nearest "[" may lie before the scan position: an outer pair
+    // whose inner pairs were just replaced.
     uint16_t open = kNotFound;
-    for (uint16_t i = close; i > scan; i--) {
+    for (uint16_t i = close; i > 0; i--) {
       if (cur.text[i - 1] == '[') {
         open = static_cast<uint16_t>(i - 1);
         break;
