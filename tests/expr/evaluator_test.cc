@@ -285,7 +285,7 @@ TEST_F(ExprTest, TokenizerKinds) {
       {"A=>", kOpdIntVar, kOpNone, "A"},
   };
   for (const TokCase& c : cases) {
-    ParseState st = ExprStateOver(StrOf(std::string(c.text)));
+    ParseState st = ExprStateOver(StrOf(c.text));
     ExprToken(&st);
     EXPECT_EQ(st.kind, c.kind) << c.text;
     EXPECT_EQ(st.op, c.op) << c.text;
