@@ -14,15 +14,6 @@ ErrCode Missing(StrSlice service) {
 
 }  // namespace
 
-ErrCode EnvSet(uint16_t, StrSlice) { return kOk; }
-StrSlice EnvGet(uint16_t) { return StrSlice(); }
-ErrCode CmdLineStore(const char16_t*) { return kOk; }
-StrSlice OptValue(uint16_t) { return StrSlice(); }
-
-ErrCode FolderSetup(int) { return kOk; }
-StrSlice FolderSearch(StrSlice) { return StrSlice(); }
-StrSlice FileReadJoined(StrSlice) { return StrSlice(); }
-
 ErrCode VarsInit() { return kOk; }
 void VarsClear() {}
 void SysVarSetTrace(int32_t) {}
