@@ -235,5 +235,36 @@ TEST_F(BuiltinTest, FieldsReadsVariablesArraysAndScreenFields) {
   EXPECT_EQ(Eval("FN$FLDS(_OTHER)"), "E:147");
 }
 
+TEST_F(BuiltinTest, MacroExpansion) {
+  ASSERT_EQ(Eval("A=3"), "N:3");
+  EXPECT_EQ(Eval("MACRO$('x[A+1]y')"), "T:x4y");
+  EXPECT_EQ(Eval("MACRO$('[N]-[A]';4;'N=7')"), "T:7-3");
+  EXPECT_EQ(Eval("MACRO$(' A*[A] ';8)"), "T:9");
+}
+
+uint16_t g_rel_options = 0;
+std::string g_rel_rest;
+
+TEST_F(BuiltinTest, RelationsGoToTheRegisteredServiceOrTheRelationScans) {
+  HookSetAs(kHookRelation, +[](uint8_t, uint8_t, uint16_t, uint16_t options, StrSlice rest) -> ErrCode {
+    g_rel_options = options;
+    g_rel_rest = rest.str();
+    return 2;
+  });
+  SysVarSet(kSysUpStat, 4);
+  SysVarSet(kSysLastKey, 29);
+  EXPECT_EQ(Eval("FILEREL(1;2;1;6;X>1)"), "N:2");
+  EXPECT_EQ(g_rel_options, 6);
+  EXPECT_EQ(g_rel_rest, "X>1");
+  SysVarSet(kSysLastKey, 4);  // bit 2 only holds after a page key, or with bit 16
+  EXPECT_EQ(Eval("FILEREL(1;2;1;6)"), "N:2");
+  EXPECT_EQ(g_rel_options, 4);
+  EXPECT_EQ(Eval("FILEREL(1;2;1;22)"), "N:2");
+  EXPECT_EQ(g_rel_options, 22);
+  // Without bit 4 the relation scans do the work.
+  EXPECT_EQ(Eval("FILEREL(1;2;1;0)"), "E:148");
+  EXPECT_EQ(Eval("FILEREL(1;2)"), "E:147");
+}
+
 }  // namespace
 }  // namespace gestor
