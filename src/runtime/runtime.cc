@@ -1,12 +1,31 @@
 // Runtime foundation lifecycle.
 #include "runtime/runtime.h"
 
+#include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
+#include "runtime/hooks.h"
+#include "runtime/local_lists.h"
 #include "runtime/mem_blocks.h"
+#include "runtime/messages.h"
 
 namespace gestor {
 
-ErrCode RuntimeInit() { return MemInit(); }
+ErrCode RuntimeInit() {
+  ErrCode rc = MemInit();
+  if (rc != kOk) return rc;   // 124: already running, leave it be
+  rc = DynInit();
+  if (rc == kOk) rc = LocalInit();
+  if (rc != kOk) RuntimeDone();
+  return rc;
+}
 
-void RuntimeDone() { MemDone(); }
+void RuntimeDone() {
+  LocalFree();
+  LangDone();
+  DynDone();
+  MemDone();
+  HookClear();
+  ErrNote(2, 0, 0, 0);   // the next run starts without a pending error
+}
 
 }  // namespace gestor

@@ -1,7 +1,279 @@
+// Start-up, run and shutdown of the engine, and the action dispatchers.
 #include "shell/app.h"
+
+#include <cassert>
+#include <string>
+
+#include "platform/command_line.h"
+#include "platform/files.h"
+#include "runtime/errors.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
+#include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
+#include "shell/environment.h"
+#include "shell/folders.h"
+#include "shell/start_seams.h"
 
 namespace gestor {
 
-int AppMain(int, char**) { return 0; }
+namespace {
+
+struct AppState {
+  ActionHandler action_handler = nullptr;
+};
+
+AppState g_app;
+
+// Default window flags of the dispatchers.
+constexpr uint16_t kFlagsMainMant = 86;
+constexpr uint16_t kFlagsMainScreen = 82;
+constexpr uint16_t kFlagsWinMant = 102;
+constexpr uint16_t kFlagsWinScreen = 106;
+
+constexpr uint8_t kKindFromScreen = 255;
+
+// Definition-file kinds tried for the start menu.
+constexpr uint16_t kKindParams = 1;   // PPN
+constexpr uint16_t kKindMenu = 9;     // PMT
+constexpr int16_t kProcessWindowSelector = 8;
+
+void ClearIncidents() {
+  IncidentClear();
+  ErrNote(2, 0, kOk, 0);
+}
+
+// Results that end an operation without being errors are not shown.
+void ShowResult(ErrCode rc) {
+  if (rc != kOk && (rc < kErrCancelled || rc > kErrNoData)) ErrBox(rc);
+}
+
+ErrCode NotAvailable() {
+  StackFrame frame;
+  return IncidentAdd(kErrData, Msg("0031"), 1);
+}
+
+// Environment slot 0: number-format parameters, NUL, date-format parameters,
+// NUL and a blank.
+ErrCode StoreFormatParams() {
+  StackFrame frame;
+  StrSlice numbers = Msg("0019");
+  StrSlice text = StrConcat(numbers, StrSlice("\0", 1));
+  text = StrConcat(text, Msg("0117"));
+  text = StrConcat(text, StrSlice("\0 ", 2));
+  return CodeOr(StrErr(text), EnvSet(kEnvFormats, text));
+}
+
+// Application name, description and trace level from the options, then the
+// folders.
+ErrCode IdentifyApplication(const AppStartup& startup) {
+  seam::SysVarSetTrace(TraceLevel());
+  ErrCode rc = AppIdentify(startup.code, startup.description);
+  return CodeOr(rc, FolderSetup(1));
+}
+
+ErrCode LoadApplicationDictionary(const AppStartup& startup) {
+  StackFrame frame;
+  ClearIncidents();
+  StrSlice name = EnvGet(kEnvApName);
+  ErrCode rc;
+  if (name.len < 2) {
+    rc = kErrLoadStr;
+  } else {
+    StrSlice prefix = StrSub(name, 0, 2);
+    rc = seam::LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+    if (rc != kOk) {
+      // Once more with the backup applications folder.
+      FolderSetup(2);
+      rc = seam::LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+    }
+  }
+  if ((startup.start_flags & kStartTolerant) && (rc == kErrLoadStr || rc == kErrFileNotFound)) {
+    rc = kOk;
+  }
+  if (rc == kOk) {
+    rc = seam::FileNumberVars();
+    seam::FontsLoad();
+  }
+  return rc;
+}
+
+// The start menu when none was given: the APSTART option, or the prefix
+// followed by "MENU", when a menu or parameter file of that name exists.
+StrSlice DefaultStartSpec() {
+  StackFrame frame;
+  StrSlice spec = StrToken(OptValue(kOptApStart));
+  if (spec.len == 0) spec = StrConcat(StrSub(EnvGet(kEnvApName), 0, 2), "MENU");
+  StrSlice name = ListItem(spec, ',', 1);
+  for (uint16_t kind : {kKindMenu, kKindParams}) {
+    if (FolderSearch(FolderGet(2), NameOfKind(name, kind)).len != 0) return frame.Return(spec);
+  }
+  return frame.Return(StrSlice());
+}
+
+}  // namespace
+
+void ActionHandlerSet(ActionHandler handler) { g_app.action_handler = handler; }
+
+int AppMain(int argc, char** argv) {
+  StackSizeSet(512);
+  seam::WinBaseMetricsSet(26, 8);
+  seam::FontAdd(26, 9, true, "System");
+  ActionHandlerSet(MainDispatch);
+  const std::u16string command_line = PlatCommandLine(argc, argv);
+  AppStartup startup;
+  startup.command_line = command_line.c_str();
+  startup.handler = BuiltInAppHandler;
+  FilesInit();
+  const int exit_code = AppStart(startup);
+  FilesDone();
+  return exit_code;
+}
+
+ErrCode AppInit(const AppStartup& startup) {
+  seam::WinInstanceSet(startup.instance);
+  ErrCode rc = RuntimeInit();
+  if (rc == kOk) rc = seam::VarsInit();
+  if (rc != kOk) return rc;
+  if ((rc = StoreFormatParams()) != kOk) return rc;
+  if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
+
+  const uint8_t flags = startup.start_flags;
+  if (startup.handler != nullptr) {
+    rc = startup.handler(static_cast<uint16_t>(flags * 16 + 1), 0);
+    if (rc != kOk) return rc;
+  }
+  rc = IdentifyApplication(startup);
+
+  if (rc == kOk) {
+    const bool load = (flags & kStartLoadDict) ||
+                      ((flags & kStartDictIfOther) && !StrEq(EnvGet(kEnvApName), startup.code));
+    if (load) {
+      rc = LoadApplicationDictionary(startup);
+    } else {
+      seam::FontsLoad();
+    }
+  }
+  if ((rc == kOk || rc == kErrLoadStr) && startup.handler != nullptr) {
+    rc = startup.handler(static_cast<uint16_t>(flags * 16 + 2), 0);
+  }
+  if (rc == kOk) ClearIncidents();
+  if (rc > kErrIncidents) ErrBox(rc);
+  return rc;
+}
+
+ErrCode AppRun(StrSlice start_spec) {
+  StackFrame frame;
+  StrSlice run = OptValue(kOptRun);
+  if (start_spec.len == 0 && run.len == 0) {
+    ErrBox(kErrData);
+    return kErrData;
+  }
+  // The dispatcher shows its own failures.
+  if (run.len == 0) return MainDispatch(static_cast<uint32_t>(kActMenu) << 16, start_spec);
+  seam::SysVarSetScrStat(8);
+  return ActionRun(run);
+}
+
+int AppStart(const AppStartup& startup) {
+  ErrCode rc = AppInit(startup);
+  if (rc != kOk) return rc;   // already shown; nothing to tear down
+  StrSlice spec = startup.start_spec;
+  if (spec.len == 0) spec = DefaultStartSpec();
+  rc = AppRun(spec);
+  if (rc == kOk && seam::WinTop()) rc = seam::RunLoop();
+  return AppStop(startup.handler, rc);
+}
+
+int AppStop(AppHandler handler, ErrCode result) {
+  if (handler != nullptr) handler(3, result);
+  seam::VarsClear();
+  RuntimeDone();
+  return ExitCodeOf(result);
+}
+
+ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
+  if ((event & 0x0F) != 2) return kOk;
+  for (StrSlice name : {StrSlice("%APNAME%CLCUSR.DAT"), StrSlice("%APNAME%CLCFIX.DAT")}) {
+    StackFrame frame;
+    StrSlice path = FolderSearchData(name);
+    if (path.len == 0) continue;   // the settings files are optional
+    StrSlice text = FileReadJoined(path, ";");
+    if (text.len == 0) continue;
+    ErrCode rc = seam::ExprRun(text);
+    if (rc >= kErrTypes) return rc;
+  }
+  return kOk;
+}
+
+ParsedAction ActionParse(StrSlice text) {
+  StackFrame frame;
+  text = seam::BracketExpand(text);
+  if (!text.ok()) return ParsedAction{StrErr(text), frame.Return(StrSlice())};
+  const char sep = StrFindChar(text, 0, ' ', false) != kNotFound ? ' ' : ',';
+  const uint16_t number = ListPos(kActionList, ListItem(text, sep, 1), ',');
+  if (number == 0) return ParsedAction{kErrData, frame.Return(StrSlice())};
+  return ParsedAction{static_cast<uint32_t>(number) << 16, frame.Return(ListSetItem(text, StrSlice(), sep, -1))};
+}
+
+ErrCode ActionRun(StrSlice text) {
+  StackFrame frame;
+  ParsedAction action = ActionParse(text);
+  if (g_app.action_handler == nullptr) return kErrInternal;
+  return g_app.action_handler(action.code, action.args);
+}
+
+ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
+  ErrCode rc;
+  switch (ActionNumberOf(action_code)) {
+    case kActMenu: rc = seam::MenuOpen(args); break;
+    case kActAcceptRun: rc = ScreenRun(args, kFlagsMainScreen, kKindFromScreen); break;
+    case kActMantMain: rc = seam::MantMain(args, kFlagsMainMant); break;
+    case kActMantMovs: rc = seam::MantMovs(args); break;
+    case kActReport: rc = seam::ReportAction(args); break;
+    case kActReorg: rc = seam::ReorgOpen(args); break;
+    case kActHelp: seam::HelpOpen(args); rc = kOk; break;
+    case kActPrcExec:
+    case kActCopy:
+    case kActFileTrans:
+    case kActFontSet: rc = kOk; break;
+    default: rc = NotAvailable(); break;
+  }
+  ShowResult(rc);
+  return rc;
+}
+
+ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
+  StackFrame frame;
+  ParsedAction action = ActionParse(text);
+  if (ActionNumberOf(action.code) == 0 && default_action != 0) {
+    StrSlice verb = ListItem(kActionList, ',', default_action);
+    const auto room = static_cast<uint16_t>(verb.len + 1 + text.len);
+    action = ActionParse(StrFormat(room, "%s %s", StrCString(verb), StrCString(text)));
+  }
+  switch (ActionNumberOf(action.code)) {
+    case kActAccept:
+    case kActAcceptRun:
+      seam::LeaveField();
+      return ScreenRun(action.args, kFlagsWinScreen, kKindFromScreen);
+    case kActMantMain: return seam::MantMain(action.args, kFlagsWinMant);
+    case kActExpEval: {
+      ErrCode rc = seam::ExprRun(ListItem(action.args, ',', 1));
+      return rc < kErrTypes ? kOk : rc;
+    }
+    default: return kErrSyntax;
+  }
+}
+
+ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
+  StackFrame frame;
+  const int16_t selector = ListItemInt(args, ',', 7);
+  if (ListCount(args, ',') <= 3 || selector == kProcessWindowSelector) {
+    return seam::ProcessWindow(args, process_kind);
+  }
+  seam::WinOverrideMetricsSet(0, 1, 2, 0);
+  seam::SysVarSetWMaxRow(ListItemInt(args, ',', 10));
+  return seam::ScreenWindowOpen(args, default_flags);
+}
 
 }  // namespace gestor
