@@ -756,10 +756,7 @@ void MsgQuit(int code) {
   g.queue.push_back(WinMsg{kNoWin, kMsgQuit, static_cast<uintptr_t>(code), 0});
 }
 
-void MsgFlush() {
-  g.queue.clear();
-  g.input.clear();
-}
+void MsgFlush() { g.queue.clear(); }
 
 size_t MsgPending() { return g.queue.size(); }
 

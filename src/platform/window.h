@@ -374,7 +374,7 @@ bool MsgTranslate(const WinMsg& msg);
 // Hands the message to its window's procedure.
 intptr_t MsgDispatch(const WinMsg& msg);
 void MsgQuit(int code);
-// Removes every waiting message and raw input event.
+// Removes every waiting message; raw input (keys typed ahead) stays.
 void MsgFlush();
 size_t MsgPending();
 

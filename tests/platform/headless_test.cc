@@ -123,7 +123,7 @@ struct MiniApp {
     if (m == kMsgKeyDown && wp == kKeyEscape) {
       if (!asked) {
         asked = true;
-        answers.push_back(PlatMessageBoxOwned(w, u"\u00BFSalir?", u"Ficha", kBoxYesNo | kBoxIconQuestion));
+        answers.push_back(PlatMessageBoxOwned(w, u"\u00BFSalir?", u"Ficha", kMbYesNo | kMbIconQuestion));
         if (answers.back() == kIdNo) return 0;
       }
       WindowDestroy(w);
