@@ -319,23 +319,27 @@ bool WindowShow(WinHandle win, int how) {
   WinData* w = Find(win);
   if (w == nullptr) return false;
   bool was = w->Visible();
+  bool topLevel = w->TopLevel();
+  bool resized = false;
   if (how == kShowHide) {
     w->style &= ~kStyleVisible;
   } else {
     w->style |= kStyleVisible;
-    if (how == kShowMaximized && w->TopLevel()) {
+    if (how == kShowMaximized && topLevel) {
       if (!(w->style & kStyleMaximized)) w->normalRect = w->rect;
       w->style |= kStyleMaximized;
       w->rect = WorkArea();
-      SendSize(win);
+      resized = true;
     } else if (how == kShowNormal && (w->style & kStyleMaximized)) {
       w->style &= ~kStyleMaximized;
       w->rect = w->normalRect;
-      SendSize(win);
+      resized = true;
     }
-    if (w->TopLevel() && how != kShowShow) WindowRaise(win);
+    if (topLevel && how != kShowShow) WindowRaise(win);
   }
-  if (was != ((how != kShowHide))) MsgSend(win, kMsgShow, how != kShowHide, 0);
+  // The window's procedure may do anything from here on: no use of w.
+  if (resized) SendSize(win);
+  if (was != (how != kShowHide)) MsgSend(win, kMsgShow, how != kShowHide, 0);
   Dirty();
   return was;
 }

@@ -268,5 +268,19 @@ TEST_F(Headless, ARunThatNeverEndsIsEndedAfterBoundedPresses) {
   EXPECT_EQ(ReadFile(screen), one + one) << "the scripted dump and the final one";
 }
 
+// An engine that leaves with exit() and its own code, without PlatformDone.
+[[noreturn]] void ExitWithoutDone() {
+  PlatformInit();
+  WindowClassRegister(u"Bye", 0, nullptr, 0);
+  WindowCreate(0, u"Bye", u"Bye", kStylePopup | kStyleCaption | kStyleVisible, 0, 0,
+               8 * CellWidth(), 3 * CellHeight(), kNoWin, 0);
+  std::exit(3);
+}
+
+TEST_F(Headless, TheExitCodeIsTheEnginesAndTheFinalDumpIsWritten) {
+  EXPECT_EXIT(ExitWithoutDone(), ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(ReadFile(screen), "+= Bye +\n|      |\n+------+\n\n\n\n\n\n----\n");
+}
+
 }  // namespace
 }  // namespace gestor
