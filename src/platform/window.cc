@@ -135,14 +135,19 @@ void InputConvert(const InputEvent& ev) {
       deeper = false;
       int32_t ox, oy;
       WindowClientOrigin(hit, &ox, &oy);
+      // The last created control under the point wins; static texts let
+      // clicks through.
+      WinHandle under = kNoWin;
       for (WinHandle c = WindowNextChild(hit, kNoWin); c != kNoWin; c = WindowNextChild(hit, c)) {
         WinData* d = Find(c);
-        if (d->Visible() && x >= ox + d->rect.left && x < ox + d->rect.right &&
-            y >= oy + d->rect.top && y < oy + d->rect.bottom) {
-          hit = c;
-          deeper = true;
-          break;
+        if (d->Visible() && d->kind != WinKind::kStatic && x >= ox + d->rect.left &&
+            x < ox + d->rect.right && y >= oy + d->rect.top && y < oy + d->rect.bottom) {
+          under = c;
         }
+      }
+      if (under != kNoWin) {
+        hit = under;
+        deeper = true;
       }
     }
     if (!WindowIsEnabled(hit)) return;
@@ -572,6 +577,10 @@ intptr_t WindowUserData(WinHandle win) {
 }
 void WindowUserDataSet(WinHandle win, intptr_t value) {
   if (WinData* w = Find(win)) w->userData = value;
+}
+
+void WindowInvalidate(WinHandle win) {
+  if (Find(win) != nullptr) Dirty();
 }
 
 void WindowRaise(WinHandle win) {
