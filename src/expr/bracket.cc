@@ -60,6 +60,9 @@ StrSlice BracketExpand(StrSlice text, uint16_t options, StrSlice lookup) {
   if (!text.ok()) return text;
   StackFrame frame;
   const bool plain = (options & kBracketInQuotes) != 0;
+  // Both texts may be views into DynStrings, which evaluations change.
+  lookup = StrCopy(lookup);
+  const uint16_t lookup_mark = StackMark();
   StrSlice cur = StrCopy(text);
   uint16_t scan = 0;
   for (uint16_t steps = 0; cur.ok(); steps++) {
@@ -93,7 +96,7 @@ StrSlice BracketExpand(StrSlice text, uint16_t options, StrSlice lookup) {
     StrSlice next = StrConcat(StrConcat(head, value), tail);
     if (!next.ok()) return next;
     const uint16_t value_end = static_cast<uint16_t>(open + value.len);
-    cur = StackMoveDown(frame.mark(), next);
+    cur = StackMoveDown(lookup_mark, next);
     if ((options & kBracketRescan) == 0) scan = value_end;
   }
   if (!cur.ok()) return cur;

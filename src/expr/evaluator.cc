@@ -195,7 +195,7 @@ uint16_t OperandEnd(const ParseState& st) {
   return static_cast<uint16_t>(st.tok_start + st.tok_len);
 }
 
-// Pushes the value of the operand just cut; sets value_text and status.
+// Pushes the value of the operand just cut and sets v->text; 0 or a code.
 ErrCode PushOperand(ParseState* st, Val* v) {
   StrSlice tok = st->Token();
   switch (st->kind) {
