@@ -1,6 +1,10 @@
 // Pending error and code names.
 #include "runtime/errors.h"
 
+#include "runtime/dyn_strings.h"
+#include "runtime/messages.h"
+#include "runtime/str_stack.h"
+
 namespace gestor {
 
 namespace {
@@ -27,6 +31,9 @@ constexpr StrSlice kErrNames =
     "ScreenStructErr,Memory Leaks,Windows Control Error,Memory Overflow,"
     "Variable ScreenField,,Datos Existentes,Solamente Acceso Local,"
     "Soporte Grafico Insuficiente";
+
+// Longest incidents text kept before another line is appended.
+constexpr uint16_t kIncidentsKeep = 1024;
 
 constexpr StrSlice kModuleNames =
     "STRINGINIT,STRINGASSIGN,STRCONCAT,VARNMASSIGN,SQLCONNECT,SQLEXEC,EXEC_COMPILER,"
@@ -58,6 +65,74 @@ StrSlice ErrName(ErrCode code) {
 
 StrSlice ModuleName(uint16_t module) {
   return module == 0 ? StrSlice() : ListItem(kModuleNames, ',', module);
+}
+
+ErrCode IncidentAdd(ErrCode code, StrSlice text, int append) {
+  if (!text.ok()) return code;
+  if (append == 0) {
+    DynSet(kDynMessages, kDynSlotIncidents, text);
+    return code;
+  }
+  StackFrame frame;
+  StrSlice cur = IncidentText();
+  while (cur.len > kIncidentsKeep) {
+    const uint16_t cr = StrFindLast(cur, '\r', true);
+    if (cr == kNotFound) break;
+    cur = StrSlice(cur.text, cr);
+  }
+  StrSlice joined = cur.len == 0 ? text : StrConcat(StrConcat(cur, "\r\n"), text);
+  if (joined.ok()) DynSet(kDynMessages, kDynSlotIncidents, joined);
+  return code;
+}
+
+StrSlice IncidentText() {
+  return DynGet(kDynMessages, kDynSlotIncidents);
+}
+
+void IncidentClear() {
+  // The other slots of the group belong to others: empty this one in place.
+  if (DynCount(kDynMessages) > kDynSlotIncidents) DynSet(kDynMessages, kDynSlotIncidents, StrSlice());
+}
+
+namespace {
+
+// 65535 stands for the pending error's code (65535 again when none).
+ErrCode Resolve(ErrCode code) {
+  if (code != kErrNothing) return code;
+  return g_err.pending.code != 0 ? g_err.pending.code : kErrNothing;
+}
+
+}  // namespace
+
+StrSlice ErrText(ErrCode code) {
+  code = Resolve(code);
+  if (code == kOk) return Msg("0005");
+  if (code < kErrIncidents) return Msg("0008");
+  if (code == kErrIncidents || code == kErrBadData) return StrOr(IncidentText(), ErrName(code));
+  return ErrName(code);
+}
+
+StrSlice ErrReport(ErrCode code) {
+  code = Resolve(code);
+  StackFrame frame;
+  StrSlice text = ErrText(code);
+  if (code >= kErrTypes) {
+    text = StrConcat(Msg("0009"), text);
+    if (g_err.pending.module != 0) {
+      StrSlice name = ModuleName(g_err.pending.module);
+      text = StrConcat(StrConcat(StrConcat(text, "("), name), ")");
+    }
+    StrSlice incidents = IncidentText();
+    if (incidents.len != 0) text = StrConcat(StrConcat(text, ": "), incidents);
+  }
+  return frame.Return(text);
+}
+
+void ErrBox(ErrCode code) {
+  StackFrame frame;
+  const bool fatal = Resolve(code) >= kErrTypes;
+  MsgBox(ErrReport(code), Msg(fatal ? "0013" : "0012"), fatal ? kMsgFatal : kMsgWarn);
+  IncidentClear();
 }
 
 }  // namespace gestor

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/mem_blocks.h"
+#include "runtime/str_stack.h"
 
 namespace gestor {
 
@@ -81,7 +82,16 @@ void* LocalSet(uint16_t list, uint16_t index, const void* item, uint16_t size) {
     }
   }
   if (size != l->size) return nullptr;
-  if (index >= l->count && !Grow(l, static_cast<uint16_t>(index + 1))) return nullptr;
+  StackFrame frame;
+  if (index >= l->count) {
+    // Growing frees the old items, which may hold the source.
+    const char* src = static_cast<const char*>(item);
+    if (src != nullptr && src >= l->items && src < l->items + static_cast<size_t>(l->count) * size) {
+      if (StackPushCopy(StrSlice(src, size)) != kOk) return nullptr;
+      item = StackTopData();
+    }
+    if (!Grow(l, static_cast<uint16_t>(index + 1))) return nullptr;
+  }
   char* at = l->items + static_cast<size_t>(index) * size;
   if (item != nullptr) {
     std::memcpy(at, item, size);

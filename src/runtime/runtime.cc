@@ -2,9 +2,11 @@
 #include "runtime/runtime.h"
 
 #include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/local_lists.h"
 #include "runtime/mem_blocks.h"
+#include "runtime/messages.h"
 
 namespace gestor {
 
@@ -19,9 +21,11 @@ ErrCode RuntimeInit() {
 
 void RuntimeDone() {
   LocalFree();
+  LangDone();
   DynDone();
   MemDone();
   HookClear();
+  ErrNote(2, 0, 0, 0);   // the next run starts without a pending error
 }
 
 }  // namespace gestor

@@ -9,23 +9,10 @@ namespace {
 
 ErrCode Missing(StrSlice service) {
   ErrNote(1, 0, kErrFeatureRemoved, 0);
-  return IncidentAdd(kErrFeatureRemoved, service, 1);
+  return gestor::IncidentAdd(kErrFeatureRemoved, service, 1);
 }
 
 }  // namespace
-
-StrSlice Msg(StrSlice) { return StrSlice(); }
-ErrCode IncidentAdd(ErrCode code, StrSlice, int) { return code; }
-void ErrBox(ErrCode) {}
-
-ErrCode EnvSet(uint16_t, StrSlice) { return kOk; }
-StrSlice EnvGet(uint16_t) { return StrSlice(); }
-ErrCode CmdLineStore(const char16_t*) { return kOk; }
-StrSlice OptValue(uint16_t) { return StrSlice(); }
-
-ErrCode FolderSetup(int) { return kOk; }
-StrSlice FolderSearch(StrSlice) { return StrSlice(); }
-StrSlice FileReadJoined(StrSlice) { return StrSlice(); }
 
 ErrCode VarsInit() { return kOk; }
 void VarsClear() {}

@@ -12,24 +12,6 @@
 
 namespace gestor::seam {
 
-// Messages and incidents.
-StrSlice Msg(StrSlice number);
-ErrCode IncidentAdd(ErrCode code, StrSlice text, int append);
-void ErrBox(ErrCode code);
-
-// Environment and command line.
-ErrCode EnvSet(uint16_t slot, StrSlice text);
-StrSlice EnvGet(uint16_t slot);
-ErrCode CmdLineStore(const char16_t* command_line);
-StrSlice OptValue(uint16_t option);
-
-// Folders.
-ErrCode FolderSetup(int mode);
-// Full name of a file found through the data folder list, or empty.
-StrSlice FolderSearch(StrSlice name);
-// The file's text with its line breaks replaced by ";".
-StrSlice FileReadJoined(StrSlice path);
-
 // Variables and expressions.
 ErrCode VarsInit();
 void VarsClear();

@@ -31,6 +31,15 @@ TEST_F(LocalListsTest, GrowsByExactSizeWithZeroedGaps) {
   EXPECT_EQ(LocalGet(kListProcs, 0), nullptr);
 }
 
+TEST_F(LocalListsTest, SetFromAnItemOfTheSameListWhileGrowing) {
+  const int32_t v = 77;
+  ASSERT_NE(LocalSet(kListVarNums, 0, &v, 4), nullptr);
+  int32_t* copy = static_cast<int32_t*>(LocalSet(kListVarNums, 1, LocalGet(kListVarNums, 0), 4));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(*copy, 77);
+  EXPECT_EQ(*static_cast<int32_t*>(LocalGet(kListVarNums, 0)), 77);
+}
+
 TEST_F(LocalListsTest, ItemSizeMismatchGivesNullAndChangesNothing) {
   const int16_t a = 7;
   ASSERT_NE(LocalSet(kListVarInts, 0, &a, 2), nullptr);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "runtime/messages.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -47,6 +51,26 @@ TEST_F(AppTest, MainDispatchAcceptedAndUnavailable) {
     ParsedAction a = ActionParse(StrOf(text));
     EXPECT_EQ(MainDispatch(a.code, a.args), kErrData) << text;
   }
+}
+
+std::vector<std::string> g_boxes;
+
+int CaptureBox(StrSlice text, StrSlice caption, uint32_t) {
+  g_boxes.push_back(caption.str() + "|" + text.str());
+  return kIdOk;
+}
+
+TEST_F(AppTest, UnavailableActionShowsErrorBoxAcceptedOneDoesNot) {
+  g_boxes.clear();
+  MsgBoxDriverSet(CaptureBox);
+  ParsedAction a = ActionParse("PrcExec X");
+  EXPECT_EQ(MainDispatch(a.code, a.args), kOk);
+  EXPECT_TRUE(g_boxes.empty());
+  a = ActionParse("Perform X");
+  EXPECT_EQ(MainDispatch(a.code, a.args), kErrData);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Alerta de Mensaje Fatal|Error de Datos: Proceso no definido");
+  MsgBoxDriverSet(nullptr);
 }
 
 TEST_F(AppTest, WindowDispatchUsesDefaultVerb) {

@@ -1,0 +1,403 @@
+// Data file control blocks and record operations.
+#include "data/data_file.h"
+
+#include <string>
+#include <vector>
+
+#include "data/data_env.h"
+#include "data/dictionary.h"
+#include "data/index.h"
+#include "data/record_buffer.h"
+#include "data/streams.h"
+#include "runtime/errors.h"
+#include "runtime/str_stack.h"
+
+namespace gestor {
+
+namespace {
+
+constexpr uint16_t kActionCodes[] = {
+    kActNew, kActTop, kActPrevious, kActReload, kActNext, kActBottom, kActFind, kActSave, kActInsert,
+    kActDelete, 0x0042, kActNone, 0x0046, kActNone, kActNone, kActNone, kActNone, kActNone};
+constexpr StrSlice kActionAliases = "NEXT=NXT:PREVIOUS=PRV:BOTTOM=BOT";
+
+// What a block does not say about an open file.
+struct FileExtra {
+  std::string dataPath;            // the data file as opened (temporary mode: its name)
+  uint32_t loaded = kNoRecord;     // record number whose image is in the buffer
+  bool lockHeld = false;
+};
+
+struct DataFileState {
+  DataFileCtrl ctrl[kMaxFiles + 1];
+  FileExtra extra[kMaxFiles + 1];
+  std::vector<std::string> sets;   // the open-file set stack
+};
+
+DataFileState g_df;
+
+// Resolves and validates a file argument.
+ErrCode Resolve(uint8_t* file) {
+  *file = CheckFile(*file);
+  return CheckFileField(*file, kNoField);
+}
+
+bool IsOpen(uint8_t file) { return g_df.ctrl[file].words[kCtrlStream] != 0xFFFF; }
+
+bool HasIndex(uint8_t file) {
+  uint8_t mode = FileOpenMode(file);
+  return mode != 0 && (mode & kOpenNoIndex) == 0;
+}
+
+void SetStatus(uint8_t file, uint16_t status) { g_df.ctrl[file].words[kCtrlStatus] = status; }
+
+MoveDir DirectionOf(uint16_t code) {
+  switch (code & kActDirection) {
+    case 0x24: return MoveDir::kFirst;
+    case 0x20: return MoveDir::kLast;
+    case 0x10: return MoveDir::kNext;
+    case 0x14: return MoveDir::kPrevious;
+    default: return MoveDir::kStay;
+  }
+}
+
+// The record at the position is the one whose image the buffer holds.
+bool OnLoadedRecord(uint8_t file) {
+  uint32_t r = CurrentRecordNumber(file);
+  return r != kNoRecord && r == g_df.extra[file].loaded;
+}
+
+ErrCode ApplySet(const std::string& set) {
+  for (size_t i = FileCount(); i >= 1; i--) {
+    uint8_t mode = i <= set.size() ? static_cast<uint8_t>(set[i - 1]) : 0;
+    ErrCode rc = mode != 0 ? FileOpen(static_cast<uint8_t>(i), mode) : FileClose(static_cast<uint8_t>(i));
+    if (rc >= 128) return rc;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+void DataFilesInit() {
+  for (uint8_t f = 0; f <= kMaxFiles; f++) DataFileCtrlReset(f);
+  g_df.sets.clear();
+}
+
+void DataFilesDone() {
+  for (uint8_t f = 1; f <= FileCount(); f++) {
+    if (IsOpen(f)) FileClose(f);
+  }
+  for (uint8_t f = 0; f <= kMaxFiles; f++) DataFileCtrlReset(f);
+  std::vector<std::string>().swap(g_df.sets);
+}
+
+DataFileCtrl* FileCtrl(uint8_t file) {
+  if (file == 0 || file > FileCount()) {
+    DataAssert(0, "DataFileCtrl");
+    return nullptr;
+  }
+  return &g_df.ctrl[file];
+}
+
+void DataFileCtrlReset(uint8_t file) {
+  if (file > kMaxFiles) return;
+  DataFileCtrl& c = g_df.ctrl[file];
+  for (uint16_t& w : c.words) w = 0;
+  c.words[kCtrlKey] = 1;
+  c.words[kCtrlStatus] = kStatusEnd;
+  c.words[kCtrlStream] = 0xFFFF;
+  c.words[3] = 0xFFFF;
+  c.words[4] = 0xFFFF;
+  c.words[kCtrlRelup] = 0xFFFF;
+  g_df.extra[file] = FileExtra{};
+}
+
+uint8_t FileOpenMode(uint8_t file) {
+  if (file == 0 || file > kMaxFiles) return 0;
+  return static_cast<uint8_t>(g_df.ctrl[file].words[kCtrlMode] & 0xFF);
+}
+
+uint16_t DataFileStream(uint8_t file) {
+  if (file == 0 || file > kMaxFiles) return 0xFFFF;
+  return g_df.ctrl[file].words[kCtrlStream];
+}
+
+bool TemporaryMode() { return (DataSysGet(kSysUpStat) & 2) != 0; }
+
+ErrCode FileOpen(uint8_t file, uint8_t mode) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  if ((mode & kOpenCurrent) != 0) SetCurrentFile(file);
+  if (mode == FileOpenMode(file)) return kOk;
+  InitRecordBuffer(file);
+  const bool lock = (mode & kOpenLocked) != 0 && !TemporaryMode();
+  if (lock && LockExists(file)) {
+    StackFrame frame;
+    return DataFail(kModDataFile, kErrPermission, LockPath(file));
+  }
+  if (IsOpen(file) || FileOpenMode(file) != 0) FileClose(file);
+  DataFileCtrlReset(file);
+  FileExtra& extra = g_df.extra[file];
+  if (lock) extra.lockHeld = LockCreate(file) == kOk;
+
+  StackFrame frame;
+  StrSlice path = FilePath(file, TemporaryMode() ? kPathTemp : kPathData);
+  const uint16_t flags = (mode & kOpenReadOnly) != 0 ? kStreamCreate | kStreamReadOnly : kStreamCreate;
+  uint16_t slot = path.ok() ? StreamOpen(path, flags) : kStreamFail;
+  if (slot == kStreamFail && path.ok() && (mode & kOpenReadOnly) != 0) {
+    uint16_t made = StreamOpen(path, kStreamCreate);   // a read-only open creates a missing file
+    StreamClose(made);
+    slot = StreamOpen(path, flags);
+  }
+  if (slot == kStreamFail) {
+    if (extra.lockHeld) LockDelete(file);
+    DataFileCtrlReset(file);
+    return 0xFFFF;
+  }
+  g_df.ctrl[file].words[kCtrlStream] = slot;
+  extra.dataPath = path.str();
+  if ((mode & kOpenNoIndex) == 0) {
+    rc = IndexOpen(file);
+    if (rc != kOk) {
+      StreamClose(slot);
+      if (extra.lockHeld) LockDelete(file);
+      DataFileCtrlReset(file);
+      return rc;
+    }
+  }
+  g_df.ctrl[file].words[kCtrlMode] = mode;
+  uint16_t moved = FileMove(file, kActTop);
+  return moved >= 128 ? moved : kOk;
+}
+
+ErrCode FileClose(uint8_t file) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  const uint16_t slot = DataFileStream(file);
+  if (slot != 0xFFFF) {
+    StreamSync(slot);
+    StreamClose(slot);
+  }
+  if (HasIndex(file)) rc = IndexClose(file);
+  if (g_df.extra[file].lockHeld) LockDelete(file);
+  DataFileCtrlReset(file);
+  return rc;
+}
+
+ErrCode FileFlush(uint8_t file, ErrCode error) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return CodeOr(error, rc);
+  if (!IsOpen(file)) return error;
+  const uint8_t mode = FileOpenMode(file);
+  const uint16_t old = DataFileStream(file);
+  ErrCode synced = StreamSync(old);
+  StreamClose(old);
+  const uint16_t flags = (mode & kOpenReadOnly) != 0 ? kStreamCreate | kStreamReadOnly : kStreamCreate;
+  const uint16_t slot = StreamOpen(StrOf(g_df.extra[file].dataPath), flags);
+  g_df.ctrl[file].words[kCtrlStream] = slot;
+  ErrCode index = HasIndex(file) ? IndexSync(file) : kOk;
+  if (error != kOk) return error;
+  if (slot == kStreamFail || ((mode & kOpenReadOnly) == 0 && synced != kOk)) return kErrFileIo;
+  return index;
+}
+
+uint16_t FileMove(uint8_t file, uint16_t code) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  uint16_t status = kStatusCleared;
+  IndexHit hit;
+  if ((code & kActClear) == 0) {
+    if (HasIndex(file)) hit = IndexMove(file, DirectionOf(code));
+    status = hit.status;
+  }
+  if (status == kStatusFound || (status == kStatusBefore && (code & kActReadBefore) != 0)) {
+    rc = ReadRecord(file, hit.record, 3);
+  } else {
+    rc = ClearRecord(file, 0);
+    g_df.extra[file].loaded = kNoRecord;
+  }
+  SetStatus(file, status);
+  return rc != kOk ? rc : status;
+}
+
+uint16_t FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  if (!HasIndex(file)) return kErrFileNotInit;
+  if (key == 0xFFFF) key = CurrentKey(file);
+  if (key == 0 || key > KeyCount(file)) {
+    StackFrame frame;
+    return DataFail(kModDataFile, kErrDataOutBound,
+                    StrFormat(40, "(File:%u, Key:%u)", static_cast<unsigned>(file), static_cast<unsigned>(key)));
+  }
+  SelectKey(file, key);
+  // The value may live in the record buffer, which the read below replaces.
+  std::string wanted = value.ok() ? value.str() : std::string();
+  IndexHit hit = IndexSearch(file, key, StrOf(wanted), MatchRule::kFirst);
+  if (hit.status == kStatusFound || (hit.status == kStatusBefore && (flags & kFindReadNext) != 0)) {
+    rc = ReadRecord(file, hit.record, 3);
+  } else if ((flags & kFindSeed) != 0) {
+    rc = SeedFromKey(file, StrOf(wanted), flags);
+    g_df.extra[file].loaded = kNoRecord;
+  }
+  SetStatus(file, hit.status);
+  return rc != kOk ? rc : hit.status;
+}
+
+ErrCode FileInsert(uint8_t file) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  if (!HasIndex(file) || !RecordBufferReady(file)) return kErrFileNotInit;
+  const uint16_t key = CurrentKey(file);
+  uint32_t record = 0;
+  bool reused = false;
+  rc = IndexAdd(file, &record, &reused);
+  if (rc != kOk) return rc;
+  rc = WriteRecord(file, record);
+  if (rc != kOk) {
+    IndexUndoAdd(file, record, reused);
+    return rc;
+  }
+  g_df.extra[file].loaded = record;
+  SetStatus(file, kStatusFound);
+  const bool check = FieldNumber(file, "N_LINE") == kNoField && (DataSysGet(kSysUpStat) & 64) == 0 &&
+                     key >= 1 && key <= KeyCount(file);
+  if (!check) return kOk;
+  // The first record with the new key: the new one, or an older duplicate.
+  IndexPos here = IndexPosition(file, kKeepPosition);
+  IndexHit first;
+  {
+    StackFrame frame;
+    first = IndexSearch(file, key, CurrentKeyValue(file, key), MatchRule::kFirst);
+  }
+  IndexPosition(file, here.position);   // stay on the new record
+  return first.status == kStatusFound && first.record != record ? kInsertDuplicate : kOk;
+}
+
+ErrCode FileUpdate(uint8_t file) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  if (!HasIndex(file)) return kErrFileNotInit;
+  if (!RecordChanged(file)) return kOk;
+  if (!OnLoadedRecord(file)) return kErrNoData;
+  rc = WriteRecord(file, CurrentRecordNumber(file));
+  if (rc != kOk) return rc;
+  return IndexRekey(file);
+}
+
+ErrCode FileDelete(uint8_t file, uint16_t flags) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  if (!HasIndex(file)) return kErrFileNotInit;
+  if (!OnLoadedRecord(file)) return kErrNoData;
+  const uint16_t key = CurrentKey(file);
+  std::string value;
+  {
+    StackFrame frame;
+    value = KeyFromRecord(file, key, RecordText(file, kRecordSaved)).str();
+  }
+  uint32_t record = 0;
+  rc = IndexRemove(file, &record);
+  if (rc != kOk) return rc;
+  g_df.extra[file].loaded = kNoRecord;
+  RecordData(file, kRecordCurrent)[0] = kDeletedMark;
+  rc = WriteRecord(file, record);
+  if (rc != kOk) return rc;
+  if ((flags & kFindReadNext) == 0) return kOk;
+  uint16_t found = FileFind(file, key, StrOf(value), flags);
+  return found >= 128 ? found : kOk;
+}
+
+ErrCode ReadRecord(uint8_t file, uint32_t number, uint8_t target) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  if (!RecordBufferReady(file)) return kErrFileNotInit;
+  const uint16_t len = RecordLength(file);
+  const uint64_t at = static_cast<uint64_t>(number) * len;
+  std::string bytes(len, ' ');
+  if (!IsOpen(file) || at + len > 0xFFFFFFFEull ||
+      (len > 0 && StreamRead(DataFileStream(file), static_cast<uint32_t>(at), len, bytes.data(), len) != len)) {
+    return kErrRead;
+  }
+  SetRecordText(file, target == kRecordSaved ? kRecordSaved : kRecordCurrent, StrOf(bytes));
+  if (target == 3) SaveRecord(file);
+  if (target != kRecordSaved) g_df.extra[file].loaded = number;
+  return kOk;
+}
+
+ErrCode WriteRecord(uint8_t file, uint32_t number) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  if (!RecordBufferReady(file)) return kErrFileNotInit;
+  const uint16_t len = RecordLength(file);
+  const uint64_t at = static_cast<uint64_t>(number) * len;
+  StrSlice current = RecordText(file, kRecordCurrent);
+  if (!IsOpen(file) || at + len > 0xFFFFFFFEull ||
+      StreamWrite(DataFileStream(file), static_cast<uint32_t>(at), current) != len) {
+    StackFrame frame;
+    return DataFail(kModDataFile, kErrWrite, FilePath(file, kPathData));
+  }
+  return kOk;
+}
+
+ErrCode OpenFileSet(StrSlice text) {
+  if (!text.ok()) return StrErr(text);
+  if (StrEq(text, "RESTORE")) {
+    if (g_df.sets.empty()) return DataFail(kModDataFile, kErrInternal, "RESTORE");
+    g_df.sets.pop_back();
+    return ApplySet(g_df.sets.empty() ? std::string() : g_df.sets.back());
+  }
+  std::string set(FileCount(), '\0');
+  const uint16_t n = ListCount(text, ',');
+  for (uint16_t i = 1; i <= n; i++) {
+    StackFrame frame;
+    StrSlice element = ListItem(text, ',', i);
+    StrSlice name = StrTrimBlanks(ListItem(element, ';', 1), kTrimBoth);
+    StrSlice modeText = ListItem(element, ';', 2);
+    uint8_t file = FileNumber(name);
+    if (file == 0 || file > FileCount()) return DataFail(kModDataFile, kErrFileOpen, element);
+    uint8_t mode = modeText.len > 0 ? static_cast<uint8_t>(StrToInt(modeText)) : (i < n ? kOpenReadOnly : 0);
+    if (i == n) mode |= kOpenCurrent;
+    set[file - 1] = static_cast<char>(mode);
+  }
+  g_df.sets.push_back(set);
+  return ApplySet(set);
+}
+
+uint16_t CurrentKey(uint8_t file) {
+  file = CheckFile(file);
+  if (file == 0 || file > FileCount()) return 0xFFFF;
+  return g_df.ctrl[file].words[kCtrlKey];
+}
+
+uint16_t SelectKey(uint8_t file, uint16_t key) {
+  file = CheckFile(file);
+  if (file == 0 || file > FileCount()) return 0xFFFF;
+  uint16_t& word = g_df.ctrl[file].words[kCtrlKey];
+  if (key == 0xFFFF) key = word;
+  if (key == 0) key = 1;
+  word = key;
+  return key;
+}
+
+uint16_t LastStatus(uint8_t file) {
+  file = CheckFile(file);
+  if (file == 0 || file > FileCount()) return kStatusEnd;
+  return g_df.ctrl[file].words[kCtrlStatus];
+}
+
+uint16_t RecordActionCode(StrSlice word) {
+  StackFrame frame;
+  StrSlice up = StrCase(StrTrimBlanks(word, kTrimBoth), 1);
+  if (!up.ok()) return 0xFFFF;
+  // An alias is a NAME=VALUE entry of the alias list.
+  const uint16_t aliases = ListCount(kActionAliases, ':');
+  for (uint16_t i = 1; i <= aliases; i++) {
+    StrSlice entry = ListItem(kActionAliases, ':', i);
+    if (StrEq(ListItem(entry, '=', 1), up)) up = ListItem(entry, '=', 2);
+  }
+  uint16_t pos = ListPos(kActionWords, up, ',');
+  return pos == 0 ? 0xFFFF : kActionCodes[pos - 1];
+}
+
+}  // namespace gestor

@@ -1,0 +1,120 @@
+// Data files and record I/O: per application file a control block
+// (DataFileCtrl) with its current key, last status, data stream and open
+// mode, and the record operations over the file's record buffer and index:
+// open, close, flush, move, find, insert, update, delete, read and write by
+// record number, and the stack of open-file sets.
+//
+// Data file NAME.FD: fixed-length records of RecordLength bytes, no header,
+// no separators; record n at byte n x RecordLength. A record whose first
+// byte is ESC (27) is deleted and its number sits in the index's free list.
+//
+// Every record operation takes a file number; an invalid one is replaced by
+// the current file and then validated (168 with "(File:f, Field:n)"). Reads
+// fill the current half of the record buffer and copy it to the saved half;
+// writes take the current half.
+//
+// The tables live from DataFilesInit to DataFilesDone; DataFilesDone closes
+// every open file, writing its index back.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/err_codes.h"
+#include "runtime/str_slice.h"
+
+namespace gestor {
+
+inline constexpr uint16_t kCtrlWordCount = 16;
+
+enum CtrlWord : uint8_t {
+  kCtrlKey = 0,        // current key, 1-based
+  kCtrlStatus = 1,     // status of the last move or find
+  kCtrlStream = 2,     // data stream slot, 0xFFFF when closed
+  kCtrlRelup = 5,      // base slot of the relational-update entries
+  kCtrlRecordList = 12,
+  kCtrlMode = 15,      // low byte: open mode, 0 closed
+};
+
+struct DataFileCtrl {
+  uint16_t words[kCtrlWordCount];
+};
+
+// Open mode flags.
+inline constexpr uint8_t kOpenReadOnly = 1;
+inline constexpr uint8_t kOpenLocked = 2;
+inline constexpr uint8_t kOpenCurrent = 8;
+inline constexpr uint8_t kOpenNoIndex = 16;
+
+// Positioning statuses.
+inline constexpr uint16_t kStatusFound = 0;
+inline constexpr uint16_t kStatusBefore = 1;   // before the start, or on a greater key
+inline constexpr uint16_t kStatusEnd = 2;
+inline constexpr uint16_t kStatusCleared = 3;
+inline constexpr ErrCode kInsertDuplicate = 6;
+
+// FileFind flags.
+inline constexpr uint16_t kFindSeed = 1;       // not found: seed the key fields
+inline constexpr uint16_t kFindReadNext = 2;   // status 1: read the greater record
+
+// Record action codes (position in kActionWords gives the entry).
+inline constexpr StrSlice kActionWords =
+    "NEW,TOP,PRV,RLD,NXT,BOT,FND,SVE,INS,DEL,LST,NLS,BLS,IMP,MDE,DDE,PRN,TSL";
+inline constexpr uint16_t kActNew = 0x0F01;
+inline constexpr uint16_t kActTop = 0x0F24;
+inline constexpr uint16_t kActPrevious = 0x0F16;
+inline constexpr uint16_t kActReload = 0x0000;
+inline constexpr uint16_t kActNext = 0x0F12;
+inline constexpr uint16_t kActBottom = 0x0F20;
+inline constexpr uint16_t kActFind = 0x0040;
+inline constexpr uint16_t kActSave = 0x0F00;
+inline constexpr uint16_t kActInsert = 0x0D00;
+inline constexpr uint16_t kActDelete = 0x0642;
+inline constexpr uint16_t kActNone = 0x00FF;
+// Bits of a code.
+inline constexpr uint16_t kActClear = 1;
+inline constexpr uint16_t kActReadBefore = 2;
+inline constexpr uint16_t kActDirection = 0x34;
+
+void DataFilesInit();
+void DataFilesDone();
+
+// The block of a file 1..FileCount(); null (and an assertion tagged
+// "DataFileCtrl") otherwise.
+DataFileCtrl* FileCtrl(uint8_t file);
+void DataFileCtrlReset(uint8_t file);
+uint8_t FileOpenMode(uint8_t file);
+uint16_t DataFileStream(uint8_t file);
+// _UPSTAT bit 2: files open on fresh temporary files, without locks.
+bool TemporaryMode();
+
+ErrCode FileOpen(uint8_t file, uint8_t mode);
+ErrCode FileClose(uint8_t file);
+// Puts the data on disk (close and reopen) and writes the index back.
+// `error` when non-zero, else 131 when the data file cannot be reopened,
+// else the index result.
+ErrCode FileFlush(uint8_t file, ErrCode error);
+// Status 0..3, or an error code.
+uint16_t FileMove(uint8_t file, uint16_t code);
+uint16_t FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags);
+// 0, kInsertDuplicate (stored all the same), or an error code.
+ErrCode FileInsert(uint8_t file);
+// Updating or deleting needs the record at the position to be the one in
+// the buffer (read, found or inserted there): otherwise 127 and nothing
+// changes.
+ErrCode FileUpdate(uint8_t file);
+ErrCode FileDelete(uint8_t file, uint16_t flags);
+// target: 1 current half, 2 saved half, 3 current then SaveRecord.
+ErrCode ReadRecord(uint8_t file, uint32_t number, uint8_t target);
+ErrCode WriteRecord(uint8_t file, uint32_t number);
+// "FILE[;MODE],..." opens and closes files; "RESTORE" restores the set
+// before.
+ErrCode OpenFileSet(StrSlice text);
+uint16_t CurrentKey(uint8_t file);
+// key 0xFFFF keeps the current key (at least 1); gives the key.
+uint16_t SelectKey(uint8_t file, uint16_t key);
+uint16_t LastStatus(uint8_t file);
+// Action code of a word (upper-cased, NEXT/PREVIOUS/BOTTOM accepted);
+// 0xFFFF for an unknown word.
+uint16_t RecordActionCode(StrSlice word);
+
+}  // namespace gestor

@@ -1,0 +1,116 @@
+// Index files: for each key of a data file the list of its live record
+// numbers in key order, plus a free list of deleted record numbers. The index
+// is read whole when its file opens and written back whole when it changed.
+// Key values are not stored: every comparison reads the record from the data
+// file and cuts the key value out of it.
+//
+// Index file (NAME.DIR, or NAME.NDX with _COMPAT bit 2); every value is an
+// unsigned 32-bit little-endian integer:
+//
+//   offset            size     content
+//   0                 4        F, entries in the free list
+//   4                 4        N, live records
+//   8                 4 x F    free list: deleted record numbers, oldest first
+//   8 + 4F            4 x N    key 1 list: record numbers sorted by key 1
+//   8 + 4F + 4N       4 x N    key 2 list
+//   ...                        one list of N entries per further key
+//
+// No other header, checksum or version. A missing or empty file is F = N = 0.
+// The file is never truncated: bytes past the last list are left as they are.
+//
+// In memory each list has room for a multiple of 64 entries; when a list runs
+// out of room the index is written back and loaded again with 64 more.
+//
+// Lock file: "\" + logical name + ".lock" at the device root, one space. Its
+// existence means the file is open in locked mode somewhere.
+//
+// The in-memory indexes live from IndexesInit to IndexesDone, one per file
+// from IndexOpen to IndexClose.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/err_codes.h"
+#include "runtime/str_slice.h"
+
+namespace gestor {
+
+inline constexpr uint32_t kIndexSlack = 64;
+inline constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
+inline constexpr uint32_t kKeepPosition = 0xFFFFFFFFu;
+
+enum class MatchRule : uint8_t { kFirst, kLast };
+enum class MoveDir : uint8_t { kFirst, kLast, kNext, kPrevious, kStay };
+
+// Positioning result: status 0 found, 1 before the start or on the next
+// greater key, 2 beyond the end.
+struct IndexHit {
+  uint16_t status = 2;
+  uint32_t record = 0;
+  uint32_t position = 0;
+};
+
+struct IndexPos {
+  uint32_t record = kNoRecord;
+  uint32_t position = 0;
+  uint32_t count = 0;
+  uint32_t freeCount = 0;
+};
+
+struct IndexInfo {
+  bool loaded = false;
+  bool dirty = false;
+  uint32_t count = 0;
+  uint32_t freeCount = 0;
+  uint32_t keySlack = 0;
+  uint32_t freeSlack = 0;
+  uint32_t position = 0;
+};
+
+void IndexesInit();
+void IndexesDone();
+
+// 0, or 130 when the file is shorter than its header says (nothing loaded).
+// A failed seek or header read counts as an empty index.
+ErrCode IndexLoad(uint8_t file, bool fromStart);
+// Opens the index file (a fresh temporary one in temporary mode) and loads
+// it. 0, 130 from the load, or 0xFFFF when it cannot be opened.
+ErrCode IndexOpen(uint8_t file);
+// When changed, writes the lists (130 on a short write, noted for
+// DataFile); always releases them.
+ErrCode IndexWriteBack(uint8_t file);
+ErrCode IndexClose(uint8_t file);
+// Writes back and loads again; on a failed write the lists stay in memory.
+ErrCode IndexSync(uint8_t file);
+
+// Searches `key` for `value` (empty: a space; cut to the key length;
+// compared over its own length, so a shorter value is a prefix search) and
+// stores the position.
+IndexHit IndexSearch(uint8_t file, uint16_t key, StrSlice value, MatchRule rule);
+IndexHit IndexMove(uint8_t file, MoveDir direction);
+// Enters the current record under a new number (the last freed one, else
+// N) in every key list; equal keys keep insertion order. The position ends
+// on the new entry of the current key.
+ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused);
+// Takes back an IndexAdd whose record could not be written.
+void IndexUndoAdd(uint8_t file, uint32_t record, bool reused);
+// Removes the record at the position from every list and frees its number.
+ErrCode IndexRemove(uint8_t file, uint32_t* record);
+// Moves the record at the position in every key whose value differs
+// between the saved and the current record.
+ErrCode IndexRekey(uint8_t file);
+uint32_t CurrentRecordNumber(uint8_t file);
+IndexPos IndexPosition(uint8_t file, uint32_t newPosition);
+
+IndexInfo IndexInfoOf(uint8_t file);
+// List 0 is the free list, k the list of key k.
+std::vector<uint32_t> IndexEntries(uint8_t file, uint16_t list);
+
+// Lock files.
+StrSlice LockPath(uint8_t file);
+bool LockExists(uint8_t file);
+ErrCode LockCreate(uint8_t file);
+void LockDelete(uint8_t file);
+
+}  // namespace gestor

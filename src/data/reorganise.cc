@@ -1,0 +1,65 @@
+// Reorganisation of a data file.
+#include "data/reorganise.h"
+
+#include <string>
+
+#include "data/data_env.h"
+#include "data/data_file.h"
+#include "data/dictionary.h"
+#include "data/index.h"
+#include "data/record_buffer.h"
+#include "data/streams.h"
+#include "runtime/str_stack.h"
+
+namespace gestor {
+
+ErrCode Reorganise(uint8_t file, ReorgProgress progress) {
+  file = CheckFile(file);
+  ErrCode rc = CheckFileField(file, kNoField);
+  if (rc != kOk) return rc;
+  StackFrame frame;
+  StrSlice data = FilePath(file, kPathData);
+  StrSlice tmp = FilePath(file, kPathTmp);
+  StrSlice index = FilePath(file, kPathIndex);
+  if (!data.ok() || !tmp.ok() || !index.ok()) return kErrFileOutBound;
+  if (DataPathExists(tmp)) return DataFail(kModDataFile, kErrFileExists, tmp);
+  FileClose(file);   // nothing may still write to the file being moved aside
+
+  LockDelete(file);
+  if (DataPathExists(data) && RenameFile(data, tmp) != 0) return DataFail(kModDataFile, kErrFileIo, data);
+  DeleteFile(index);
+  rc = FileOpen(file, kOpenLocked);
+  if (rc > 2) return rc;
+
+  const uint16_t slot = StreamOpen(tmp, kStreamCreate);
+  if (slot == kStreamFail) {
+    FileClose(file);
+    return kErrFileNotFound;
+  }
+  const uint16_t len = RecordLength(file);
+  const uint32_t records = len == 0 ? 0 : StreamSize(slot) / len;
+  std::string record(len, ' ');
+  rc = kOk;
+  while (len > 0 && !StreamAtEnd(slot)) {
+    if (StreamRead(slot, kStreamHere, len, record.data(), len) != len) {
+      rc = DataFail(kModDataFile, kErrFileIo, tmp);
+      break;
+    }
+    SetRecordText(file, kRecordCurrent, StrOf(record));
+    StackFrame each;
+    StrSlice key = CurrentKeyValue(file, 1);
+    if (progress != nullptr) progress(records, key);
+    if (record[0] == kDeletedMark) continue;
+    ErrCode put = FileInsert(file);
+    if (put != kOk && put != kInsertDuplicate) {
+      rc = DataIncident(put, key, 0);
+      break;
+    }
+  }
+  StreamClose(slot);
+  rc = CodeOr(rc, FileClose(file));
+  if (rc == kOk) DeleteFile(tmp);
+  return rc;
+}
+
+}  // namespace gestor

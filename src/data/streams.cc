@@ -1,0 +1,236 @@
+// Stream slots over host FILE streams.
+#include "data/streams.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/data_env.h"
+#include "runtime/str_stack.h"
+
+namespace gestor {
+
+namespace {
+
+constexpr uint16_t kFirstFileSlot = 3;
+constexpr uint16_t kPiece = 512;
+
+struct StreamState {
+  std::FILE* files[kStreamSlots] = {};
+};
+
+StreamState g_streams;
+
+std::FILE* SlotFile(uint16_t slot) {
+  if (slot >= kStreamSlots) return nullptr;
+  if (slot == 0) return stdin;
+  if (slot == 1) return stdout;
+  if (slot == 2) return stderr;
+  return g_streams.files[slot];
+}
+
+ErrCode Fail(uint16_t flags, ErrCode code, StrSlice name) {
+  if ((flags & kStreamQuiet) == 0) DataFail(kModStreams, code, name);
+  return code;
+}
+
+// Positions the stream for the next transfer; also the switch between
+// reading and writing that buffered streams require.
+bool Place(std::FILE* f, uint32_t position) {
+  if (position == kStreamHere) return std::fseek(f, 0, SEEK_CUR) == 0;
+  return std::fseek(f, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+uint16_t ReadLine(std::FILE* f, char* buffer, uint16_t capacity) {
+  uint32_t n = 0;
+  int c = std::getc(f);
+  if (c == EOF) return kStreamFail;
+  while (c != EOF && c != '\r' && c != '\n') {
+    if (n >= capacity) return kStreamFail;   // does not fit: as end of file
+    buffer[n++] = static_cast<char>(c);
+    c = std::getc(f);
+  }
+  if (c == '\r') {
+    int next = std::getc(f);
+    if (next != '\n' && next != EOF) std::ungetc(next, f);
+  } else if (c == EOF && n == 1 && buffer[0] == '\x1A') {
+    return kStreamFail;   // end-of-text mark
+  }
+  return static_cast<uint16_t>(n);
+}
+
+}  // namespace
+
+void StreamsInit() { g_streams = StreamState{}; }
+
+void StreamsDone() {
+  for (uint16_t i = kFirstFileSlot; i < kStreamSlots; i++) StreamClose(i);
+}
+
+uint16_t StreamOpen(StrSlice name, uint16_t flags) {
+  if (!name.ok() || name.len == 0 || name.len >= kMaxStreamName) {
+    Fail(flags, kErrData, name.ok() ? name : StrSlice());
+    return kStreamFail;
+  }
+  if (name.len == 3 && std::memcmp(name.text, "CON", 3) == 0) {
+    return (flags & 0x1F) == kStreamTruncate ? 1 : 0;
+  }
+  uint16_t slot = kFirstFileSlot;
+  while (slot < kStreamSlots && g_streams.files[slot] != nullptr) slot++;
+  if (slot == kStreamSlots) {
+    Fail(flags, kErrDataOutBound, name);
+    return kStreamFail;
+  }
+  std::string mode = (flags & kStreamTruncate) != 0 ? "w" : (flags & kStreamAppend) != 0 ? "a" : "r";
+  mode += "b";
+  if ((flags & kStreamReadOnly) == 0) mode += "+";
+  const std::string host = DataHostPath(name);
+  std::FILE* f = std::fopen(host.c_str(), mode.c_str());
+  // Only a missing file is created: "w+" over one that merely refused the
+  // mode would empty it.
+  struct stat st;
+  if (f == nullptr && (flags & kStreamReadOnly) == 0 && ::stat(host.c_str(), &st) != 0) {
+    std::FILE* made = std::fopen(host.c_str(), "w+b");
+    if (made != nullptr) {
+      std::fclose(made);
+      f = std::fopen(host.c_str(), mode.c_str());
+    }
+  }
+  if (f == nullptr) {
+    Fail(flags, kErrFileNotFound, name);
+    return kStreamFail;
+  }
+  g_streams.files[slot] = f;
+  return slot;
+}
+
+void StreamClose(uint16_t slot) {
+  if (slot < kFirstFileSlot || slot >= kStreamSlots || g_streams.files[slot] == nullptr) return;
+  std::fclose(g_streams.files[slot]);
+  g_streams.files[slot] = nullptr;
+}
+
+bool StreamValid(uint16_t slot) { return SlotFile(slot) != nullptr; }
+
+uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buffer,
+                    uint16_t capacity) {
+  std::FILE* f = SlotFile(slot);
+  if (f == nullptr || buffer == nullptr || !Place(f, position)) return kStreamFail;
+  if (count == kStreamLine) return ReadLine(f, buffer, capacity);
+  assert(count <= capacity);
+  if (count > capacity) return kStreamFail;
+  uint16_t done = 0;
+  while (done < count) {
+    size_t want = count - done < kPiece ? count - done : kPiece;
+    size_t got = std::fread(buffer + done, 1, want, f);
+    done = static_cast<uint16_t>(done + got);
+    if (got < want) break;
+  }
+  if (done == 0 && count > 0) return kStreamFail;
+  return done;
+}
+
+uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data) {
+  std::FILE* f = SlotFile(slot);
+  if (f == nullptr || !data.ok()) return kStreamFail;
+  bool placed = position == kStreamEnd ? std::fseek(f, 0, SEEK_END) == 0 : Place(f, position);
+  if (!placed) return kStreamFail;
+  uint16_t done = 0;
+  while (done < data.len) {
+    size_t want = data.len - done < kPiece ? data.len - done : kPiece;
+    size_t put = std::fwrite(data.text + done, 1, want, f);
+    done = static_cast<uint16_t>(done + put);
+    if (put < want) return kStreamFail;
+  }
+  if (std::fflush(f) != 0) return kStreamFail;
+  return done;
+}
+
+ErrCode StreamSeek(uint16_t slot, uint32_t position) {
+  std::FILE* f = SlotFile(slot);
+  if (f == nullptr || position == kStreamHere || !Place(f, position)) return kErrDiskIo;
+  return kOk;
+}
+
+uint32_t StreamSize(uint16_t slot) {
+  if (slot < kFirstFileSlot) return 0xFFFFFFFFu;
+  std::FILE* f = SlotFile(slot);
+  if (f == nullptr) return 0;
+  long here = std::ftell(f);
+  if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+  long size = std::ftell(f);
+  std::fseek(f, here < 0 ? 0 : here, SEEK_SET);
+  return size < 0 ? 0 : static_cast<uint32_t>(size);
+}
+
+bool StreamAtEnd(uint16_t slot) {
+  std::FILE* f = SlotFile(slot);
+  if (f == nullptr) return true;
+  long here = std::ftell(f);
+  return here < 0 || static_cast<uint32_t>(here) >= StreamSize(slot);
+}
+
+ErrCode StreamSync(uint16_t slot) {
+  std::FILE* f = SlotFile(slot);
+  if (f == nullptr) return kErrDiskIo;
+  if (std::fflush(f) != 0) return kErrDiskIo;
+  if (slot >= kFirstFileSlot && ::fsync(::fileno(f)) != 0) return kErrDiskIo;
+  return kOk;
+}
+
+StrSlice ReadFileText(StrSlice name, uint32_t position, uint16_t count) {
+  uint16_t slot = StreamOpen(name, kStreamReadOnly);
+  if (slot == kStreamFail) return StrSlice::Err(kErrFileNotFound);
+  uint32_t size = StreamSize(slot);
+  uint32_t avail = size > position ? size - position : 0;
+  uint32_t want = count == 0xFFFF ? avail : (count < avail ? count : avail);
+  if (want > 0xFFFE) want = 0xFFFE;
+  if (StackPush(static_cast<uint16_t>(want)) != kOk) {
+    StreamClose(slot);
+    return StrSlice::Err(kErrOutOfMemory);
+  }
+  char* out = StackTopData();
+  uint16_t got = want == 0 ? 0 : StreamRead(slot, position, static_cast<uint16_t>(want), out,
+                                              static_cast<uint16_t>(want));
+  StreamClose(slot);
+  if (got == kStreamFail) got = 0;
+  return StrSlice(out, got);
+}
+
+ErrCode WriteFileText(StrSlice name, int64_t position, StrSlice data) {
+  if (position == kWriteReplace) {
+    DeleteFile(name);
+    position = 0;
+  }
+  uint16_t slot = StreamOpen(name, kStreamCreate);
+  if (slot == kStreamFail) return kErrFileIo;
+  uint32_t at = position < 0 ? kStreamEnd : static_cast<uint32_t>(position);
+  uint16_t put = data.len == 0 ? 0 : StreamWrite(slot, at, data);
+  ErrCode sync = StreamSync(slot);
+  StreamClose(slot);
+  return put != data.len || sync != kOk ? kErrFileIo : kOk;
+}
+
+uint32_t FileSize(StrSlice name) {
+  uint16_t slot = StreamOpen(name, kStreamReadOnly | kStreamQuiet);
+  if (slot == kStreamFail) return 0;
+  uint32_t size = StreamSize(slot);
+  StreamClose(slot);
+  return size;
+}
+
+ErrCode DeleteFile(StrSlice name) {
+  return std::remove(DataHostPath(name).c_str()) == 0 ? kOk : kErrFeatureRemoved;
+}
+
+uint16_t RenameFile(StrSlice oldName, StrSlice newName) {
+  std::string from = DataHostPath(oldName);
+  std::string to = DataHostPath(newName);
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : 0xFFFF;
+}
+
+}  // namespace gestor

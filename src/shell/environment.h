@@ -1,0 +1,85 @@
+// The environment: the numbered facts about the running application kept in
+// group 0 of DynStrings (command line, name, description, language, folders,
+// parameter texts), the command-line options and the %NAME% expansion.
+//
+// Texts from EnvGet are views into DynStrings, valid until the next change
+// to any group. Building operations push their one result on StrStack.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/err_codes.h"
+#include "runtime/str_slice.h"
+
+namespace gestor {
+
+// Environment slots.
+inline constexpr uint16_t kEnvFormats = 0;      // "envron": number formats NUL date formats NUL " "
+inline constexpr uint16_t kEnvCmdLine = 1;      // "cmdline": the normalised command line
+inline constexpr uint16_t kEnvApName = 2;       // "apname": application name (prefix: 2 chars)
+inline constexpr uint16_t kEnvApDesc = 3;       // "apdesc": application description
+inline constexpr uint16_t kEnvLanguage = 4;     // "langmodule": EN, ES, FR, DE or IT
+inline constexpr uint16_t kEnvDataFolders = 5;  // "docpath", "docroot": data folder list
+inline constexpr uint16_t kEnvDocsFolder = 6;   // documents folder, base of the backups
+inline constexpr uint16_t kEnvHelpFolder = 7;   // "helppath": help folder
+inline constexpr uint16_t kEnvFuncList = 8;     // "funclist": commas turned into NUL bytes
+inline constexpr uint16_t kEnvButLabels = 9;    // "butlabels": maintenance button captions
+inline constexpr uint16_t kEnvMaskParms = 10;   // "maskparms": mask parameters
+inline constexpr uint16_t kEnvDatabase = 11;    // host,database,user,password
+inline constexpr uint16_t kEnvSlots = 12;
+
+// Command-line options, by their position in the option table.
+inline constexpr uint16_t kOptHelp = 1;
+inline constexpr uint16_t kOptApName = 2;
+inline constexpr uint16_t kOptApStart = 3;
+inline constexpr uint16_t kOptDPath = 4;
+inline constexpr uint16_t kOptScrWid = 5;
+inline constexpr uint16_t kOptScrHig = 6;
+inline constexpr uint16_t kOptInput = 7;
+inline constexpr uint16_t kOptOutput = 8;
+inline constexpr uint16_t kOptFile = 9;
+inline constexpr uint16_t kOptIndex = 10;
+inline constexpr uint16_t kOptDevice = 11;
+inline constexpr uint16_t kOptRun = 12;
+inline constexpr uint16_t kOptMode = 13;
+inline constexpr uint16_t kOptTrace = 14;
+inline constexpr uint16_t kOptConfig = 15;
+inline constexpr uint16_t kOptHost = 16;
+inline constexpr uint16_t kOptDatabase = 17;
+inline constexpr uint16_t kOptUser = 18;
+inline constexpr uint16_t kOptPassw = 19;
+
+extern const char kOptionTable[];   // "?;HELP,APNAME,...,PASSW"
+
+// The slot of a dot name ("cmdline" -> 1, "docroot" -> 5), or -1.
+int EnvSlotOfName(StrSlice dot_name);
+
+// The slot's text (empty for slots never set).
+StrSlice EnvGet(uint16_t slot);
+// 0, or 159 when DynStrings is full.
+ErrCode EnvSet(uint16_t slot, StrSlice text);
+// Stores `text` when `force` is set or the slot is empty.
+ErrCode EnvSetDefault(uint16_t slot, StrSlice text, bool force);
+
+// Narrows and normalises the platform's command line into slot 1: trimmed,
+// runs of blanks outside quotes squeezed, " --" and " -" turned into " /".
+// REQUIRES: command_line is NUL-terminated.
+ErrCode CmdLineStore(const char16_t* command_line);
+// The name of option n (its element of the option table; empty out of range).
+StrSlice OptName(uint16_t option);
+// The option's value from the command line, or empty (see the option rules).
+StrSlice OptValue(uint16_t option);
+// Position of the option's value in a comma list, 0 when absent.
+uint16_t OptIn(uint16_t option, StrSlice list);
+
+// The text with every %NAME% of the environment table replaced; pushed.
+StrSlice EnvExpand(StrSlice text);
+
+// Start-up helpers.
+// The TRACE option's integer value with bit 1 set (for _TRACE).
+int32_t TraceLevel();
+// Slot 2 from the APNAME option (first comma element, normalised) or from
+// `code` when the option is absent; slot 3 from `description` when given.
+ErrCode AppIdentify(StrSlice code, StrSlice description);
+
+}  // namespace gestor

@@ -1,0 +1,284 @@
+// Record operations on real data and index files.
+#include "data/data_file.h"
+
+#include "data/streams.h"
+#include "data_file_fixture.h"
+#include "runtime/errors.h"
+
+namespace gestor {
+namespace {
+
+using Codes = std::vector<std::string>;
+
+TEST_F(DataFileTest, OpeningAMissingFileCreatesItAlsoReadOnly) {
+  ASSERT_EQ(FileOpen(kArts, kOpenReadOnly), kOk);
+  EXPECT_TRUE(HostExists("data/arts.FD"));
+  EXPECT_TRUE(HostExists("data/arts.DIR"));
+  EXPECT_EQ(LastStatus(kArts), kStatusEnd);
+  EXPECT_EQ(Show(RecordText(kArts, kRecordWhole)), std::string(60, ' '));
+  EXPECT_EQ(FileMove(kArts, kActNext), kStatusEnd);
+  // Nothing can be written through a read-only opening.
+  EXPECT_EQ(Put("1", "x"), kErrWrite);
+  EXPECT_EQ(IndexInfoOf(kArts).count, 0u);
+  EXPECT_EQ(FileClose(kArts), kOk);
+  EXPECT_EQ(ReadHost("data/arts.FD"), "");
+}
+
+TEST_F(DataFileTest, MovesFollowTheCurrentKey) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  ASSERT_EQ(Put("3", "Cuerda"), kOk);
+  ASSERT_EQ(Put("1", "Brida"), kOk);
+  ASSERT_EQ(Put("2", "Anilla"), kOk);
+  EXPECT_EQ(Walk(1), (Codes{"1", "2", "3"}));
+  EXPECT_EQ(Walk(2), (Codes{"2", "1", "3"}));
+
+  // NXT on the last record: status 2, position kept, record cleared.
+  SelectKey(kArts, 1);
+  EXPECT_EQ(FileMove(kArts, kActBottom), kStatusFound);
+  EXPECT_EQ(Code(), "3");
+  EXPECT_EQ(FileMove(kArts, kActNext), kStatusEnd);
+  EXPECT_EQ(Show(RecordText(kArts, kRecordCurrent)), std::string(kArtsLen, ' '));
+  EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
+  EXPECT_EQ(Code(), "3");
+  // PRV on the first record: status 1 and the first record is read.
+  FileMove(kArts, kActTop);
+  EXPECT_EQ(FileMove(kArts, kActPrevious), kStatusBefore);
+  EXPECT_EQ(Code(), "1");
+  EXPECT_EQ(FileMove(kArts, kActNew), kStatusCleared);
+  EXPECT_EQ(LastStatus(kArts), kStatusCleared);
+  // The action words give the codes FileMove takes.
+  EXPECT_EQ(FileMove(kArts, RecordActionCode("next")), kStatusFound);
+  EXPECT_EQ(Code(), "2");
+}
+
+TEST_F(DataFileTest, ActionWords) {
+  const struct {
+    const char* word;
+    uint16_t code;
+  } cases[] = {{"NEW", 0x0F01}, {"top", 0x0F24}, {"PREVIOUS", 0x0F16}, {"RLD", 0},
+               {"NEXT", 0x0F12}, {"Bottom", 0x0F20}, {"FND", 0x40}, {"SVE", 0x0F00},
+               {"INS", 0x0D00}, {"DEL", 0x0642}, {"LST", 0x42}, {"NLS", 0xFF}, {"BLS", 0x46},
+               {"TSL", 0xFF}, {"XYZ", 0xFFFF}};
+  for (const auto& c : cases) EXPECT_EQ(RecordActionCode(StrOf(c.word)), c.code) << c.word;
+}
+
+TEST_F(DataFileTest, FindRules) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("100", "Anilla");
+  Put("200", "Brida");
+  Put("210", "Brocha");
+  EXPECT_EQ(FileFind(kArts, 2, "Br", 0), kStatusFound);   // a prefix: the first match
+  EXPECT_EQ(Code(), "200");
+  EXPECT_EQ(FileFind(kArts, 2, "Bra", 0), kStatusBefore);  // on the next greater key
+  EXPECT_EQ(Code(), "200");                                // buffer left as it was
+  EXPECT_EQ(FileFind(kArts, 2, "Brj", kFindReadNext), kStatusBefore);
+  EXPECT_EQ(Field(2), "Brocha    ");
+  EXPECT_EQ(FileFind(kArts, 2, "Zz", 0), kStatusEnd);
+  EXPECT_EQ(FileFind(kArts, 1, "300", kFindSeed), kStatusEnd);
+  EXPECT_EQ(Show(RecordText(kArts, kRecordCurrent)), "300" + std::string(kArtsLen - 3, ' '));
+  EXPECT_EQ(CurrentKey(kArts), 1);
+  // A value longer than the key is cut to it.
+  EXPECT_EQ(FileFind(kArts, 1, "210   and more", 0), kStatusFound);
+  EXPECT_EQ(Code(), "210");
+  // An empty value searches a space: before every code here.
+  EXPECT_EQ(FileFind(kArts, 1, "", kFindReadNext), kStatusBefore);
+  EXPECT_EQ(Code(), "100");
+  EXPECT_EQ(FileFind(kArts, 9, "1", 0), kErrDataOutBound);
+  EXPECT_EQ(CurrentKey(kArts), 1);
+}
+
+TEST_F(DataFileTest, FindOnAnEmptyFileGivesEnd) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(FileFind(kArts, 1, "1", 0), kStatusEnd);
+}
+
+TEST_F(DataFileTest, DuplicatesKeepInsertionOrder) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  SelectKey(kArts, 2);
+  EXPECT_EQ(Put("1", "Same"), kOk);
+  EXPECT_EQ(Put("2", "Same"), kInsertDuplicate);   // stored all the same
+  EXPECT_EQ(Code(), "2");                          // and positioned on it
+  EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
+  EXPECT_EQ(Code(), "2");
+  EXPECT_EQ(Put("0", "Same"), kInsertDuplicate);
+  EXPECT_EQ(Walk(2), (Codes{"1", "2", "0"}));
+  EXPECT_EQ(FileFind(kArts, 2, "Same", 0), kStatusFound);
+  EXPECT_EQ(Code(), "1");
+  EXPECT_EQ(IndexInfoOf(kArts).count, 3u);
+
+  // A file with an N_LINE field is not checked for duplicates.
+  ASSERT_EQ(FileOpen(kLines, kOpenCurrent), kOk);
+  for (int i = 0; i < 2; i++) {
+    FileMove(kLines, kActNew);
+    SetField(kLines, 1, "7");
+    SetField(kLines, 2, "1");
+    EXPECT_EQ(FileInsert(kLines), kOk);
+  }
+}
+
+TEST_F(DataFileTest, DeletedNumberIsReused) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "Uno");
+  Put("2", "Dos");
+  Put("3", "Tres");
+  ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
+  ASSERT_EQ(FileDelete(kArts, 0), kOk);
+  EXPECT_EQ(IndexEntries(kArts, 0), std::vector<uint32_t>{1});
+  EXPECT_EQ(ReadHost("data/arts.FD")[kArtsLen], '\x1B');
+  EXPECT_EQ(Put("4", "Cuatro"), kOk);
+  EXPECT_EQ(CurrentRecordNumber(kArts), 1u);
+  EXPECT_TRUE(IndexEntries(kArts, 0).empty());
+  FileClose(kArts);
+  std::string fd = ReadHost("data/arts.FD");
+  ASSERT_EQ(fd.size(), 3u * kArtsLen);
+  EXPECT_EQ(fd.substr(kArtsLen, 16), "4     Cuatro    ");
+}
+
+TEST_F(DataFileTest, DeleteTakesTheRecordOutOfEveryKey) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "Cc", "B");
+  Put("2", "Aa", "A");
+  Put("3", "Bb", "B");
+  Put("4", "Dd", "A");
+  ASSERT_EQ(FileFind(kArts, 3, "B", 0), kStatusFound);   // family B: code 1 first
+  EXPECT_EQ(Code(), "1");
+  ASSERT_EQ(FileDelete(kArts, 0), kOk);
+  for (uint16_t k = 1; k <= 3; k++) {
+    std::vector<uint32_t> list = IndexEntries(kArts, k);
+    EXPECT_EQ(list.size(), 3u) << k;
+    EXPECT_EQ(std::count(list.begin(), list.end(), 0u), 0) << k;
+    for (uint32_t r : {1u, 2u, 3u}) EXPECT_EQ(std::count(list.begin(), list.end(), r), 1) << k;
+  }
+  EXPECT_EQ(Walk(3), (Codes{"2", "4", "3"}));
+  // The position now addresses the record that followed.
+  ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
+  ASSERT_EQ(FileDelete(kArts, 0), kOk);
+  EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
+  EXPECT_EQ(Code(), "3");
+  // With flags 2 the record with the next key is found and read.
+  ASSERT_EQ(FileDelete(kArts, kFindReadNext), kOk);
+  EXPECT_EQ(LastStatus(kArts), kStatusBefore);
+  EXPECT_EQ(Code(), "4");
+}
+
+TEST_F(DataFileTest, UpdateRekeysOnlyChangedKeys) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "Aa", "X");
+  Put("2", "Bb", "X");
+  Put("3", "Cc", "X");
+  ASSERT_EQ(FileFlush(kArts, kOk), kOk);
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  EXPECT_EQ(FileUpdate(kArts), kOk);   // nothing changed: nothing written
+  EXPECT_FALSE(IndexInfoOf(kArts).dirty);
+  SetField(kArts, 2, "Zz");
+  SetField(kArts, 4, "9.5");
+  ASSERT_EQ(FileUpdate(kArts), kOk);
+  EXPECT_EQ(Walk(1), (Codes{"1", "2", "3"}));
+  EXPECT_EQ(Walk(2), (Codes{"2", "3", "1"}));
+  EXPECT_EQ(Walk(3), (Codes{"1", "2", "3"}));
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  EXPECT_EQ(Field(4), "      9.50");
+  // The position follows the record when its own key moves.
+  SelectKey(kArts, 2);
+  ASSERT_EQ(FileFind(kArts, 2, "Bb", 0), kStatusFound);
+  SetField(kArts, 2, "Zzz");
+  ASSERT_EQ(FileUpdate(kArts), kOk);
+  EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
+  EXPECT_EQ(Code(), "2");
+}
+
+TEST_F(DataFileTest, NoUpdateOrDeleteWithoutTheRecordAtThePosition) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "Aa");
+  Put("2", "Bb");
+  SelectKey(kArts, 1);
+  FileMove(kArts, kActBottom);
+  EXPECT_EQ(FileMove(kArts, kActNext), kStatusEnd);   // buffer cleared, position on "2"
+  SetField(kArts, 1, "9");
+  EXPECT_EQ(FileUpdate(kArts), kErrNoData);
+  EXPECT_EQ(FileDelete(kArts, 0), kErrNoData);
+  // A find that misses moves the position but keeps the old image.
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  EXPECT_EQ(FileFind(kArts, 1, "15", 0), kStatusBefore);
+  SetField(kArts, 2, "Changed");
+  EXPECT_EQ(FileUpdate(kArts), kErrNoData);
+  EXPECT_EQ(Walk(2), (Codes{"1", "2"}));
+  EXPECT_EQ(ReadHost("data/arts.FD").substr(kArtsLen, 8), "2     Bb");
+}
+
+TEST_F(DataFileTest, RecordNumbersAndReadWriteErrors) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "Aa");
+  EXPECT_EQ(ReadRecord(kArts, 0, kRecordSaved), kOk);
+  EXPECT_EQ(Show(GetField(kArts, 2, kRecordSaved)), "Aa        ");
+  EXPECT_EQ(ReadRecord(kArts, 1, 3), kErrRead);
+  EXPECT_EQ(ReadRecord(kArts, 0xFFFFFFF0u, 3), kErrRead);
+  EXPECT_EQ(WriteRecord(kArts, 0xFFFFFFF0u), kErrWrite);
+  EXPECT_EQ(ErrPending().module, kModDataFile);
+  EXPECT_EQ(FileCtrl(9), nullptr);
+  DataSysSet(kSysCurFil, 0);
+  EXPECT_EQ(FileClose(9), kErrDataOutBound);   // neither the file nor a current one
+}
+
+TEST_F(DataFileTest, LockFileKeepsTheFileToOneOpening) {
+  ASSERT_EQ(FileOpen(kArts, kOpenLocked), kOk);
+  EXPECT_EQ(ReadHost("arts.lock"), " ");
+  EXPECT_EQ(FileOpen(kArts, kOpenLocked | kOpenReadOnly), kErrPermission);
+  EXPECT_EQ(FileOpenMode(kArts), kOpenLocked);   // still open as it was
+  EXPECT_EQ(FileClose(kArts), kOk);
+  EXPECT_FALSE(HostExists("arts.lock"));
+  // Another opening's lock (or a stale one) refuses a locked open.
+  WriteHost("arts.lock", " ");
+  EXPECT_EQ(FileOpen(kArts, kOpenLocked), kErrPermission);
+  EXPECT_EQ(FileOpenMode(kArts), 0);
+  EXPECT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // unlocked openings do not look
+  FileClose(kArts);
+  EXPECT_TRUE(HostExists("arts.lock"));
+}
+
+TEST_F(DataFileTest, TemporaryModeUsesFreshFilesAndNoLock) {
+  DataSysSet(kSysUpStat, 1 | 2);
+  ASSERT_EQ(FileOpen(kArts, kOpenLocked), kOk);
+  EXPECT_EQ(Put("1", "Tmp"), kOk);
+  EXPECT_EQ(FileFlush(kArts, kOk), kOk);
+  EXPECT_EQ(Walk(1), Codes{"1"});
+  EXPECT_EQ(FileClose(kArts), kOk);
+  EXPECT_FALSE(HostExists("arts.lock"));
+  EXPECT_FALSE(HostExists("data/arts.FD"));
+}
+
+TEST_F(DataFileTest, FlushPutsRecordsAndIndexOnDisk) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "Aa");
+  Put("2", "Bb");
+  EXPECT_EQ(FileFlush(kArts, kOk), kOk);
+  EXPECT_EQ(ReadHost("data/arts.FD").size(), 2u * kArtsLen);
+  std::string dir = ReadHost("data/arts.DIR");
+  ASSERT_GE(dir.size(), 8u);
+  EXPECT_EQ(dir.substr(0, 8), std::string("\0\0\0\0\2\0\0\0", 8));
+  EXPECT_EQ(FileFlush(kArts, kErrRead), kErrRead);   // a given error wins
+  EXPECT_EQ(Walk(1), (Codes{"1", "2"}));
+}
+
+TEST_F(DataFileTest, OpenFileSets) {
+  ASSERT_EQ(OpenFileSet("arts;2,LINES"), kOk);
+  EXPECT_EQ(FileOpenMode(kArts), 2);
+  EXPECT_EQ(FileOpenMode(kLines), kOpenCurrent);
+  EXPECT_EQ(DataSysGet(kSysCurFil), kLines);
+  ASSERT_EQ(OpenFileSet("2,1"), kOk);   // without modes: read-only, then current
+  EXPECT_EQ(FileOpenMode(kLines), kOpenReadOnly);
+  EXPECT_EQ(FileOpenMode(kArts), kOpenCurrent);
+  EXPECT_EQ(OpenFileSet("RESTORE"), kOk);
+  EXPECT_EQ(FileOpenMode(kArts), 2);
+  EXPECT_EQ(FileOpenMode(kLines), kOpenCurrent);
+  EXPECT_EQ(OpenFileSet("RESTORE"), kOk);   // the last set gone: all closed
+  EXPECT_EQ(FileOpenMode(kArts), 0);
+  EXPECT_EQ(FileOpenMode(kLines), 0);
+  EXPECT_FALSE(HostExists("arts.lock"));
+  EXPECT_EQ(OpenFileSet("RESTORE"), kErrInternal);
+  EXPECT_EQ(OpenFileSet("arts,nada"), kErrFileOpen);
+  EXPECT_NE(DataIncidentText().find("nada"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gestor

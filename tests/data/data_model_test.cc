@@ -1,0 +1,136 @@
+// A long random sequence of inserts, updates and deletes on a three-key file,
+// checked after every close and reopen against a plain in-memory model.
+#include <algorithm>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "data/data_file.h"
+#include "data/streams.h"
+#include "data_file_fixture.h"
+
+namespace gestor {
+namespace {
+
+struct ModelRecord {
+  std::string bytes;
+  uint64_t since[4] = {};   // when the record took its place in each key list
+};
+
+struct Model {
+  std::map<uint32_t, ModelRecord> live;
+  std::vector<uint32_t> freed;   // the last freed number is reused first
+  uint64_t clock = 0;
+
+  static std::string KeyOf(const std::string& r, int k) {
+    if (k == 1) return r.substr(0, 6);
+    if (k == 2) return r.substr(6, 10);
+    return r.substr(16, 4) + r.substr(0, 6);
+  }
+  std::vector<uint32_t> Order(int k) const {
+    std::vector<std::tuple<std::string, uint64_t, uint32_t>> rows;
+    for (const auto& [n, rec] : live) rows.emplace_back(KeyOf(rec.bytes, k), rec.since[k], n);
+    std::sort(rows.begin(), rows.end());
+    std::vector<uint32_t> out;
+    for (const auto& row : rows) out.push_back(std::get<2>(row));
+    return out;
+  }
+};
+
+class DataModelTest : public DataFileTest {
+ protected:
+  std::mt19937 rng{20240611};
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+  void Fill() {
+    static const char* const names[] = {"Anilla", "Brida", "Cuerda", "Tornillo", "Arandela"};
+    static const char* const families[] = {"TOOL", "ROPE", "IRON"};
+    SetField(kArts, 1, StrOf(std::to_string(Pick(40))));
+    SetField(kArts, 2, StrOf(names[Pick(5)]));
+    SetField(kArts, 3, StrOf(families[Pick(3)]));
+    SetField(kArts, 4, StrOf(std::to_string(Pick(10000)) + "." + std::to_string(Pick(100))));
+  }
+
+  // Positions key `key` at entry `i`; gives the record number there.
+  uint32_t PositionAt(uint16_t key, uint32_t i) {
+    SelectKey(kArts, key);
+    IndexPosition(kArts, i);
+    EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
+    return CurrentRecordNumber(kArts);
+  }
+
+  void CheckAgainst(const Model& m) {
+    for (int k = 1; k <= 3; k++) ASSERT_EQ(IndexEntries(kArts, static_cast<uint16_t>(k)), m.Order(k)) << "key " << k;
+    ASSERT_EQ(IndexEntries(kArts, 0), m.freed);
+    std::string fd = ReadHost("data/arts.FD");
+    ASSERT_EQ(fd.size(), (m.live.size() + m.freed.size()) * kArtsLen);
+    for (const auto& [n, rec] : m.live) ASSERT_EQ(fd.substr(n * kArtsLen, kArtsLen), rec.bytes) << n;
+    for (uint32_t n : m.freed) ASSERT_EQ(fd[n * kArtsLen], '\x1B') << n;
+  }
+};
+
+TEST_F(DataModelTest, RandomOperationsMatchTheModelAfterEveryReopen) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), kOk);
+  Model m;
+  int inserts = 0, updates = 0, deletes = 0, duplicates = 0;
+  for (int step = 0; step < 1500; step++) {
+    const int op = Pick(100);
+    const uint16_t key = static_cast<uint16_t>(1 + Pick(3));
+    if (op < 50 || m.live.empty()) {
+      FileMove(kArts, kActNew);
+      SelectKey(kArts, key);
+      Fill();
+      const std::string bytes = Show(RecordText(kArts, kRecordCurrent));
+      bool dup = false;
+      for (const auto& [n, rec] : m.live) dup = dup || Model::KeyOf(rec.bytes, key) == Model::KeyOf(bytes, key);
+      const uint32_t expect = m.freed.empty() ? static_cast<uint32_t>(m.live.size()) : m.freed.back();
+      ASSERT_EQ(FileInsert(kArts), dup ? kInsertDuplicate : kOk) << step;
+      ASSERT_EQ(CurrentRecordNumber(kArts), expect) << step;
+      if (!m.freed.empty()) m.freed.pop_back();
+      ModelRecord rec{bytes, {}};
+      m.clock++;
+      for (int k = 1; k <= 3; k++) rec.since[k] = m.clock;
+      m.live[expect] = rec;
+      inserts++;
+      duplicates += dup;
+    } else if (op < 75) {
+      const uint32_t r = PositionAt(key, static_cast<uint32_t>(Pick(static_cast<int>(m.live.size()))));
+      ASSERT_EQ(Show(RecordText(kArts, kRecordCurrent)), m.live[r].bytes) << step;
+      if (Pick(2) == 0) SetField(kArts, 1, StrOf(std::to_string(Pick(40))));
+      if (Pick(2) == 0) SetField(kArts, 2, "Brida");
+      if (Pick(3) == 0) SetField(kArts, 3, "IRON");
+      SetField(kArts, 4, StrOf(std::to_string(Pick(500))));
+      ASSERT_EQ(FileUpdate(kArts), kOk) << step;
+      ModelRecord& rec = m.live[r];
+      const std::string now = Show(RecordText(kArts, kRecordCurrent));
+      m.clock++;
+      for (int k = 1; k <= 3; k++) {
+        if (Model::KeyOf(rec.bytes, k) != Model::KeyOf(now, k)) rec.since[k] = m.clock;
+      }
+      rec.bytes = now;
+      updates++;
+    } else if (op < 95) {
+      const uint32_t r = PositionAt(key, static_cast<uint32_t>(Pick(static_cast<int>(m.live.size()))));
+      ASSERT_EQ(FileDelete(kArts, 0), kOk) << step;
+      m.live.erase(r);
+      m.freed.push_back(r);
+      deletes++;
+    } else {
+      ASSERT_EQ(FileFlush(kArts, kOk), kOk) << step;
+    }
+    if (step % 25 == 24) {
+      ASSERT_EQ(FileClose(kArts), kOk);
+      ASSERT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), kOk);
+      ASSERT_NO_FATAL_FAILURE(CheckAgainst(m)) << "after step " << step;
+    }
+  }
+  // The sequence really went through growth, reuse and duplicates.
+  EXPECT_GT(m.live.size() + m.freed.size(), 128u);
+  EXPECT_GT(deletes, 100);
+  EXPECT_GT(updates, 100);
+  EXPECT_GT(duplicates, 10);
+  EXPECT_GT(inserts, 600);
+}
+
+}  // namespace
+}  // namespace gestor

@@ -1,0 +1,207 @@
+// Index files: growth in steps of 64, the byte layout, broken files and
+// reorganisation.
+#include "data/index.h"
+
+#include "data/reorganise.h"
+#include "data_file_fixture.h"
+#include "runtime/errors.h"
+
+namespace gestor {
+namespace {
+
+using IndexTest = DataFileTest;
+using Codes = std::vector<std::string>;
+
+uint32_t LE(const std::string& s, size_t at) {
+  return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 |
+         static_cast<uint8_t>(s[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+
+// An articles record as stored.
+std::string RecOf(const std::string& code, const std::string& name) {
+  std::string r = code + std::string(6 - code.size(), ' ') + name + std::string(10 - name.size(), ' ') +
+                  "F1  " + "      1.00";
+  return r;
+}
+
+std::string Num(int i) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04d", i);
+  return b;
+}
+
+TEST_F(IndexTest, ListsGrowInStepsOf64) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 64u);
+  EXPECT_EQ(IndexInfoOf(kArts).freeSlack, 64u);
+  for (int i = 0; i < 64; i++) ASSERT_EQ(Put(Num(i), "N" + Num(63 - i)), kOk);
+  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 0u);
+  EXPECT_TRUE(IndexInfoOf(kArts).dirty);
+  // The 65th insert writes the index back and reloads it with room for 128.
+  ASSERT_EQ(Put(Num(64), "N"), kOk);
+  IndexInfo info = IndexInfoOf(kArts);
+  EXPECT_EQ(info.count, 65u);
+  EXPECT_EQ(info.keySlack, 63u);
+  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 64u);   // the write-back on disk
+  for (int i = 65; i < 128; i++) ASSERT_EQ(Put(Num(i), "N"), kOk);
+  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 0u);
+  ASSERT_EQ(Put(Num(128), "N"), kOk);
+  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 63u);
+  EXPECT_EQ(Walk(1).size(), 129u);
+  FileClose(kArts);
+
+  // Loaded with N = 64 the lists already have room for 128.
+  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  for (int i = 0; i < 65; i++) {
+    ASSERT_EQ(FileFind(kArts, 1, StrOf(Num(i)), 0), kStatusFound);
+    ASSERT_EQ(FileDelete(kArts, 0), kOk);
+  }
+  FileClose(kArts);
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(IndexInfoOf(kArts).count, 64u);
+  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 64u);
+  EXPECT_EQ(IndexInfoOf(kArts).freeCount, 65u);
+  EXPECT_EQ(IndexInfoOf(kArts).freeSlack, 63u);
+}
+
+TEST_F(IndexTest, WrittenIndexHasTheLayoutAndLoadsBackTheSameLists) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("5", "Ee", "B");
+  Put("3", "Aa", "A");
+  Put("4", "Cc", "B");
+  Put("1", "Dd", "A");
+  ASSERT_EQ(FileFind(kArts, 1, "4", 0), kStatusFound);
+  ASSERT_EQ(FileDelete(kArts, 0), kOk);
+  std::vector<std::vector<uint32_t>> before;
+  for (uint16_t k = 0; k <= 3; k++) before.push_back(IndexEntries(kArts, k));
+  ASSERT_EQ(FileClose(kArts), kOk);
+
+  std::string dir = ReadHost("data/arts.DIR");
+  ASSERT_EQ(dir.size(), 8u + 4u * 1 + 4u * 3 * 3);
+  EXPECT_EQ(LE(dir, 0), 1u);   // F
+  EXPECT_EQ(LE(dir, 4), 3u);   // N
+  EXPECT_EQ(LE(dir, 8), 2u);   // the freed record "4"
+  const std::vector<uint32_t> key1 = {3, 1, 0};   // codes 1, 3, 5
+  for (size_t i = 0; i < 3; i++) EXPECT_EQ(LE(dir, 12 + 4 * i), key1[i]);
+
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  for (uint16_t k = 0; k <= 3; k++) EXPECT_EQ(IndexEntries(kArts, k), before[k]) << k;
+  EXPECT_EQ(before[1], key1);
+}
+
+TEST_F(IndexTest, IndexIsNotTruncatedWhenItShrinks) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "A");
+  Put("2", "B");
+  FileClose(kArts);
+  const size_t full = ReadHost("data/arts.DIR").size();
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  ASSERT_EQ(FileDelete(kArts, 0), kOk);
+  FileClose(kArts);
+  EXPECT_EQ(ReadHost("data/arts.DIR").size(), full);
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(1), Codes{"2"});
+}
+
+TEST_F(IndexTest, BrokenIndexFilesGiveAClearError) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    ErrCode want;
+  } cases[] = {
+      {"short header", std::string("\1\0\0", 3), kOk},   // counts as empty
+      {"lists cut short", std::string("\0\0\0\0\2\0\0\0\0\0\0\0", 12), kErrDiskIo},
+      {"absurd counts", std::string("\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F", 8), kErrDiskIo},
+  };
+  for (const auto& c : cases) {
+    WriteHost("data/arts.DIR", c.bytes);
+    EXPECT_EQ(FileOpen(kArts, kOpenCurrent), c.want) << c.name;
+    if (c.want != kOk) {
+      EXPECT_EQ(FileOpenMode(kArts), 0) << c.name;
+      EXPECT_EQ(DataFileStream(kArts), 0xFFFF) << c.name;
+    }
+    FileClose(kArts);
+  }
+}
+
+TEST_F(IndexTest, EntriesPastTheDataFileAreReadErrorsNotCrashes) {
+  // Two entries in every list, but the data file holds one record and half.
+  std::string dir("\0\0\0\0\2\0\0\0", 8);
+  for (int k = 0; k < 3; k++) dir += std::string("\0\0\0\0\1\0\0\0", 8);
+  WriteHost("data/arts.DIR", dir);
+  WriteHost("data/arts.FD", RecOf("1", "Aa") + "2     B");
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Code(), "1");
+  EXPECT_EQ(FileMove(kArts, kActNext), kErrRead);
+  // The broken record sorts after every value.
+  EXPECT_EQ(FileFind(kArts, 1, "2", 0), kStatusBefore);
+  EXPECT_EQ(FileFind(kArts, 1, "2", kFindReadNext), kErrRead);
+  EXPECT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+}
+
+TEST_F(IndexTest, ReorganiseDropsDeletedRecordsAndRenumbers) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  for (int i = 0; i < 6; i++) Put(Num(i), "N" + Num(5 - i));
+  for (const char* code : {"0001", "0004"}) {
+    ASSERT_EQ(FileFind(kArts, 1, StrOf(code), 0), kStatusFound);
+    ASSERT_EQ(FileDelete(kArts, 0), kOk);
+  }
+  FileClose(kArts);
+  WriteHost("arts.lock", " ");   // stale: a run that ended without closing
+  std::vector<std::string> seen;
+  static std::vector<std::string>* progress = nullptr;
+  progress = &seen;
+  ASSERT_EQ(Reorganise(kArts, [](uint32_t n, StrSlice key) {
+              progress->push_back(std::to_string(n) + ":" + key.str());
+            }),
+            kOk);
+  EXPECT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0], "6:0000  ");
+  EXPECT_FALSE(HostExists("arts.lock"));
+  EXPECT_FALSE(HostExists("data/arts.TMP"));
+  std::string fd = ReadHost("data/arts.FD");
+  ASSERT_EQ(fd.size(), 4u * kArtsLen);
+  for (size_t r = 0; r < 4; r++) EXPECT_NE(fd[r * kArtsLen], '\x1B');
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(IndexEntries(kArts, 0).size(), 0u);
+  EXPECT_EQ(IndexEntries(kArts, 1), (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(IndexEntries(kArts, 2), (std::vector<uint32_t>{3, 2, 1, 0}));
+  EXPECT_EQ(Walk(1), (Codes{"0000", "0002", "0003", "0005"}));
+}
+
+TEST_F(IndexTest, FailedReorganisationKeepsTheRecordsInTmp) {
+  // A data file whose last record is cut short.
+  std::string fd = RecOf("1", "Aa") + RecOf("2", "Bb") + "3     C";
+  WriteHost("data/arts.FD", fd);
+  EXPECT_EQ(Reorganise(kArts, nullptr), kErrFileIo);
+  EXPECT_EQ(ReadHost("data/arts.TMP"), fd);
+  EXPECT_FALSE(HostExists("arts.lock"));
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // what was copied is usable
+  EXPECT_EQ(Walk(1), (Codes{"1", "2"}));
+  FileClose(kArts);
+  // A second run must not move the data file over the records kept in TMP.
+  EXPECT_EQ(Reorganise(kArts, nullptr), kErrFileExists);
+  EXPECT_EQ(ReadHost("data/arts.TMP"), fd);
+  EXPECT_EQ(ReadHost("data/arts.FD").size(), 2u * kArtsLen);
+}
+
+TEST_F(IndexTest, PositionCanBeSavedAndRestored) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "A");
+  Put("2", "B");
+  Put("3", "C");
+  ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
+  IndexPos here = IndexPosition(kArts, kKeepPosition);
+  EXPECT_EQ(here.position, 1u);
+  EXPECT_EQ(here.record, 1u);
+  EXPECT_EQ(here.count, 3u);
+  FileMove(kArts, kActBottom);
+  EXPECT_EQ(IndexPosition(kArts, here.position).record, 1u);
+  EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
+  EXPECT_EQ(Code(), "2");
+}
+
+}  // namespace
+}  // namespace gestor

@@ -1,0 +1,142 @@
+// Stream slots, line reading and the whole-file helpers, on real files.
+#include "data/streams.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data_fixture.h"
+#include "runtime/errors.h"
+
+namespace gestor {
+namespace {
+
+using StreamsTest = DataTest;
+
+std::vector<std::string> ReadAllLines(StrSlice name, uint16_t capacity = 512) {
+  std::vector<std::string> out;
+  uint16_t slot = StreamOpen(name, kStreamReadOnly);
+  if (slot == kStreamFail) return out;
+  std::vector<char> buf(capacity);
+  for (;;) {
+    uint16_t n = StreamRead(slot, kStreamHere, kStreamLine, buf.data(), capacity);
+    if (n == kStreamFail) break;
+    out.emplace_back(buf.data(), n);
+  }
+  StreamClose(slot);
+  return out;
+}
+
+TEST_F(StreamsTest, LineEndsOfEveryKindGiveTheSameLines) {
+  const std::vector<std::string> want = {"uno", "", "dos", "tres"};
+  const struct {
+    const char* name;
+    const char* bytes;
+  } cases[] = {
+      {"crlf", "uno\r\n\r\ndos\r\ntres\r\n"},
+      {"lf", "uno\n\ndos\ntres\n"},
+      {"cr", "uno\r\rdos\rtres\r"},
+      {"no final terminator", "uno\r\n\r\ndos\r\ntres"},
+      {"final end-of-text mark", "uno\r\n\r\ndos\r\ntres\r\n\x1A"},
+  };
+  for (const auto& c : cases) {
+    WriteHost("t.txt", c.bytes);
+    EXPECT_EQ(ReadAllLines("\\t.txt"), want) << c.name;
+  }
+}
+
+TEST_F(StreamsTest, LineLongerThanTheBufferEndsTheReading) {
+  WriteHost("t.txt", "abc\r\nabcdefghij\r\nxyz\r\n");
+  EXPECT_EQ(ReadAllLines("\\t.txt", 5), std::vector<std::string>{"abc"});
+}
+
+TEST_F(StreamsTest, OpenRulesAndErrors) {
+  EXPECT_EQ(StreamOpen("CON", 2), 1);
+  EXPECT_EQ(StreamOpen("CON", 0), 0);
+  EXPECT_EQ(StreamOpen("", 0), kStreamFail);
+  EXPECT_EQ(ErrPending().code, kErrData);
+  std::string longName(384, 'a');
+  EXPECT_EQ(StreamOpen(StrOf(longName), kStreamQuiet), kStreamFail);
+
+  // Read-only never creates; otherwise a missing file is created.
+  EXPECT_EQ(StreamOpen("\\missing.txt", kStreamReadOnly | kStreamQuiet), kStreamFail);
+  EXPECT_FALSE(HostExists("missing.txt"));
+  uint16_t slot = StreamOpen("\\made.txt", kStreamCreate);
+  ASSERT_EQ(slot, 3);
+  EXPECT_TRUE(HostExists("made.txt"));
+
+  // Slots run out at 40: the 38th file open fails with 168.
+  std::vector<uint16_t> slots;
+  for (int i = 0; i < 36; i++) slots.push_back(StreamOpen("\\made.txt", kStreamCreate));
+  EXPECT_EQ(slots.back(), 39);
+  EXPECT_EQ(StreamOpen("\\made.txt", kStreamCreate), kStreamFail);
+  EXPECT_NE(DataIncidentText().find("made.txt"), std::string::npos);
+  for (uint16_t s : slots) StreamClose(s);
+  StreamClose(slot);
+  StreamClose(1);   // standard slots stay
+  EXPECT_TRUE(StreamValid(1));
+}
+
+TEST_F(StreamsTest, QuietFlagKeepsErrorsUnrecorded) {
+  EXPECT_EQ(StreamOpen("\\nope.txt", kStreamReadOnly | kStreamQuiet), kStreamFail);
+  EXPECT_EQ(ErrPending().code, 0);
+  EXPECT_EQ(DataIncidentText(), "");
+  EXPECT_EQ(StreamOpen("\\nope.txt", kStreamReadOnly), kStreamFail);
+  EXPECT_EQ(ErrPending().code, kErrFileNotFound);
+  EXPECT_EQ(DataIncidentText(), "\\nope.txt");
+}
+
+TEST_F(StreamsTest, ReadWriteSeekSizeAcrossPieces) {
+  uint16_t slot = StreamOpen("\\big.bin", kStreamCreate);
+  std::string data;
+  for (int i = 0; i < 1500; i++) data += static_cast<char>('a' + i % 26);
+  EXPECT_EQ(StreamWrite(slot, 0, StrOf(data)), 1500);
+  EXPECT_EQ(StreamWrite(slot, kStreamEnd, "XY"), 2);
+  EXPECT_EQ(StreamSize(slot), 1502u);
+  std::vector<char> buf(1502);
+  EXPECT_EQ(StreamRead(slot, 0, 1502, buf.data(), 1502), 1502);
+  EXPECT_EQ(std::string(buf.data(), 1500), data);
+  EXPECT_EQ(StreamSeek(slot, 1000), kOk);
+  EXPECT_FALSE(StreamAtEnd(slot));
+  EXPECT_EQ(StreamRead(slot, kStreamHere, 502, buf.data(), 1502), 502);
+  EXPECT_TRUE(StreamAtEnd(slot));
+  EXPECT_EQ(StreamRead(slot, kStreamHere, 10, buf.data(), 1502), kStreamFail);
+  // Writing in the middle keeps the length and the bytes around it.
+  EXPECT_EQ(StreamWrite(slot, 1, "ZZ"), 2);
+  EXPECT_EQ(StreamSize(slot), 1502u);
+  EXPECT_EQ(StreamRead(slot, 0, 4, buf.data(), 4), 4);
+  EXPECT_EQ(std::string(buf.data(), 4), "aZZd");
+  EXPECT_EQ(StreamSize(0), 0xFFFFFFFFu);
+  StreamClose(slot);
+}
+
+TEST_F(StreamsTest, WholeFileHelpers) {
+  EXPECT_EQ(WriteFileText("\\w.txt", 0, "hello world"), kOk);
+  EXPECT_EQ(WriteFileText("\\w.txt", kStreamEnd, "!"), kOk);
+  EXPECT_EQ(Show(ReadFileText("\\w.txt", 6, 0xFFFF)), "world!");
+  EXPECT_EQ(Show(ReadFileText("\\w.txt", 0, 5)), "hello");
+  EXPECT_EQ(FileSize("\\w.txt"), 12u);
+  EXPECT_EQ(WriteFileText("\\w.txt", kWriteReplace, "new"), kOk);
+  EXPECT_EQ(ReadHost("w.txt"), "new");
+  EXPECT_EQ(Show(ReadFileText("\\absent.txt", 0, 0xFFFF)), "<err 164>");
+  EXPECT_EQ(FileSize("\\absent.txt"), 0u);
+  EXPECT_EQ(RenameFile("\\w.txt", "\\v.txt"), 0);
+  EXPECT_EQ(RenameFile("\\w.txt", "\\u.txt"), 0xFFFF);
+  EXPECT_EQ(DeleteFile("\\v.txt"), kOk);
+  EXPECT_EQ(DeleteFile("\\v.txt"), kErrFeatureRemoved);
+}
+
+TEST_F(StreamsTest, NamesMatchWithoutRegardToCase) {
+  WriteHost("data/MixedCase.TXT", "x");
+  EXPECT_EQ(FileSize("\\DATA\\mixedcase.txt"), 1u);
+}
+
+TEST_F(StreamsTest, FileThatRefusesWritingIsNotEmptied) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  WriteHost("ro.txt", "precious");
+  chmod(Host("ro.txt").c_str(), 0444);
+  EXPECT_EQ(StreamOpen("\\ro.txt", kStreamCreate | kStreamQuiet), kStreamFail);
+  EXPECT_EQ(ReadHost("ro.txt"), "precious");
+}
+
+}  // namespace
+}  // namespace gestor

@@ -1,0 +1,41 @@
+// Runs the real gestor binary headless in a private device root, for
+// end-to-end tests: the exit code, the screen dumps and the files it wrote.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gestor::e2e {
+
+struct RunResult {
+  int exit_code = -1;     // -1: did not exit normally
+  std::string screen;     // contents of the dump file
+};
+
+class GestorRun {
+ public:
+  // A fresh temporary folder holding the device root ("root/").
+  GestorRun();
+  ~GestorRun();
+
+  const std::string& dir() const { return dir_; }
+  std::string root() const { return dir_ + "/root"; }
+
+  // Writes `text` (bytes as given) to `path` under the temporary folder,
+  // creating folders as needed.
+  void WriteFile(const std::string& path, const std::string& text) const;
+  std::string ReadFile(const std::string& path) const;
+  // Copies a fixture application from tests/apps/<name> to `path`.
+  void CopyApp(const std::string& name, const std::string& path) const;
+
+  // Runs gestor with `args`, the key script `keys` and extra environment;
+  // the working directory is the temporary folder.
+  RunResult Run(const std::vector<std::string>& args, const std::string& keys = "",
+                const std::vector<std::pair<std::string, std::string>>& env = {}) const;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace gestor::e2e
