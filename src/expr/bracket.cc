@@ -2,7 +2,8 @@
 #include "expr/bracket.h"
 
 #include "expr/evaluator.h"
-#include "expr/expr_links.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/text_utils.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -14,16 +15,16 @@ constexpr uint16_t kEnvCommandLine = 1;
 // A parameter of the lookup text, then a command-line option (as written,
 // then in the other letter case); an error slice when neither has it.
 StrSlice LookupName(StrSlice name, StrSlice lookup) {
-  StrSlice v = link::KeyFind(lookup, name);
-  if (v.ok()) {
+  if (KeyFind(lookup, name, false).pos != kNotFound) {
     // Quotes belong to text parameters, not to "%" ones.
-    return StrFindChar(name, 0, '%', true) == kNotFound ? StrUnquote(v) : v;
+    const bool raw = StrFindChar(name, 0, '%', true) != kNotFound;
+    return KeyValue(lookup, name, raw ? kKeyRaw : kKeyUnquote);
   }
-  StrSlice cmdline = link::EnvGet(kEnvCommandLine);
-  v = link::KeyFind(cmdline, name);
-  if (!v.ok() || v.len == 0) v = link::KeyFind(cmdline, StrCase(name, name[0] <= 96 ? 0 : 1));
+  StrSlice cmdline = DynGet(kDynEnv, kEnvCommandLine);
+  StrSlice v = KeyValue(cmdline, name, kKeyToken);
+  if (v.ok() && v.len == 0) v = KeyValue(cmdline, StrCase(name, name[0] <= 96 ? 0 : 1), kKeyToken);
   if (!v.ok() || v.len == 0) return StrSlice::Err(kErrNothing);
-  return StrToken(v);
+  return v;
 }
 
 // The value of one bracket's inner text.

@@ -5,11 +5,11 @@
 #include <cassert>
 #include <cstring>
 
-#include "expr/expr_links.h"
 #include "expr/field_access.h"
 #include "expr/functions.h"
 #include "expr/variables.h"
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -100,7 +100,7 @@ uint16_t MatchParen(const char* text, uint16_t len, uint16_t open) {
 ErrCode Record(ErrCode code, StrSlice text) {
   if (code >= kErrTypes) {
     ErrNote(1, kModExpExec, code, 0);
-    link::IncidentAdd(code, text);
+    IncidentAdd(code, text, 1);
   }
   return code;
 }
@@ -711,7 +711,7 @@ int16_t ExprInt(StrSlice text) {
   if (rc >= kErrTypes || is_text) {
     StrSlice msg = StrFormat(static_cast<uint16_t>(text.len + sizeof kFailureBox), kFailureBox,
                              "0", StrCString(text));
-    if (msg.ok()) link::MsgBox(msg);
+    if (msg.ok()) MsgBox(msg, StrSlice(), kMsgWarn);
     return 0;
   }
   return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "expr_fixture.h"
-#include "expr/expr_links.h"
+#include "runtime/messages.h"
 #include "runtime/dyn_strings.h"
 
 namespace gestor {
@@ -223,17 +223,20 @@ TEST_F(ExprTest, EntryPoints) {
 }
 
 std::string g_box;
-void CaptureBox(StrSlice text) { g_box = text.str(); }
+int CaptureBox(StrSlice text, StrSlice, uint32_t) {
+  g_box = text.str();
+  return kIdOk;
+}
 
 TEST_F(ExprTest, ExprIntShowsTheFailure) {
-  link::MsgBoxObserve(CaptureBox);
+  MsgBoxDriverSet(CaptureBox);
   g_box.clear();
   EXPECT_EQ(ExprInt("1+"), 0);
   EXPECT_EQ(g_box, "Errode:0 (1+)");
   g_box.clear();
   EXPECT_EQ(ExprInt("'a'"), 0);
   EXPECT_EQ(g_box, "Errode:0 ('a')");
-  link::MsgBoxObserve(nullptr);
+  MsgBoxDriverSet(nullptr);
 }
 
 TEST_F(ExprTest, FirstErrorIsLatchedWithTheExpressionText) {
