@@ -149,6 +149,10 @@ TEST_F(ExprTest, AssignmentsStoreAndGroupFromTheRight) {
   EXPECT_EQ(Var("S$"), "T:xy");
   EXPECT_EQ(Eval("A=-1"), "N:-1");
   EXPECT_EQ(Var("A"), "N:-1");
+  EXPECT_EQ(Eval("A$=B$='t'"), "T:t");
+  EXPECT_EQ(Var("A$"), "T:t");
+  EXPECT_EQ(Eval("(C=2)+1"), "N:3");  // a sub-expression may assign
+  EXPECT_EQ(Var("C"), "N:2");
   EXPECT_EQ(Eval("A="), "E:147");
   EXPECT_EQ(Var("A"), "N:-1");  // a failed assignment keeps the old value
 }
