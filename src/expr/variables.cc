@@ -203,6 +203,9 @@ ErrCode VarAssign(StrSlice name) {
 
 ErrCode VarAssignText(StrSlice name, StrSlice text, bool is_text) {
   StackFrame frame;
+  // Dialog targets often live in DynStrings, which the assignment changes.
+  name = StrCopy(name);
+  if (!name.ok()) return StrErr(name);
   // A numeric answer loses its formatting characters first.
   const FixedNum number = TextToFixed(is_text ? text : link::NumberInputClean(text));
   uint16_t paren = StrFindChar(name, 0, '(', true);
