@@ -188,6 +188,7 @@ struct Val {
 
 ErrCode EvalRaw(StrSlice text, bool* is_text);
 void Climb(ParseState* st, uint16_t min, Val* left);
+void Signed(ParseState* st, uint16_t outer, Val* zero);
 
 // Offset just past the operand's own text (after ")" for calls).
 uint16_t OperandEnd(const ParseState& st) {
@@ -478,6 +479,29 @@ void Assign(ParseState* st, Val* target) {
   target->value = StackMoveDown(target_mark, value);
 }
 
+// `zero` is an empty operand (0) followed by an operator: a sign. The
+// operator applies to the next operand alone, together with what binds
+// tighter than both the sign and the operator before it (`outer`), so that
+// 2*-3+4 is (2*(0-3))+4.
+void Signed(ParseState* st, uint16_t outer, Val* zero) {
+  const uint16_t op = st->op;
+  const uint16_t bind = st->prec > outer ? st->prec : outer;
+  Val operand = OperandLoad(st);
+  if (st->status >= kErrTypes) return;
+  if ((st->status == kErrNullExpr && st->op == kOpNone) || st->op == kOpAssign) {
+    st->status = kErrSyntax;
+    return;
+  }
+  if (st->status == kErrNullExpr) Signed(st, bind, &operand);
+  while (st->status < kErrTypes && st->op != kOpNone && st->prec > bind) {
+    Climb(st, st->prec, &operand);
+  }
+  if (st->status >= kErrTypes) return;
+  if (st->status == kErrNullExpr) st->status = kOk;
+  ErrCode rc = Apply(op, zero, operand);
+  if (rc != kOk) st->status = rc;
+}
+
 void Climb(ParseState* st, uint16_t min, Val* left) {
   while (st->status < kErrTypes && st->op != kOpNone) {
     const uint16_t op = st->op;
@@ -490,18 +514,15 @@ void Climb(ParseState* st, uint16_t min, Val* left) {
     // On an error the entries are left for ExprNext to release.
     Val right = OperandLoad(st);
     if (st->status >= kErrTypes) return;
-    const bool empty = right.tok_len == 0 && right.arg_len == 0 && right.kind == kOpdNumber;
     if ((st->status == kErrNullExpr && (left->text || st->op == kOpNone)) ||
         st->op == kOpAssign) {
       // No right operand, or a target inside a larger expression.
       st->status = kErrSyntax;
       return;
     }
-    bool first = true;
-    while (st->status < kErrTypes && st->op != kOpNone &&
-           (st->prec > prec || (first && empty))) {
+    if (st->status == kErrNullExpr) Signed(st, prec, &right);
+    while (st->status < kErrTypes && st->op != kOpNone && st->prec > prec) {
       Climb(st, st->prec, &right);
-      first = false;
     }
     if (st->status >= kErrTypes) return;
     if (st->status == kErrNullExpr) st->status = kOk;
