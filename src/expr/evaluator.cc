@@ -97,10 +97,17 @@ uint16_t MatchParen(const char* text, uint16_t len, uint16_t open) {
 }
 
 // Notes an error for the report: the pending error and an incident line.
+// A failing operand that is also the whole failing expression (a nested
+// group, say) is not repeated.
 ErrCode Record(ErrCode code, StrSlice text) {
   if (code >= kErrTypes) {
     ErrNote(1, kModExpExec, code, 0);
-    IncidentAdd(code, text, 1);
+    const StrSlice incidents = IncidentText();
+    const uint16_t at = static_cast<uint16_t>(incidents.len - text.len);
+    const bool repeated = text.ok() && incidents.len >= text.len &&
+                          StrEq(StrSlice(incidents.text + at, text.len), text) &&
+                          (at == 0 || incidents.text[at - 1] == '\n');
+    if (!repeated) IncidentAdd(code, text, 1);
   }
   return code;
 }

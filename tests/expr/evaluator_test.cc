@@ -258,6 +258,9 @@ TEST_F(ExprTest, FirstErrorIsLatchedWithTheExpressionText) {
   StrSlice incidents = DynGet(kDynMessages, kDynSlotIncidents);
   EXPECT_NE(StrFindText(incidents, "B='x'*2", true), kNotFound) << Show(incidents);
   EXPECT_EQ(Var("A"), "N:1");  // the first expression ran
+  IncidentClear();
+  EXPECT_EQ(Eval("(1+'a')"), "E:128");
+  EXPECT_EQ(Show(IncidentText()), "1+'a'\r\n(1+'a')");
   // A later error does not replace the first.
   EXPECT_EQ(Eval("(1"), "E:129");
   EXPECT_EQ(ErrPending().code, kErrTypes);
