@@ -39,22 +39,6 @@ StrSlice BracketValue(StrSlice inner, uint16_t options, StrSlice lookup) {
   return v;
 }
 
-// Pushes `text` with every plain occurrence of `from` replaced by `to`.
-StrSlice ReplaceAll(StrSlice text, StrSlice from, StrSlice to) {
-  StackFrame frame;
-  StrSlice out = StrSlice();  // the one entry above the frame's mark
-  uint16_t pos = 0;
-  for (;;) {
-    StrSlice rest(text.text + pos, static_cast<uint16_t>(text.len - pos));
-    uint16_t at = StrFindText(rest, from, true);
-    if (at == kNotFound) return frame.Return(StrConcat(out, rest));
-    StrSlice piece = StrConcat(StrConcat(out, StrSlice(rest.text, at)), to);
-    if (!piece.ok()) return piece;
-    out = StackMoveDown(frame.mark(), piece);
-    pos = static_cast<uint16_t>(pos + at + from.len);
-  }
-}
-
 }  // namespace
 
 StrSlice BracketExpand(StrSlice text, uint16_t options, StrSlice lookup) {
@@ -102,14 +86,14 @@ StrSlice BracketExpand(StrSlice text, uint16_t options, StrSlice lookup) {
   }
   if (!cur.ok()) return cur;
   if ((options & kBracketEscapes) != 0) {
-    cur = ReplaceAll(ReplaceAll(cur, "\\{", "["), "\\}", "]");
+    cur = StrReplace(StrReplace(cur, "\\{", "[", true), "\\}", "]", true);
   }
   return frame.Return(cur);
 }
 
 StrSlice BracketDollar(StrSlice text, StrSlice value) {
   if (!text.ok()) return text;
-  return ReplaceAll(text, "[$]", value);
+  return StrReplace(text, "[$]", value, true);
 }
 
 }  // namespace gestor
