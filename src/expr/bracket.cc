@@ -22,7 +22,9 @@ StrSlice LookupName(StrSlice name, StrSlice lookup) {
   }
   StrSlice cmdline = DynGet(kDynEnv, kEnvCommandLine);
   StrSlice v = KeyValue(cmdline, name, kKeyToken);
-  if (v.ok() && v.len == 0) v = KeyValue(cmdline, StrCase(name, name[0] <= 96 ? 0 : 1), kKeyToken);
+  if (v.ok() && v.len == 0) {
+    v = KeyValue(cmdline, StrCase(name, name[0] <= 96 ? 0 : 1), kKeyToken);
+  }
   if (!v.ok() || v.len == 0) return StrSlice::Err(kErrNothing);
   return v;
 }
