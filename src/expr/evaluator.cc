@@ -161,6 +161,7 @@ StrSlice PrepareBlanks(StrSlice text) {
 
 // Replaces every "NAME(args)" of one shortcut by its template.
 StrSlice RewriteShortcut(StrSlice text, StrSlice name, const char* tmpl) {
+  const uint16_t mark = StackMark();  // each rewritten text replaces the last
   StrSlice out = text;
   for (;;) {
     uint16_t at = StrFindText(out, name, false);
@@ -177,6 +178,7 @@ StrSlice RewriteShortcut(StrSlice text, StrSlice name, const char* tmpl) {
     StrSlice tail(out.text + close + 1, static_cast<uint16_t>(out.len - close - 1));
     out = StrConcat(StrConcat(head, call), tail);
     if (!out.ok()) return out;
+    out = StackMoveDown(mark, out);
   }
 }
 

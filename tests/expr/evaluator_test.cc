@@ -278,6 +278,12 @@ TEST_F(ExprTest, PrepareChecksBlanksAndExpandsDialogShortcuts) {
   EXPECT_EQ(Show(ExprPrepare("X=_ACCEPT#(2;9)+1")),
             "X=FN#VALN(FN$TRIM(FN$PARM(_$(.envvar;.dialog);2);'FIT'))+1");
   EXPECT_EQ(Show(ExprPrepare("'_ACCEPT$(3)'")), "'_ACCEPT$(3)'");
+  // Many shortcuts in one text do not exhaust the string stack.
+  std::string many;
+  for (int i = 0; i < 300; i++) many += "+_ACCEPT#(1)";
+  StrSlice prepared = ExprPrepare(StrOf(many));
+  ASSERT_TRUE(prepared.ok()) << Show(prepared);
+  EXPECT_EQ(StrCountText(prepared, "FN#VALN(", true), 300);
 }
 
 TEST_F(ExprTest, TokenizerKinds) {
