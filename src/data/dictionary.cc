@@ -11,6 +11,7 @@
 #include "data/streams.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
 
 namespace gestor {
 
@@ -543,14 +544,14 @@ uint16_t RelationKey(uint8_t file, uint8_t toFile, uint16_t relation) {
 
 StrSlice RelationExpression(uint8_t file, uint8_t toFile, uint16_t relation) {
   StrSlice text;
-  uint16_t at = RelationHead(file, toFile, relation, &text);
-  if (at == kNotFound) return StrSlice();
+  const uint16_t head = RelationHead(file, toFile, relation, &text);
+  if (head == kNotFound) return StrSlice();
+  uint16_t at = head;
   while (at < text.len && text[at] >= '0' && text[at] <= '9') at++;
-  if (at >= text.len || (text[at] != '=' && text[at] != ':')) return StrSlice();
-  StrSlice rest(text.text + at + 1, static_cast<uint16_t>(text.len - at - 1));
-  uint16_t end = StrFindAny(rest, 0, ": &/", false);
-  if (end == kNotFound) end = rest.len;
-  return StrUnquote(StrSub(rest, 0, end));
+  // The entry's name runs from its head through the key number.
+  uint16_t start = head;
+  while (start > 0 && text[start - 1] != ':') start--;
+  return KeyValue(text, StrSlice(text.text + start, static_cast<uint16_t>(at - start)), kKeyUnquote);
 }
 
 }  // namespace gestor

@@ -22,6 +22,7 @@ struct IndexMem {
   bool loaded = false;
   bool dirty = false;
   uint16_t stream = kStreamFail;
+  std::string tempPath;   // temporary mode: the fresh file, deleted by the close
   uint16_t keyCount = 0;
   uint32_t count = 0;       // N
   uint32_t freeCount = 0;   // F
@@ -286,11 +287,9 @@ ErrCode IndexOpen(uint8_t file) {
   *m = IndexMem{};
   m->stream = path.ok() ? StreamOpen(path, kStreamCreate) : kStreamFail;
   if (m->stream == kStreamFail) return 0xFFFF;
+  if (TemporaryMode()) m->tempPath = path.str();
   ErrCode rc = IndexLoad(file, true);
-  if (rc != kOk) {
-    StreamClose(m->stream);
-    m->stream = kStreamFail;
-  }
+  if (rc != kOk) IndexClose(file);
   return rc;
 }
 
@@ -307,6 +306,7 @@ ErrCode IndexClose(uint8_t file) {
   if (m == nullptr) return kOk;
   ErrCode rc = IndexWriteBack(file);
   if (m->stream != kStreamFail) StreamClose(m->stream);
+  if (!m->tempPath.empty()) DeleteFile(StrOf(m->tempPath));
   *m = IndexMem{};
   return rc;
 }

@@ -238,13 +238,19 @@ TEST_F(DataFileTest, LockFileKeepsTheFileToOneOpening) {
 
 TEST_F(DataFileTest, TemporaryModeUsesFreshFilesAndNoLock) {
   DataSysSet(kSysUpStat, 1 | 2);
+  auto entries = [this] {
+    return std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator());
+  };
+  const auto before = entries();
   ASSERT_EQ(FileOpen(kArts, kOpenLocked), kOk);
+  EXPECT_EQ(entries(), before + 2);   // a fresh data file and a fresh index
   EXPECT_EQ(Put("1", "Tmp"), kOk);
   EXPECT_EQ(FileFlush(kArts, kOk), kOk);
   EXPECT_EQ(Walk(1), Codes{"1"});
   EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_FALSE(HostExists("arts.lock"));
   EXPECT_FALSE(HostExists("data/arts.FD"));
+  EXPECT_EQ(entries(), before);       // both gone with the close
 }
 
 TEST_F(DataFileTest, FlushPutsRecordsAndIndexOnDisk) {
