@@ -215,7 +215,14 @@ TEST_F(DataFileTest, RecordNumbersAndReadWriteErrors) {
   EXPECT_EQ(ReadRecord(kArts, 0xFFFFFFF0u, 3), kErrRead);
   EXPECT_EQ(WriteRecord(kArts, 0xFFFFFFF0u), kErrWrite);
   EXPECT_EQ(ErrPending().module, kModDataFile);
-  EXPECT_EQ(FileCtrl(9), nullptr);
+  {
+    // The assertion report lands in the current folder: keep it in the root.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    EXPECT_EQ(FileCtrl(9), nullptr);
+    std::filesystem::current_path(here);
+    EXPECT_NE(ReadHost("assertions.log").find("DataFileCtrl"), std::string::npos);
+  }
   DataSysSet(kSysCurFil, 0);
   EXPECT_EQ(FileClose(9), kErrDataOutBound);   // neither the file nor a current one
 }
