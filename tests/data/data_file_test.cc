@@ -24,6 +24,15 @@ TEST_F(DataFileTest, OpeningAMissingFileCreatesItAlsoReadOnly) {
   EXPECT_EQ(ReadHost("data/arts.FD"), "");
 }
 
+TEST_F(DataFileTest, FileInAMissingFolderGivesAClearError) {
+  std::filesystem::remove_all(Host("data"));
+  EXPECT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), 0xFFFF);
+  EXPECT_EQ(ErrPending().code, kErrFileNotFound);
+  EXPECT_NE(DataIncidentText().find("\\data\\arts.FD"), std::string::npos);
+  EXPECT_EQ(FileOpenMode(kArts), 0);
+  EXPECT_FALSE(HostExists("arts.lock"));   // no lock left behind
+}
+
 TEST_F(DataFileTest, MovesFollowTheCurrentKey) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(Put("3", "Cuerda"), kOk);
