@@ -231,7 +231,12 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
   ErrCode rc = kOk;
   for (;;) {
     uint16_t n = StreamRead(slot, kStreamHere, kStreamLine, buffer, kDictLineMax);
-    if (n == kStreamFail) break;
+    if (n == kStreamFail) {
+      // A line too long for the buffer stops the reading early: report it
+      // rather than run on a dictionary cut short.
+      if (!StreamAtEnd(slot)) rc = DataFail(kModStructFuncs, kErrStringTooLong, path);
+      break;
+    }
     rc = DictLine(StrSlice(buffer, n), folderList, defaultFolder, depth, &cur);
     if (rc != kOk) break;
   }
@@ -276,7 +281,11 @@ void DictionaryInit() { g_dict.files.clear(); }
 void DictionaryDone() { g_dict = DictState{}; }
 
 ErrCode LoadDictionary(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder) {
-  DictionaryInit();   // a retried load starts clean
+  // A retried load starts clean; files open under the old description are
+  // closed first so their indexes are written back.
+  DataFilesDone();
+  DataFilesInit();
+  DictionaryInit();
   return LoadLevel(folderList, prefix, defaultFolder, 0);
 }
 

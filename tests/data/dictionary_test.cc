@@ -128,6 +128,13 @@ TEST_F(DictionaryTest, LoadFailures) {
   EXPECT_EQ(FileCount(), 30);
 }
 
+TEST_F(DictionaryTest, OverlongLineIsReportedNotSkippedOver) {
+  std::string dicc = Lines({FileLineOf(1, "\\data", "A"), FieldLineOf(1, 4, 'A', std::string(600, 'X')),
+                            FileLineOf(2, "\\data", "B")});
+  EXPECT_EQ(Load(dicc), kErrStringTooLong);
+  EXPECT_NE(DataIncidentText().find("TSDICC.DAT"), std::string::npos);
+}
+
 TEST_F(DictionaryTest, IncludesAnotherDictionary) {
   WriteHost("data/XXDICC.DAT", Lines({FileLineOf(1, "\\data", "SHARED"), FieldLineOf(1, 4, 'A', "ID"),
                                       KeyLineOf(1, {{1, 4}})}));

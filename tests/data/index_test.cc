@@ -187,6 +187,28 @@ TEST_F(IndexTest, FailedReorganisationKeepsTheRecordsInTmp) {
   EXPECT_EQ(ReadHost("data/arts.FD").size(), 2u * kArtsLen);
 }
 
+TEST_F(IndexTest, ReorganiseInTemporaryModeWorksOnTheRealFiles) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "A");
+  Put("2", "B");
+  FileClose(kArts);
+  DataSysSet(kSysUpStat, 1 | 2);
+  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
+  EXPECT_EQ(DataSysGet(kSysUpStat), 1 | 2);
+  EXPECT_EQ(ReadHost("data/arts.FD").size(), 2u * kArtsLen);
+  DataSysSet(kSysUpStat, 1);
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(1), (Codes{"1", "2"}));
+}
+
+TEST_F(IndexTest, ReloadingTheDictionaryWritesOpenIndexesBack) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "A");
+  ASSERT_EQ(LoadDictionary("\\data", "TS", "\\My Documents"), kOk);
+  EXPECT_EQ(FileOpenMode(kArts), 0);
+  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 1u);
+}
+
 TEST_F(IndexTest, PositionCanBeSavedAndRestored) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   Put("1", "A");
