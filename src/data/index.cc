@@ -142,6 +142,27 @@ int CompareRecord(uint8_t file, uint16_t key, StrSlice value, uint32_t r) {
   return value.len > rk.len ? 1 : 0;
 }
 
+// Records the data file holds, a partial last one included.
+uint32_t SlotsOnDisk(uint8_t file) {
+  const uint16_t len = RecordLength(file);
+  const uint32_t size = StreamSize(DataFileStream(file));
+  return len == 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(size) + len - 1) / len);
+}
+
+// A record number may take a new record only when nothing live is stored
+// there: past the end of the data file, or a record with the deleted mark.
+// An index left behind by a run that ended without writing it back can
+// offer a number whose record is live (saved after the index was last
+// written); such a record must not be overwritten. It stays in the data
+// file, out of the lists, until a reorganisation takes it back in.
+bool SlotIsFree(uint8_t file, uint32_t r) {
+  const uint16_t len = RecordLength(file);
+  const uint64_t at = static_cast<uint64_t>(r) * len;
+  if (len == 0 || at >= StreamSize(DataFileStream(file))) return true;
+  char first = 0;
+  return StreamRead(DataFileStream(file), static_cast<uint32_t>(at), 1, &first, 1) == 1 && first == kDeletedMark;
+}
+
 // The search of IndexSearch without storing the position.
 IndexHit Search(uint8_t file, IndexMem* m, uint16_t key, StrSlice value, MatchRule rule) {
   IndexHit hit;
@@ -367,8 +388,17 @@ ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
     if (rc != kOk) return rc;
   }
   if (m->count == 0xFFFFFFFEu) return kErrDataOutBound;
-  *reused = m->freeCount > 0;
-  *record = *reused ? m->freeList[--m->freeCount] : m->count;
+  *reused = false;
+  *record = kNoRecord;
+  while (m->freeCount > 0 && *record == kNoRecord) {
+    const uint32_t r = m->freeList[--m->freeCount];
+    m->dirty = true;
+    if (SlotIsFree(file, r)) {
+      *record = r;
+      *reused = true;
+    }
+  }
+  if (*record == kNoRecord) *record = SlotIsFree(file, m->count) ? m->count : SlotsOnDisk(file);
   const uint16_t current = ListKey(file, m);
   uint32_t at = m->position;
   for (uint16_t k = 1; k <= m->keyCount; k++) {
