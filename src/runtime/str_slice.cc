@@ -136,22 +136,24 @@ uint16_t StrFindText(StrSlice s, StrSlice pattern, bool plain) {
   return kNotFound;
 }
 
-uint16_t StrFindLast(StrSlice s, char c, bool plain) {
+namespace {
+
+// The last hit of a forward search, each search starting after the last hit.
+template <typename Search>
+uint16_t LastHit(Search search) {
   uint16_t found = kNotFound;
-  for (uint16_t p = StrFindChar(s, 0, c, plain); p != kNotFound;
-       p = StrFindChar(s, static_cast<uint16_t>(p + 1), c, plain)) {
-    found = p;
-  }
+  for (uint16_t p = search(0); p != kNotFound; p = search(static_cast<uint16_t>(p + 1))) found = p;
   return found;
 }
 
+}  // namespace
+
+uint16_t StrFindLast(StrSlice s, char c, bool plain) {
+  return LastHit([&](uint16_t from) { return StrFindChar(s, from, c, plain); });
+}
+
 uint16_t StrFindLastAny(StrSlice s, StrSlice set, bool plain) {
-  uint16_t found = kNotFound;
-  for (uint16_t p = StrFindAny(s, 0, set, plain); p != kNotFound;
-       p = StrFindAny(s, static_cast<uint16_t>(p + 1), set, plain)) {
-    found = p;
-  }
-  return found;
+  return LastHit([&](uint16_t from) { return StrFindAny(s, from, set, plain); });
 }
 
 uint16_t StrFindLast(StrSlice s, StrSlice pattern, bool plain) {

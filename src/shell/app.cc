@@ -4,12 +4,20 @@
 #include <cassert>
 #include <string>
 
+#include "data/data.h"
+#include "data/dictionary.h"
+#include "expr/bracket.h"
+#include "expr/evaluator.h"
+#include "expr/variables.h"
 #include "platform/command_line.h"
+#include "platform/files.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
+#include "shell/environment.h"
+#include "shell/folders.h"
 #include "shell/start_seams.h"
 
 namespace gestor {
@@ -22,21 +30,6 @@ struct AppState {
 
 AppState g_app;
 
-constexpr StrSlice kLanguages = "EN,ES,FR,DE,IT";
-
-// Options of the command line, by number.
-constexpr uint16_t kOptApName = 2;
-constexpr uint16_t kOptApStart = 3;
-constexpr uint16_t kOptRun = 12;
-constexpr uint16_t kOptTrace = 14;
-
-// Environment slots used here.
-constexpr uint16_t kEnvFormats = 0;
-constexpr uint16_t kEnvApName = 2;
-constexpr uint16_t kEnvApDesc = 3;
-constexpr uint16_t kEnvLanguage = 4;
-constexpr uint16_t kEnvDataFolders = 5;
-
 // Default window flags of the dispatchers.
 constexpr uint16_t kFlagsMainMant = 86;
 constexpr uint16_t kFlagsMainScreen = 82;
@@ -44,6 +37,10 @@ constexpr uint16_t kFlagsWinMant = 102;
 constexpr uint16_t kFlagsWinScreen = 106;
 
 constexpr uint8_t kKindFromScreen = 255;
+
+// Definition-file kinds tried for the start menu.
+constexpr uint16_t kKindParams = 1;   // PPN
+constexpr uint16_t kKindMenu = 9;     // PMT
 constexpr int16_t kProcessWindowSelector = 8;
 
 void ClearIncidents() {
@@ -69,40 +66,38 @@ ErrCode StoreFormatParams() {
   StrSlice text = StrConcat(numbers, StrSlice("\0", 1));
   text = StrConcat(text, Msg("0117"));
   text = StrConcat(text, StrSlice("\0 ", 2));
-  return CodeOr(StrErr(text), seam::EnvSet(kEnvFormats, text));
+  return CodeOr(StrErr(text), EnvSet(kEnvFormats, text));
 }
 
-// Application name, description and trace level from the options.
+// Application name, description and trace level from the options, then the
+// folders.
 ErrCode IdentifyApplication(const AppStartup& startup) {
-  StackFrame frame;
-  seam::SysVarSetTrace(StrToLong(seam::OptValue(kOptTrace)) | 1);
-  StrSlice name = StrToken(ListItem(StrOr(seam::OptValue(kOptApName), startup.code), ',', 1));
-  ErrCode rc = seam::EnvSet(kEnvApName, name);
-  if (rc == kOk && startup.description.len != 0) rc = seam::EnvSet(kEnvApDesc, startup.description);
-  return CodeOr(rc, seam::FolderSetup(1));
+  SysVarSet(kSysTrace, TraceLevel());
+  ErrCode rc = AppIdentify(startup.code, startup.description);
+  return CodeOr(rc, FolderSetup(1));
 }
 
 ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   StackFrame frame;
   ClearIncidents();
-  StrSlice name = seam::EnvGet(kEnvApName);
+  StrSlice name = EnvGet(kEnvApName);
   ErrCode rc;
   if (name.len < 2) {
     rc = kErrLoadStr;
   } else {
     StrSlice prefix = StrSub(name, 0, 2);
-    rc = seam::LoadDictionary(seam::EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+    rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
     if (rc != kOk) {
       // Once more with the backup applications folder.
-      seam::FolderSetup(2);
-      rc = seam::LoadDictionary(seam::EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+      FolderSetup(2);
+      rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
     }
   }
   if ((startup.start_flags & kStartTolerant) && (rc == kErrLoadStr || rc == kErrFileNotFound)) {
     rc = kOk;
   }
   if (rc == kOk) {
-    rc = seam::FileNumberVars();
+    rc = FileNumberVars(FileCount(), [](uint16_t file) { return FileName(static_cast<uint8_t>(file)); });
     seam::FontsLoad();
   }
   return rc;
@@ -112,11 +107,11 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
 // followed by "MENU", when a menu or parameter file of that name exists.
 StrSlice DefaultStartSpec() {
   StackFrame frame;
-  StrSlice spec = StrToken(seam::OptValue(kOptApStart));
-  if (spec.len == 0) spec = StrConcat(StrSub(seam::EnvGet(kEnvApName), 0, 2), "MENU");
+  StrSlice spec = StrToken(OptValue(kOptApStart));
+  if (spec.len == 0) spec = StrConcat(StrSub(EnvGet(kEnvApName), 0, 2), "MENU");
   StrSlice name = ListItem(spec, ',', 1);
-  for (StrSlice ext : {StrSlice(".PMT"), StrSlice(".PPN")}) {
-    if (seam::FolderSearch(StrConcat(name, ext)).len != 0) return frame.Return(spec);
+  for (uint16_t kind : {kKindMenu, kKindParams}) {
+    if (FolderSearch(FolderGet(2), NameOfKind(name, kind)).len != 0) return frame.Return(spec);
   }
   return frame.Return(StrSlice());
 }
@@ -134,28 +129,31 @@ int AppMain(int argc, char** argv) {
   AppStartup startup;
   startup.command_line = command_line.c_str();
   startup.handler = BuiltInAppHandler;
-  return AppStart(startup);
+  FilesInit();
+  const int exit_code = AppStart(startup);
+  FilesDone();
+  return exit_code;
 }
 
 ErrCode AppInit(const AppStartup& startup) {
   seam::WinInstanceSet(startup.instance);
   ErrCode rc = RuntimeInit();
-  if (rc == kOk) rc = seam::VarsInit();
+  if (rc == kOk) rc = VarsInit();
+  if (rc == kOk) DataInit();
   if (rc != kOk) return rc;
   if ((rc = StoreFormatParams()) != kOk) return rc;
-  if ((rc = seam::CmdLineStore(startup.command_line)) != kOk) return rc;
+  if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
 
   const uint8_t flags = startup.start_flags;
   if (startup.handler != nullptr) {
     rc = startup.handler(static_cast<uint16_t>(flags * 16 + 1), 0);
     if (rc != kOk) return rc;
   }
-  if (seam::EnvGet(kEnvLanguage).len == 0) seam::EnvSet(kEnvLanguage, ListItem(kLanguages, ',', 2));
   rc = IdentifyApplication(startup);
 
   if (rc == kOk) {
     const bool load = (flags & kStartLoadDict) ||
-                      ((flags & kStartDictIfOther) && !StrEq(seam::EnvGet(kEnvApName), startup.code));
+                      ((flags & kStartDictIfOther) && !StrEq(EnvGet(kEnvApName), startup.code));
     if (load) {
       rc = LoadApplicationDictionary(startup);
     } else {
@@ -172,14 +170,14 @@ ErrCode AppInit(const AppStartup& startup) {
 
 ErrCode AppRun(StrSlice start_spec) {
   StackFrame frame;
-  StrSlice run = seam::OptValue(kOptRun);
+  StrSlice run = OptValue(kOptRun);
   if (start_spec.len == 0 && run.len == 0) {
     ErrBox(kErrData);
     return kErrData;
   }
   // The dispatcher shows its own failures.
   if (run.len == 0) return MainDispatch(static_cast<uint32_t>(kActMenu) << 16, start_spec);
-  seam::SysVarSetScrStat(8);
+  SysVarSetBits(kSysScrStat, 8, true);
   return ActionRun(run);
 }
 
@@ -195,7 +193,8 @@ int AppStart(const AppStartup& startup) {
 
 int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
-  seam::VarsClear();
+  DataDone();   // open files are closed and their indexes written back
+  VarsDone();
   RuntimeDone();
   return ExitCodeOf(result);
 }
@@ -204,11 +203,11 @@ ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
   if ((event & 0x0F) != 2) return kOk;
   for (StrSlice name : {StrSlice("%APNAME%CLCUSR.DAT"), StrSlice("%APNAME%CLCFIX.DAT")}) {
     StackFrame frame;
-    StrSlice path = seam::FolderSearch(name);
+    StrSlice path = FolderSearchData(name);
     if (path.len == 0) continue;   // the settings files are optional
-    StrSlice text = seam::FileReadJoined(path);
+    StrSlice text = FileReadJoined(path, ";");
     if (text.len == 0) continue;
-    ErrCode rc = seam::ExprRun(text);
+    ErrCode rc = ExprRun(text);
     if (rc >= kErrTypes) return rc;
   }
   return kOk;
@@ -216,7 +215,7 @@ ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
 
 ParsedAction ActionParse(StrSlice text) {
   StackFrame frame;
-  text = seam::BracketExpand(text);
+  text = BracketExpand(text, kBracketInQuotes);
   if (!text.ok()) return ParsedAction{StrErr(text), frame.Return(StrSlice())};
   const char sep = StrFindChar(text, 0, ' ', false) != kNotFound ? ' ' : ',';
   const uint16_t number = ListPos(kActionList, ListItem(text, sep, 1), ',');
@@ -266,7 +265,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
       return ScreenRun(action.args, kFlagsWinScreen, kKindFromScreen);
     case kActMantMain: return seam::MantMain(action.args, kFlagsWinMant);
     case kActExpEval: {
-      ErrCode rc = seam::ExprRun(ListItem(action.args, ',', 1));
+      ErrCode rc = ExprRun(ListItem(action.args, ',', 1));
       return rc < kErrTypes ? kOk : rc;
     }
     default: return kErrSyntax;
@@ -280,7 +279,7 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
     return seam::ProcessWindow(args, process_kind);
   }
   seam::WinOverrideMetricsSet(0, 1, 2, 0);
-  seam::SysVarSetWMaxRow(ListItemInt(args, ',', 10));
+  SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));
   return seam::ScreenWindowOpen(args, default_flags);
 }
 

@@ -14,26 +14,6 @@ ErrCode Missing(StrSlice service) {
 
 }  // namespace
 
-ErrCode EnvSet(uint16_t, StrSlice) { return kOk; }
-StrSlice EnvGet(uint16_t) { return StrSlice(); }
-ErrCode CmdLineStore(const char16_t*) { return kOk; }
-StrSlice OptValue(uint16_t) { return StrSlice(); }
-
-ErrCode FolderSetup(int) { return kOk; }
-StrSlice FolderSearch(StrSlice) { return StrSlice(); }
-StrSlice FileReadJoined(StrSlice) { return StrSlice(); }
-
-ErrCode VarsInit() { return kOk; }
-void VarsClear() {}
-void SysVarSetTrace(int32_t) {}
-void SysVarSetScrStat(int32_t) {}
-void SysVarSetWMaxRow(int32_t) {}
-ErrCode FileNumberVars() { return kOk; }
-ErrCode ExprRun(StrSlice) { return Missing("ExprRun"); }
-StrSlice BracketExpand(StrSlice text) { return text; }
-
-ErrCode LoadDictionary(StrSlice, StrSlice, StrSlice) { return Missing("LoadDictionary"); }
-
 void WinInstanceSet(void*) {}
 void WinBaseMetricsSet(uint16_t, uint16_t) {}
 void WinOverrideMetricsSet(uint16_t, uint16_t, uint16_t, uint16_t) {}

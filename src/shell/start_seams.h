@@ -12,32 +12,6 @@
 
 namespace gestor::seam {
 
-// Environment and command line.
-ErrCode EnvSet(uint16_t slot, StrSlice text);
-StrSlice EnvGet(uint16_t slot);
-ErrCode CmdLineStore(const char16_t* command_line);
-StrSlice OptValue(uint16_t option);
-
-// Folders.
-ErrCode FolderSetup(int mode);
-// Full name of a file found through the data folder list, or empty.
-StrSlice FolderSearch(StrSlice name);
-// The file's text with its line breaks replaced by ";".
-StrSlice FileReadJoined(StrSlice path);
-
-// Variables and expressions.
-ErrCode VarsInit();
-void VarsClear();
-void SysVarSetTrace(int32_t value);
-void SysVarSetScrStat(int32_t bits);
-void SysVarSetWMaxRow(int32_t value);
-ErrCode FileNumberVars();
-ErrCode ExprRun(StrSlice text);
-StrSlice BracketExpand(StrSlice text);
-
-// Dictionary.
-ErrCode LoadDictionary(StrSlice folders, StrSlice prefix, StrSlice default_folder);
-
 // Window manager, fonts and windows.
 void WinInstanceSet(void* instance);
 void WinBaseMetricsSet(uint16_t cols, uint16_t rows);

@@ -1,0 +1,111 @@
+// Bracket expansion.
+#include "expr/bracket.h"
+
+#include "expr/evaluator.h"
+#include "expr/expr_links.h"
+#include "runtime/str_stack.h"
+
+namespace gestor {
+
+namespace {
+
+constexpr uint16_t kEnvCommandLine = 1;
+
+// A parameter of the lookup text, then a command-line option (as written,
+// then in the other letter case); an error slice when neither has it.
+StrSlice LookupName(StrSlice name, StrSlice lookup) {
+  StrSlice v = link::KeyFind(lookup, name);
+  if (v.ok()) {
+    // Quotes belong to text parameters, not to "%" ones.
+    return StrFindChar(name, 0, '%', true) == kNotFound ? StrUnquote(v) : v;
+  }
+  StrSlice cmdline = link::EnvGet(kEnvCommandLine);
+  v = link::KeyFind(cmdline, name);
+  if (!v.ok() || v.len == 0) v = link::KeyFind(cmdline, StrCase(name, name[0] <= 96 ? 0 : 1));
+  if (!v.ok() || v.len == 0) return StrSlice::Err(kErrNothing);
+  return StrToken(v);
+}
+
+// The value of one bracket's inner text.
+StrSlice BracketValue(StrSlice inner, uint16_t options, StrSlice lookup) {
+  if ((options & kBracketLookup) != 0 && inner.len > 0) {
+    StrSlice v = LookupName(inner, lookup);
+    if (v.ok()) return v;
+  }
+  if (inner.len > 0 && inner[inner.len - 1] == '%') return StrSlice();
+  StrSlice v = ExprText(inner);
+  if (v.ok() && v.len == 0 && (options & kBracketKeepEmpty) == 0) return StrSlice("0");
+  return v;
+}
+
+// Pushes `text` with every plain occurrence of `from` replaced by `to`.
+StrSlice ReplaceAll(StrSlice text, StrSlice from, StrSlice to) {
+  StackFrame frame;
+  StrSlice out = StrSlice();  // the one entry above the frame's mark
+  uint16_t pos = 0;
+  for (;;) {
+    StrSlice rest(text.text + pos, static_cast<uint16_t>(text.len - pos));
+    uint16_t at = StrFindText(rest, from, true);
+    if (at == kNotFound) return frame.Return(StrConcat(out, rest));
+    StrSlice piece = StrConcat(StrConcat(out, StrSlice(rest.text, at)), to);
+    if (!piece.ok()) return piece;
+    out = StackMoveDown(frame.mark(), piece);
+    pos = static_cast<uint16_t>(pos + at + from.len);
+  }
+}
+
+}  // namespace
+
+StrSlice BracketExpand(StrSlice text, uint16_t options, StrSlice lookup) {
+  if (!text.ok()) return text;
+  StackFrame frame;
+  const bool plain = (options & kBracketInQuotes) != 0;
+  StrSlice cur = StrCopy(text);
+  uint16_t scan = 0;
+  for (uint16_t steps = 0; cur.ok(); steps++) {
+    const uint16_t close = StrFindChar(cur, scan, ']', plain);
+    if (close == kNotFound) break;
+    // The nearest "[" may lie before the scan position: an outer pair
+    // whose inner pairs were just replaced.
+    uint16_t open = kNotFound;
+    for (uint16_t i = close; i > 0; i--) {
+      if (cur.text[i - 1] == '[') {
+        open = static_cast<uint16_t>(i - 1);
+        break;
+      }
+    }
+    if (open == kNotFound) {
+      scan = static_cast<uint16_t>(close + 1);  // a "]" without its "["
+      continue;
+    }
+    if (steps >= kBracketMaxSteps) return StrSlice::Err(kErrLoop);
+
+    StrSlice inner(cur.text + open + 1, static_cast<uint16_t>(close - open - 1));
+    StrSlice value = BracketValue(inner, options, lookup);
+    if (!value.ok()) return value;
+    if ((options & kBracketNoTrim) == 0) value = StrTrimBlanks(value);
+    if ((options & kBracketQuote) != 0) {
+      const char q = (options & kBracketDouble) != 0 ? '"' : '\'';
+      value = StrConcat(StrConcat(StrChar(q), value), StrChar(q));
+    }
+    StrSlice head(cur.text, open);
+    StrSlice tail(cur.text + close + 1, static_cast<uint16_t>(cur.len - close - 1));
+    StrSlice next = StrConcat(StrConcat(head, value), tail);
+    if (!next.ok()) return next;
+    const uint16_t value_end = static_cast<uint16_t>(open + value.len);
+    cur = StackMoveDown(frame.mark(), next);
+    if ((options & kBracketRescan) == 0) scan = value_end;
+  }
+  if (!cur.ok()) return cur;
+  if ((options & kBracketEscapes) != 0) {
+    cur = ReplaceAll(ReplaceAll(cur, "\\{", "["), "\\}", "]");
+  }
+  return frame.Return(cur);
+}
+
+StrSlice BracketDollar(StrSlice text, StrSlice value) {
+  if (!text.ok()) return text;
+  return ReplaceAll(text, "[$]", value);
+}
+
+}  // namespace gestor

@@ -1,0 +1,752 @@
+// The expression evaluator: preparation, tokenizer, operand loading,
+// precedence climbing, assignment and the entry points.
+#include "expr/evaluator.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "expr/expr_links.h"
+#include "expr/field_access.h"
+#include "expr/functions.h"
+#include "expr/variables.h"
+#include "runtime/errors.h"
+#include "runtime/str_stack.h"
+
+namespace gestor {
+
+namespace {
+
+constexpr char kOpChars[] = "*/!%\xF7+-(;,:)=><&@|";
+constexpr char kOpSecond[] = "=><&@|";
+// Operator texts by index (index 0 unused) and their precedences.
+constexpr const char* kOpTexts[kOpCount + 1] = {
+    "",  "*", "/",  "!",  "%",  "\xF7", "+", "-", "=",  ">",  "<",
+    "==", ">=", "<=", "<>", "&", "|",   "@", "&&", "||", "@@"};
+constexpr uint8_t kOpPrecs[kOpCount + 1] = {0, 4, 4, 4, 4, 4, 3, 3, 0, 2, 2,
+                                            2, 2, 2, 2, 1, 5, 1, 1, 1, 1};
+
+constexpr char kDotWords[] =
+    "envron,lang,cmdline,apname,apdesc,langmodule,docpath,docroot,helppath,funclist,"
+    "butlabels,maskparms,datem,datey,envvar,maincond,pdfhead,dialog,aux,scrbuf,fsel,wret,"
+    "fnparm,usrfil,fileln,usrfif,top,next,previous,bottom";
+constexpr int16_t kDotValues[] = {0,  0,  1,  2,  3,  4,  5,  5,  7,  8,  9,     10, 100, 10000, 9,
+                                  1,  3,  7,  31, 32, 33, 34, 35, 36, 37, 38, 36, 16,  20,    32};
+
+// Dialog shortcuts and what they become ("%s": the first argument).
+constexpr char kAcceptNum[] = "_ACCEPT#(";
+constexpr char kAcceptNumTemplate[] =
+    "FN#VALN(FN$TRIM(FN$PARM(_$(.envvar;.dialog);%s);'FIT'))";
+constexpr char kAcceptText[] = "_ACCEPT$(";
+constexpr char kAcceptTextTemplate[] = "FN$TRIM(FN$PARM(_$(.envvar;.dialog);%s);'FIT')";
+
+constexpr char kFailureBox[] = "Errode:%s (%s)";
+
+struct CharClass {
+  bool op[256] = {};
+  bool second[256] = {};
+  constexpr CharClass() {
+    for (const char* p = kOpChars; *p != 0; p++) op[static_cast<uint8_t>(*p)] = true;
+    for (const char* p = kOpSecond; *p != 0; p++) second[static_cast<uint8_t>(*p)] = true;
+  }
+};
+constexpr CharClass kClass;
+
+inline bool IsOpChar(char c) { return kClass.op[static_cast<uint8_t>(c)]; }
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
+
+// Position after the quoted section starting at `q`; len when never closed
+// (an open quote hides everything after it).
+uint16_t SkipQuote(const char* text, uint16_t len, uint16_t q) {
+  const void* close = std::memchr(text + q + 1, text[q], len - q - 1u);
+  if (close == nullptr) return len;
+  return static_cast<uint16_t>(static_cast<const char*>(close) - text + 1);
+}
+
+// First operator character at or after `from` outside quotes, or len.
+uint16_t FindOpChar(const char* text, uint16_t len, uint16_t from) {
+  uint16_t i = from;
+  while (i < len) {
+    char c = text[i];
+    if (IsQuote(c)) {
+      i = SkipQuote(text, len, i);
+    } else if (IsOpChar(c)) {
+      return i;
+    } else {
+      i++;
+    }
+  }
+  return len;
+}
+
+// The ")" matching the "(" at `open`, or kNotFound.
+uint16_t MatchParen(const char* text, uint16_t len, uint16_t open) {
+  int depth = 0;
+  uint16_t i = open;
+  while (i < len) {
+    char c = text[i];
+    if (IsQuote(c)) {
+      i = SkipQuote(text, len, i);
+      continue;
+    }
+    if (c == '(') depth++;
+    if (c == ')' && --depth == 0) return i;
+    i++;
+  }
+  return kNotFound;
+}
+
+// Notes an error for the report: the pending error and an incident line.
+ErrCode Record(ErrCode code, StrSlice text) {
+  if (code >= kErrTypes) {
+    ErrNote(1, kModExpExec, code, 0);
+    link::IncidentAdd(code, text);
+  }
+  return code;
+}
+
+// Blank rules and blank removal; pushes the text without blanks.
+StrSlice PrepareBlanks(StrSlice text) {
+  // Parentheses outside quotes must pair up.
+  int balance = 0;
+  for (uint16_t i = 0; i < text.len;) {
+    char c = text.text[i];
+    if (IsQuote(c)) {
+      i = SkipQuote(text.text, text.len, i);
+      continue;
+    }
+    if (c == '(') balance++;
+    if (c == ')') balance--;
+    i++;
+  }
+  if (balance != 0) return StrSlice::Err(kErrLoop);
+
+  ErrCode rc = StackPush(text.len);
+  if (rc != kOk) return StrSlice::Err(rc);
+  char* out = StackTopData();
+  uint16_t n = 0;
+  for (uint16_t i = 0; i < text.len;) {
+    char c = text.text[i];
+    if (IsQuote(c)) {
+      uint16_t end = SkipQuote(text.text, text.len, i);
+      std::memcpy(out + n, text.text + i, end - i);
+      n = static_cast<uint16_t>(n + end - i);
+      i = end;
+      continue;
+    }
+    if (!IsBlank(c)) {
+      out[n++] = c;
+      i++;
+      continue;
+    }
+    uint16_t end = i;
+    while (end < text.len && IsBlank(text.text[end])) end++;
+    // A run of blanks must touch an operator character; a text of nothing
+    // but blanks is simply empty.
+    bool before = i > 0 && IsOpChar(text.text[i - 1]);
+    bool after = end < text.len && IsOpChar(text.text[end]);
+    bool all = i == 0 && end == text.len;
+    if (!before && !after && !all) return StrSlice::Err(kErrSyntax);
+    i = end;
+  }
+  return StrSlice(out, n);
+}
+
+// Replaces every "NAME(args)" of one shortcut by its template.
+StrSlice RewriteShortcut(StrSlice text, StrSlice name, const char* tmpl) {
+  StrSlice out = text;
+  for (;;) {
+    uint16_t at = StrFindText(out, name, false);
+    if (at == kNotFound) return out;
+    uint16_t open = static_cast<uint16_t>(at + name.len - 1);
+    uint16_t close = MatchParen(out.text, out.len, open);
+    if (close == kNotFound) return StrSlice::Err(kErrLoop);
+    StrSlice args(out.text + open + 1, static_cast<uint16_t>(close - open - 1));
+    ParseState st = ExprStateOver(args);
+    StrSlice first = ExprSkip(&st);
+    StrSlice call = StrFormat(static_cast<uint16_t>(std::strlen(tmpl) + first.len), tmpl,
+                              StrCString(first));
+    StrSlice head(out.text, at);
+    StrSlice tail(out.text + close + 1, static_cast<uint16_t>(out.len - close - 1));
+    out = StrConcat(StrConcat(head, call), tail);
+    if (!out.ok()) return out;
+  }
+}
+
+// What the climb knows about a value on the stack.
+struct Val {
+  uint16_t kind = 0;      // operand kind, or 0 / 1 for a computed number / text
+  bool text = false;
+  bool target = false;    // an assignment target, not evaluated (placeholder)
+  uint16_t tok_start = 0;
+  uint16_t tok_len = 0;
+  uint16_t arg_len = 0;
+  uint16_t func = 0;
+  char field_type = 0;
+  StrSlice value;         // the entry itself; entries below the top never move
+};
+
+ErrCode EvalRaw(StrSlice text, bool* is_text);
+void Climb(ParseState* st, uint16_t min, Val* left);
+
+// Offset just past the operand's own text (after ")" for calls).
+uint16_t OperandEnd(const ParseState& st) {
+  if (st.kind >= kOpdArray) return static_cast<uint16_t>(st.ArgStart() + st.arg_len + 1);
+  return static_cast<uint16_t>(st.tok_start + st.tok_len);
+}
+
+// Pushes the value of the operand just cut; sets value_text and status.
+ErrCode PushOperand(ParseState* st, Val* v) {
+  StrSlice tok = st->Token();
+  switch (st->kind) {
+    case kOpdGroup: {
+      bool text = false;
+      ErrCode rc = EvalRaw(st->Args(), &text);
+      v->text = text;
+      return rc == kErrNullExpr ? kOk : rc;
+    }
+    case kOpdArray: {
+      int16_t subs[4];
+      uint16_t n;
+      ErrCode rc = ExprSubscripts(st->Args(), subs, &n);
+      StrSlice name(tok.text, static_cast<uint16_t>(tok.len + 1));  // with its "("
+      if (rc == kOk) rc = ArrayRead(name, subs, n);
+      if (rc == kOk) v->text = ArrayFind(name)->elem_kind == kKindText;
+      return rc;
+    }
+    case kOpdNumField:
+    case kOpdTextField: {
+      StackFrame frame;
+      StrSlice content = FieldAccessGet().get(tok);
+      if (!content.ok()) return StrErr(content);
+      ErrCode rc;
+      if (v->field_type != 0 && std::strchr(kNumberFieldTypes, v->field_type) != nullptr) {
+        rc = FixedPush(TextToFixed(content));
+      } else {
+        rc = StackPushCopy(content);
+        v->text = true;
+      }
+      if (rc == kOk) frame.Return(StackTop());
+      return rc;
+    }
+    case kOpdIntVar:
+    case kOpdNumVar:
+      return VarRead(tok);
+    case kOpdTextVar:
+      v->text = true;
+      return VarRead(tok);
+    case kOpdLiteral: {
+      v->text = true;
+      StrSlice s = StrToken(tok);
+      return StrErr(s);
+    }
+    case kOpdNumber: {
+      if (tok.len >= 2 && tok[0] == '.' && tok[1] >= 'A' && tok[1] <= 127) {
+        uint16_t pos = ListPos(StrSlice(kDotWords), StrSub(tok, 1), ',');
+        if (pos != 0) return FixedPush(Wrap32(MulWrap(kDotValues[pos - 1], FixedScale())));
+        tok = StrSub(tok, 1);
+      }
+      FixedNum value;
+      ErrCode rc = TextToFixedAt(tok, SysVarGet(kSysPrecis), &value);
+      return rc == kOk ? FixedPush(value) : rc;
+    }
+    default:
+      if (st->kind > kOpdCall && st->kind < kOpdGroup) {
+        v->text = (st->kind & 1) != 0;
+        return FuncCallRun(*st);
+      }
+      return kErrSyntax;
+  }
+}
+
+// Cuts the next operand and pushes its value (a placeholder for an
+// assignment target). On success exactly one entry is left; the status is
+// 0, 123 for an empty operand, or a condition from 122 to 127.
+Val OperandLoad(ParseState* st) {
+  ExprToken(st);
+  Val v;
+  v.kind = st->kind;
+  v.tok_start = st->tok_start;
+  v.tok_len = st->tok_len;
+  v.arg_len = st->arg_len;
+  v.func = st->func;
+  v.field_type = st->field_type;
+  v.text = (st->kind & 1) != 0 && st->kind < kOpdArray;
+  ErrCode rc = st->status;
+  if (rc < kErrTypes) {
+    if (st->op == kOpAssign) {
+      // Targets are not evaluated.
+      v.target = true;
+      if (rc == kErrAtypical) rc = kErrTypes;
+      if (rc < kErrTypes) rc = CodeOr(StackPush(0), rc);
+    } else if (st->tok_len == 0 && st->kind == kOpdNumber) {
+      rc = FixedPush(0);
+      if (rc == kOk) rc = kErrNullExpr;
+    } else {
+      ErrCode pushed = PushOperand(st, &v);
+      rc = pushed == kOk ? kOk : pushed;
+    }
+  }
+  st->status = rc;
+  if (rc < kErrTypes) v.value = StackTop();
+  if (rc >= kErrTypes) {
+    Record(rc, StrSlice(st->text + st->tok_start,
+                        static_cast<uint16_t>(OperandEnd(*st) - st->tok_start)));
+  }
+  return v;
+}
+
+// The two newest entries are a (below) and c; both are replaced by the
+// result.
+ErrCode ApplyNumbers(uint16_t op, int64_t a, int64_t c, FixedNum* out) {
+  const int64_t s = FixedScale();
+  const int precis = SysVarGet(kSysPrecis);
+  int64_t r = 0;
+  auto whole = [s](int64_t v) { return v / s; };
+  switch (op) {
+    case kOpMul: r = FixedDiv(a * c, s); break;
+    case kOpDiv: r = FixedDiv(MulWrap(a, s), c); break;
+    case kOpRound: r = FixedRound(a, precis, static_cast<int>(whole(c))); break;
+    case kOpPercent: r = FixedDiv(FixedDiv(a * c, 100), s); break;
+    case kOpLess: r = a - FixedDiv(FixedDiv(a * c, 100), s); break;
+    case kOpAdd: r = a + c; break;
+    case kOpSub: r = a - c; break;
+    case kOpGt: r = a > c ? s : 0; break;
+    case kOpLt: r = a < c ? s : 0; break;
+    case kOpEq: r = a == c ? s : 0; break;
+    case kOpGe: r = a >= c ? s : 0; break;
+    case kOpLe: r = a <= c ? s : 0; break;
+    case kOpNe: r = a != c ? s : 0; break;
+    case kOpBitAnd: r = MulWrap(whole(a) & whole(c), s); break;
+    case kOpBitXor:
+    case kOpBitXor2: {
+      int64_t x = whole(a), y = whole(c);
+      r = (x & y) != 0 ? 0 : MulWrap(x | y, s);
+      break;
+    }
+    case kOpAnd: r = a != 0 && c != 0 ? s : 0; break;
+    case kOpOr: r = a != 0 || c != 0 ? s : 0; break;
+    case kOpXor: {
+      int64_t x = whole(a), y = whole(c);
+      r = (x != 0 || y != 0) && (x & y) == 0 ? s : 0;
+      break;
+    }
+    default: return kErrSyntax;
+  }
+  *out = Wrap32(r);
+  return kOk;
+}
+
+// Upper-cased copy of n bytes for the pattern comparisons.
+bool SameUpper(const char* a, const char* b, uint16_t n) {
+  for (uint16_t i = 0; i < n; i++) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// "==" on unequal texts where r holds "*": a prefix or a substring test.
+bool StarMatch(StrSlice l, StrSlice r) {
+  uint16_t p = StrFindChar(r, 0, '*', true);
+  if (p > 0) return l.len >= p && SameUpper(l.text, r.text, p);
+  StrSlice q = StrSub(r, 1);
+  uint16_t star = StrFindChar(q, 0, '*', true);
+  if (star != kNotFound) q.len = star;
+  if (q.len > l.len) return false;
+  for (uint16_t i = 0; i + q.len <= l.len; i++) {
+    if (SameUpper(l.text + i, q.text, q.len)) return true;
+  }
+  return false;
+}
+
+ErrCode ApplyTexts(uint16_t op, StrSlice l, StrSlice r, bool* result_text) {
+  const int64_t s = FixedScale();
+  if (op == kOpAdd) {
+    *result_text = true;
+    return StrErr(StrConcat(l, r));
+  }
+  int cmp = StrCompare(l, r);
+  bool holds;
+  switch (op) {
+    case kOpGt: holds = cmp > 0; break;
+    case kOpLt: holds = cmp < 0; break;
+    case kOpGe: holds = cmp >= 0; break;
+    case kOpLe: holds = cmp <= 0; break;
+    case kOpNe: holds = cmp != 0; break;
+    case kOpEq:
+      holds = cmp == 0;
+      if (!holds && !SysVarTest(kSysAuxStat, 128) && StrFindChar(r, 0, '*', true) != kNotFound) {
+        holds = StarMatch(l, r);
+      }
+      break;
+    default: return kErrSyntax;
+  }
+  *result_text = false;
+  return FixedPush(holds ? Wrap32(s) : 0);
+}
+
+// Applies `op` to the two newest entries (left below right) and leaves the
+// result in their place.
+ErrCode Apply(uint16_t op, Val* left, const Val& right) {
+  const uint16_t left_mark = static_cast<uint16_t>(StackMark() - 2);
+  const StrSlice l = left->value;
+  const StrSlice r = right.value;
+  const int texts = (left->text ? 1 : 0) + (right.text ? 1 : 0);
+  ErrCode rc;
+  bool result_text = false;
+  if (texts == 2) {
+    rc = ApplyTexts(op, l, r, &result_text);
+  } else if (texts == 1 && left->kind != kOpdNumField) {
+    rc = kErrTypes;
+  } else {
+    // A text beside a numeric data field is read as a number.
+    int64_t a = left->text ? TextToFixed(l) : FixedOf(l);
+    int64_t c = right.text ? TextToFixed(r) : FixedOf(r);
+    FixedNum v;
+    rc = ApplyNumbers(op, a, c, &v);
+    if (rc == kOk) rc = FixedPush(v);
+  }
+  if (rc != kOk) return rc;
+  *left = Val();
+  left->kind = result_text ? kOpdLiteral : kOpdNumber;
+  left->text = result_text;
+  left->value = StackMoveDown(left_mark, StackTop());
+  return StrErr(left->value);
+}
+
+// Assignment: `target` is the placeholder entry (newest); the right side is
+// read from `st`. Leaves the assigned value in the placeholder's place.
+void Assign(ParseState* st, Val* target) {
+  const uint16_t target_mark = static_cast<uint16_t>(StackMark() - 1);
+  if (!target->target) {
+    st->status = kErrSyntax;
+    return;
+  }
+  Val right = OperandLoad(st);
+  if (st->status >= kErrTypes) return;
+  if (st->status == kErrNullExpr && st->op == kOpNone) {
+    st->status = kErrSyntax;
+    return;
+  }
+  if (st->op == kOpAssign) {
+    Assign(st, &right);  // "=" groups from the right
+  } else {
+    Climb(st, 1, &right);
+  }
+  if (st->status >= kErrTypes) return;
+  if (st->status == kErrNullExpr) st->status = kOk;
+
+  const StrSlice value = StackTop();
+  const StrSlice name(st->text + target->tok_start, target->tok_len);
+  ErrCode rc = kOk;
+  const bool accum = target->kind == kOpdCall + kKindNum && StrEq(name, StrSlice("_#"));
+  if (target->kind == kOpdArray || accum) {
+    int16_t subs[4];
+    uint16_t n;
+    StrSlice args(st->text + target->tok_start + target->tok_len + 1, target->arg_len);
+    rc = ExprSubscripts(args, subs, &n);
+    if (rc == kOk && accum) rc = AccumEnsure();
+    if (rc == kOk) rc = StackPushCopy(value);
+    StrSlice array(name.text, static_cast<uint16_t>(name.len + 1));  // with its "("
+    if (rc == kOk) rc = ArrayAssign(accum ? StrSlice("_#(") : array, subs, n, right.text);
+  } else if (target->kind == kOpdNumField || target->kind == kOpdTextField) {
+    StackFrame frame;
+    StrSlice text = right.text ? value : FixedToText(FixedOf(value), SysVarGet(kSysPrecis));
+    rc = text.ok() ? FieldAccessGet().set(name, text) : StrErr(text);
+  } else if (target->kind == kOpdIntVar || target->kind == kOpdNumVar ||
+             target->kind == kOpdTextVar) {
+    if ((target->kind == kOpdTextVar) != right.text) {
+      rc = kErrTypes;
+    } else {
+      rc = StackPushCopy(value);
+      if (rc == kOk) rc = VarAssign(name);
+    }
+  } else {
+    rc = kErrSyntax;
+  }
+  if (rc != kOk) {
+    st->status = rc;
+    Record(rc, StrSlice(st->text + target->tok_start,
+                        static_cast<uint16_t>(st->next - target->tok_start)));
+    return;
+  }
+  // The assigned value, as evaluated, is the value of the assignment.
+  *target = right;
+  target->target = false;
+  target->value = StackMoveDown(target_mark, value);
+}
+
+void Climb(ParseState* st, uint16_t min, Val* left) {
+  while (st->status < kErrTypes && st->op != kOpNone) {
+    const uint16_t op = st->op;
+    const uint16_t prec = st->prec;
+    if (prec < min) return;
+    if (op == kOpAssign) {
+      Assign(st, left);
+      continue;
+    }
+    // On an error the entries are left for ExprNext to release.
+    Val right = OperandLoad(st);
+    if (st->status >= kErrTypes) return;
+    const bool empty = right.tok_len == 0 && right.arg_len == 0 && right.kind == kOpdNumber;
+    if ((st->status == kErrNullExpr && (left->text || st->op == kOpNone)) ||
+        st->op == kOpAssign) {
+      // No right operand, or a target inside a larger expression.
+      st->status = kErrSyntax;
+      return;
+    }
+    bool first = true;
+    while (st->status < kErrTypes && st->op != kOpNone &&
+           (st->prec > prec || (first && empty))) {
+      Climb(st, st->prec, &right);
+      first = false;
+    }
+    if (st->status >= kErrTypes) return;
+    if (st->status == kErrNullExpr) st->status = kOk;
+    ErrCode rc = Apply(op, left, right);
+    if (rc != kOk) st->status = rc;
+  }
+}
+
+// Prepares and evaluates; gives the raw status (123 for an empty result)
+// and leaves the value unless the status is 128 or more.
+ErrCode EvalRaw(StrSlice text, bool* is_text) {
+  StackFrame frame;
+  *is_text = false;
+  StrSlice prep = ExprPrepare(text);
+  if (!prep.ok()) return Record(StrErr(prep), text);
+  ParseState st = ExprStateOver(prep);
+  const uint16_t base = StackMark();
+  ErrCode status = kErrNullExpr;
+  uint16_t expr_start = 0;
+  for (;;) {
+    expr_start = st.next;
+    status = ExprNext(&st, is_text);
+    if (status >= kErrTypes) break;
+    StackMoveDown(base, StackTop());
+    if (st.sep == 0 || st.AtEnd() || status == kErrCancelled) break;
+  }
+  if (status >= kErrTypes) {
+    Record(status, StrSlice(prep.text + expr_start, static_cast<uint16_t>(prep.len - expr_start)));
+    return status;
+  }
+  StrSlice value = StackTop();
+  if (*is_text && status == kErrAtypical) value = StrSlice();
+  frame.Return(value);
+  return status;
+}
+
+}  // namespace
+
+uint16_t ExprOpPrec(uint16_t op) { return op <= kOpCount ? kOpPrecs[op] : 0; }
+
+StrSlice ExprPrepare(StrSlice text) {
+  if (!text.ok()) return text;
+  StackFrame frame;
+  StrSlice out = PrepareBlanks(text);
+  if (out.ok()) out = RewriteShortcut(out, StrSlice(kAcceptNum), kAcceptNumTemplate);
+  if (out.ok()) out = RewriteShortcut(out, StrSlice(kAcceptText), kAcceptTextTemplate);
+  if (!out.ok()) return out;
+  return frame.Return(out);
+}
+
+ParseState ExprStateOver(StrSlice text) {
+  ParseState st;
+  st.text = text.text;
+  st.len = text.len;
+  return st;
+}
+
+void ExprToken(ParseState* st) {
+  const uint16_t start = st->next;
+  st->op = kOpNone;
+  st->prec = 0;
+  st->kind = kOpdNumber;
+  st->tok_start = start;
+  st->arg_len = 0;
+  st->func = 0;
+  st->status = kOk;
+  st->sep = 0;
+  st->field_type = 0;
+  uint16_t p = start < st->len ? FindOpChar(st->text, st->len, start) : st->len;
+  st->tok_len = static_cast<uint16_t>(p - start);
+  const StrSlice tok = st->Token();
+
+  if (p < st->len && st->text[p] == '(') {
+    const uint16_t close = MatchParen(st->text, st->len, p);
+    if (close == kNotFound) {
+      st->status = kErrLoop;
+      st->next = st->len;
+      return;
+    }
+    st->arg_len = static_cast<uint16_t>(close - p - 1);
+    if (tok.len == 0) {
+      st->kind = kOpdGroup;
+    } else if ((st->func = FuncFind(tok)) != 0) {
+      st->kind = static_cast<uint16_t>(kOpdCall + VarKindOf(tok));
+    } else {
+      st->kind = kOpdArray;
+    }
+    p = FindOpChar(st->text, st->len, static_cast<uint16_t>(close + 1));
+    // Nothing may stand between the ")" and the operator.
+    if (p != close + 1) st->status = kErrSyntax;
+  } else if (tok.len > 0) {
+    if (StrFindAny(tok, 0, StrSlice("'\""), true) != kNotFound) {
+      st->kind = kOpdLiteral;
+    } else if (StrFindChar(tok, 0, '$', true) != kNotFound) {
+      st->kind = kOpdTextVar;
+    } else if (StrFindChar(tok, 0, '#', true) != kNotFound) {
+      st->kind = kOpdNumVar;
+    } else if (StrFindChar(tok, 0, '{', true) != kNotFound) {
+      char type = 0;
+      st->status = FieldAccessGet().type_of(tok, &type);
+      st->field_type = type;
+      st->kind = type != 0 && std::strchr(kTextFieldTypes, type) != nullptr ? kOpdTextField
+                                                                             : kOpdNumField;
+    } else {
+      st->kind = tok[0] >= 'A' && tok[0] <= 127 ? kOpdIntVar : kOpdNumber;
+    }
+  }
+
+  if (p >= st->len) {
+    st->next = st->len;
+    return;
+  }
+  const char c = st->text[p];
+  if (c == ';' || c == ',') {
+    st->sep = c;
+    st->next = static_cast<uint16_t>(p + 1);
+    return;
+  }
+  uint16_t n = p + 1 < st->len && kClass.second[static_cast<uint8_t>(st->text[p + 1])] ? 2 : 1;
+  st->next = static_cast<uint16_t>(p + n);
+  for (uint16_t i = 1; i <= kOpCount; i++) {
+    if (std::strlen(kOpTexts[i]) == n && std::memcmp(kOpTexts[i], st->text + p, n) == 0) {
+      st->op = i;
+      st->prec = kOpPrecs[i];
+      return;
+    }
+  }
+  // An operator that is not listed ends the expression.
+}
+
+ErrCode ExprNext(ParseState* st, bool* is_text) {
+  const uint16_t mark = StackMark();
+  Val v = OperandLoad(st);
+  if (st->status < kErrTypes) Climb(st, 0, &v);
+  if (st->status < kErrTypes && v.target) st->status = kErrSyntax;
+  if (st->status >= kErrTypes) {
+    StackRelease(mark);
+    st->next = st->len;
+    return st->status;
+  }
+  assert(StackMark() == mark + 1);
+  // Only a separator lets a further expression follow.
+  if (st->sep == 0) st->next = st->len;
+  if (is_text != nullptr) *is_text = v.text;
+  return st->status;
+}
+
+ErrCode ExprSubscripts(StrSlice args, int16_t* subs, uint16_t* n) {
+  ParseState st = ExprStateOver(args);
+  *n = 0;
+  while (!st.AtEnd()) {
+    if (*n == 4) return kErrDimStruct;
+    bool text = false;
+    ErrCode rc = ExprNext(&st, &text);
+    if (rc >= kErrTypes) return rc;
+    const StrSlice value = StackTop();
+    StackRelease(static_cast<uint16_t>(StackMark() - 1));
+    // A text subscript has no meaning.
+    if (text) return kErrTypes;
+    subs[(*n)++] = static_cast<int16_t>(FixedDiv(FixedOf(value), FixedScale()));
+  }
+  return kOk;
+}
+
+StrSlice ExprSkip(ParseState* st) {
+  const uint16_t start = st->next;
+  uint16_t i = start;
+  while (i < st->len) {
+    char c = st->text[i];
+    if (IsQuote(c)) {
+      i = SkipQuote(st->text, st->len, i);
+    } else if (c == '(') {
+      uint16_t close = MatchParen(st->text, st->len, i);
+      i = close == kNotFound ? st->len : static_cast<uint16_t>(close + 1);
+    } else if (c == ';' || c == ',') {
+      break;
+    } else {
+      i++;
+    }
+  }
+  st->next = i < st->len ? static_cast<uint16_t>(i + 1) : st->len;
+  st->sep = i < st->len ? st->text[i] : 0;
+  return StrSlice(st->text + start, static_cast<uint16_t>(i - start));
+}
+
+ErrCode ExprEval(StrSlice text) {
+  bool is_text = false;
+  ErrCode rc = EvalRaw(text, &is_text);
+  if (rc != kOk && rc != kErrNullExpr) return rc;
+  return is_text ? 1 : 0;
+}
+
+ErrCode ExprTruth(StrSlice text) {
+  StackFrame frame;
+  bool is_text = false;
+  ErrCode rc = EvalRaw(text, &is_text);
+  if (rc == kErrNullExpr) return 1;
+  if (rc >= kErrCancelled) return rc;
+  if (is_text) return 0;
+  return FixedOf(StackTop()) != 0 ? 1 : 0;
+}
+
+int16_t ExprInt(StrSlice text) {
+  StackFrame frame;
+  bool is_text = false;
+  ErrCode rc = EvalRaw(text, &is_text);
+  if (rc >= kErrTypes || is_text) {
+    StrSlice msg = StrFormat(static_cast<uint16_t>(text.len + sizeof kFailureBox), kFailureBox,
+                             "0", StrCString(text));
+    if (msg.ok()) link::MsgBox(msg);
+    return 0;
+  }
+  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
+}
+
+StrSlice ExprText(StrSlice text) {
+  StackFrame frame;
+  bool is_text = false;
+  ErrCode rc = EvalRaw(text, &is_text);
+  if (rc >= kErrTypes) return StrSlice::Err(rc);
+  StrSlice value = StackTop();
+  if (!is_text) value = FixedToText(FixedOf(value), SysVarGet(kSysPrecis));
+  return frame.Return(value);
+}
+
+ErrCode ExprRun(StrSlice text) {
+  StackFrame frame;
+  bool is_text = false;
+  ErrCode rc = EvalRaw(text, &is_text);
+  return rc >= kErrTypes ? rc : kOk;
+}
+
+ErrCode ExprIsText(StrSlice text) {
+  StackFrame frame;
+  StrSlice prep = ExprPrepare(text);
+  if (!prep.ok()) return StrErr(prep);
+  ParseState st = ExprStateOver(prep);
+  ExprToken(&st);
+  if (st.status >= kErrTypes) return st.status;
+  const bool text_kind = (st.kind & 1) != 0 && st.kind != kOpdGroup;
+  return text_kind && (st.op == kOpNone || st.op == kOpAdd || st.op == kOpAssign) ? 1 : 0;
+}
+
+StrSlice ExprTextOrLiteral(StrSlice text) {
+  return ExprIsText(text) == 1 ? ExprText(text) : text;
+}
+
+}  // namespace gestor

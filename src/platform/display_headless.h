@@ -1,0 +1,46 @@
+// The headless display: no terminal; input from a key script, screens to a
+// dump file. Used by tests, batch runs and CI.
+//
+//   GESTOR_SIZE=COLSxROWS  display size in characters (default 80x25)
+//   GESTOR_KEYS=FILE       key script, one step a line:
+//                            a key name: Enter Tab Shift+Tab Esc F1..F11 Up Down
+//                              Left Right PgUp PgDn Home End Ctrl+End
+//                              Backspace Delete Space (names match without case)
+//                            type TEXT  the characters of TEXT (UTF-8 in the
+//                              file, Latin-1 once read; others become '?')
+//                            dump       append the rendered screen to the dump file
+//                            # ...      a comment; blank lines are skipped
+//   GESTOR_SCREEN=FILE     receives the dumps: the grid rows as UTF-8 with
+//                          trailing blanks removed, then a line "----". The
+//                          file is emptied at start; a final dump is written
+//                          at exit.
+// A line that is none of these is reported on standard error and skipped.
+// Each time the engine finds its queue empty, the next step runs; once the
+// script is exhausted the display presses keys as DisplayIdlePress says.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/window.h"
+
+namespace gestor {
+
+struct ScriptStep {
+  enum Kind : uint8_t { kSkip, kKey, kType, kDump, kError };
+  Kind kind = kSkip;
+  InputEvent key;
+  std::string text;  // kType: Latin-1 characters; kError: the message
+};
+
+ScriptStep KeyScriptParse(std::string_view line);
+// "COLSxROWS"; false (and the outputs untouched) when malformed.
+bool ScreenSizeParse(std::string_view text, int32_t* cols, int32_t* rows);
+// UTF-8 to Latin-1; code points above 255 become '?', stray bytes are kept.
+std::string Utf8ToLatin1(std::string_view utf8);
+
+bool HeadlessStart();
+void HeadlessWait(int timeoutMs);
+void HeadlessStop();
+
+}  // namespace gestor

@@ -1,0 +1,43 @@
+// Fixture for the expression language: a clean runtime with the system
+// variables in place and no function handlers.
+#pragma once
+
+#include <string>
+
+#include "expr/evaluator.h"
+#include "expr/field_access.h"
+#include "expr/functions.h"
+#include "expr/variables.h"
+#include "runtime/errors.h"
+#include "test_support.h"
+
+namespace gestor {
+
+class ExprTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    ErrNote(2, 0, 0, 0);
+    FuncTableInit();
+    FieldAccessSet(nullptr);
+    ASSERT_EQ(VarsInit(), kOk);
+  }
+  void TearDown() override {
+    VarsDone();
+    RuntimeTest::TearDown();
+  }
+
+  // "N:<number>", "T:<text>" or "E:<code>"; the stack is left as found.
+  static std::string Eval(const std::string& text) {
+    StackFrame frame;
+    ErrCode rc = ExprEval(StrOf(text));
+    if (rc > 1) return "E:" + std::to_string(rc);
+    if (rc == 1) return "T:" + Show(StackTop());
+    return "N:" + Show(FixedToText(FixedOf(StackTop()), SysVarGet(kSysPrecis)));
+  }
+
+  // Value of a variable read through the store, shown like Eval.
+  static std::string Var(const std::string& name) { return Eval(name); }
+};
+
+}  // namespace gestor

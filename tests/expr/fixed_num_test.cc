@@ -1,0 +1,64 @@
+// Fixed-point conversions and rounding.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "expr_fixture.h"
+
+namespace gestor {
+namespace {
+
+TEST_F(ExprTest, TextToFixedCases) {
+  struct Case {
+    const char* text;
+    FixedNum want;
+  };
+  const std::vector<Case> cases = {
+      {"1.255", 126},  {"-1.255", -126}, {"1.5", 150},   {"abc", 0},       {"", 0},
+      {"  12  ", 1200}, {"15D2", 150000}, {"1.5D2", 150}, {"0.004", 0},     {"0.005", 1},
+      {"-0.005", -1},  {"12abc", 1200},   {"7", 700},     {"1.23456789012", 123},
+      {"-", 0},        {"+3", 300},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextToFixed(StrOf(c.text)), c.want) << c.text;
+  FixedNum v;
+  EXPECT_EQ(TextToFixedAt("12345678901234567890", 0, &v), kOk);
+  EXPECT_EQ(TextToFixedAt("123456789012345678901", 0, &v), kErrInternal);
+  EXPECT_EQ(TextToFixedAt("1D21", 0, &v), kErrInternal);
+  EXPECT_EQ(TextToFixedAt("2.5", 0, &v), kOk);
+  EXPECT_EQ(v, 3);
+}
+
+TEST_F(ExprTest, FixedToTextCases) {
+  struct Case {
+    int64_t number;
+    int decimals;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {1250, 2, "12.5"}, {1200, 2, "12"}, {-5, 2, "-0.05"}, {0, 2, "0"},
+      {7, 0, "7"},       {-1, 3, "-0.001"}, {2147483647, 2, "21474836.47"},
+      {-2147483648LL, 0, "-2147483648"},
+  };
+  for (const Case& c : cases) {
+    StackFrame f;
+    EXPECT_EQ(Show(FixedToText(c.number, c.decimals)), c.want) << c.number;
+  }
+}
+
+TEST(FixedMath, DivAndRound) {
+  EXPECT_EQ(FixedDiv(7, 2), 4);
+  EXPECT_EQ(FixedDiv(-7, 2), -4);
+  EXPECT_EQ(FixedDiv(7, -2), -4);
+  EXPECT_EQ(FixedDiv(5, 3), 2);
+  EXPECT_EQ(FixedDiv(4, 3), 1);
+  EXPECT_EQ(FixedDiv(9, 0), 0);
+  EXPECT_EQ(FixedDiv(INT64_MIN, -1), INT64_MIN);  // wraps instead of trapping
+  EXPECT_EQ(FixedRound(1255, 3, 2), 1260);
+  EXPECT_EQ(FixedRound(-1255, 3, 2), -1260);
+  EXPECT_EQ(FixedRound(123400, 2, -2), 120000);
+  EXPECT_EQ(FixedRound(15, 1, 3), 1500);
+}
+
+}  // namespace
+}  // namespace gestor
