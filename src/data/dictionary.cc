@@ -375,7 +375,10 @@ uint16_t FieldNumber(uint8_t file, StrSlice name) {
 uint8_t FileNumber(StrSlice text) {
   if (!text.ok()) return 0;
   if (text.len == 0) return static_cast<uint8_t>(SysVarGet(kSysCurFil));
-  if (text[0] <= 64) return static_cast<uint8_t>(StrToInt(text));
+  if (text[0] <= 64) {
+    const int32_t n = StrToLong(text);
+    return n >= 0 && n <= 255 ? static_cast<uint8_t>(n) : 0;   // never wrapped onto a real file
+  }
   std::string folded = FoldName(text);
   for (size_t i = 0; i < g_dict.files.size(); i++) {
     if (g_dict.files[i].name == folded) return static_cast<uint8_t>(i + 1);

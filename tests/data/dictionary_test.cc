@@ -191,6 +191,7 @@ TEST_F(DictionaryTest, FileNumbersAndNames) {
   ASSERT_EQ(Load(SampleDicc()), kOk);
   EXPECT_EQ(FileNumber("LINEAS"), 3);
   EXPECT_EQ(FileNumber("2"), 2);
+  EXPECT_EQ(FileNumber("257"), 0);
   EXPECT_EQ(FileNumber("nada"), 0);
   EXPECT_EQ(FileNumber(""), 0);
   EXPECT_EQ(SetCurrentFile(2), 2);
