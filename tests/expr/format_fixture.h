@@ -29,6 +29,12 @@ class FormatTest : public ExprTest {
   void Spanish() { Language(kSpanishNumbers, kSpanishDates, "ES"); }
   void English() { Language(kEnglishNumbers, kEnglishDates, "EN"); }
 
+  // Format cases read the results the operations push; drop them before the
+  // balance check, which is about evaluation, not about these direct calls.
+  void TearDown() override {
+    StackRelease(0);
+    ExprTest::TearDown();
+  }
 };
 
 }  // namespace gestor
