@@ -82,6 +82,9 @@ uint16_t BoundCheck(uint8_t file, uint16_t code, StrSlice bound) {
 uint16_t LocateMove(uint8_t file, uint16_t code, StrSlice bound) {
   const uint16_t status = FileMove(file, code);
   if (status >= kErrTypes) return status;
+  // Moving back from the first record stays on it with status 1: a walk
+  // that did not reach another record has ended.
+  if (status != kStatusFound) return kWalkOutside;
   return BoundCheck(file, code, bound);
 }
 

@@ -57,7 +57,8 @@ uint16_t BoundCheck(uint8_t file, uint16_t code, StrSlice bound);
 // The step of a walk: moves the file by `code` and tells whether the walk
 // goes on (0), ends (2) or failed (an ErrCode).
 using LocateMover = uint16_t (*)(uint8_t file, uint16_t code, StrSlice bound);
-// FileMove followed by BoundCheck.
+// FileMove followed by BoundCheck; a move that reaches no further record
+// (the end, or back past the first) is outside.
 uint16_t LocateMove(uint8_t file, uint16_t code, StrSlice bound);
 
 // Called on every record a walk moves to, with the text of the first field
