@@ -1,9 +1,6 @@
-// The services the data subsystem takes from its neighbours, gathered in one
-// place: system words, the incidents text, assertions, host paths and
-// temporary names. Each function is a narrow seam over the owning module;
-// until that module is connected, the small local version here serves.
-//
-// State lives from DataEnvInit to DataEnvDone (called by DataInit/DataDone).
+// Small helpers over the neighbour services the data subsystem reports and
+// names files through: the incidents text, assertions, existence of a file
+// and temporary names. No state.
 #pragma once
 
 #include <cstdint>
@@ -14,42 +11,22 @@
 
 namespace gestor {
 
-// Slots of the system words read here.
-inline constexpr uint16_t kSysAuxStat = 0;   // bit 8: names kept as written
-inline constexpr uint16_t kSysCurFil = 2;    // current data file
-inline constexpr uint16_t kSysUpStat = 13;   // bit 2: temporary mode
-inline constexpr uint16_t kSysCompat = 20;   // bit 2: index named NAME.NDX
-
-void DataEnvInit();
-void DataEnvDone();
-
-// System word by slot (seam: SysVarGet/SysVarSet of the variable store).
-int32_t DataSysGet(uint16_t slot);
-void DataSysSet(uint16_t slot, int32_t value);
-
-// Appends (append 1) or sets (append 0) the incidents text; gives `code`
-// (seam: IncidentAdd).
+// Appends (append 1) or sets (append 0) the incidents text; gives `code`.
 ErrCode DataIncident(ErrCode code, StrSlice text, int append);
-// The incidents text gathered by the local version.
+// A copy of the incidents text.
 std::string DataIncidentText();
 
 // Notes `code` for `module` as the pending error and appends `text` to the
 // incidents text; gives `code`.
 ErrCode DataFail(uint16_t module, ErrCode code, StrSlice text);
 
-// Assertion with a tag when `condition` is 0 (seam: AssertFail); gives the
-// condition.
+// Assertion report with a tag when `condition` is 0; gives the condition.
 int DataAssert(int condition, StrSlice tag);
 
-// Host path of an engine path (seam: the platform's path mapping). A leading
-// backslash is the device root (GESTOR_ROOT), "Z:" the host file system,
-// anything else relative to the current folder; backslashes become slashes
-// and names are matched without regard to case.
-std::string DataHostPath(StrSlice path);
+// True when the file or folder exists.
 bool DataPathExists(StrSlice path);
 
-// A fresh temporary file name, pushed on StrStack (seam: TempName with an
-// empty extension).
+// A fresh temporary file name at the device root, pushed.
 StrSlice DataTempName();
 
 }  // namespace gestor

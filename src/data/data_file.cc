@@ -1,5 +1,6 @@
 // Data file control blocks and record operations.
 #include "data/data_file.h"
+#include "expr/variables.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct FileExtra {
   std::string dataPath;            // the data file as opened (temporary mode: its name)
   uint32_t loaded = kNoRecord;     // record number whose image is in the buffer
   bool lockHeld = false;
+  bool temporary = false;          // nobody else knows the name: deleted by the close
 };
 
 struct DataFileState {
@@ -122,7 +124,7 @@ uint16_t DataFileStream(uint8_t file) {
   return g_df.ctrl[file].words[kCtrlStream];
 }
 
-bool TemporaryMode() { return (DataSysGet(kSysUpStat) & 2) != 0; }
+bool TemporaryMode() { return (SysVarGet(kSysUpStat) & 2) != 0; }
 
 ErrCode FileOpen(uint8_t file, uint8_t mode) {
   ErrCode rc = Resolve(&file);
@@ -156,6 +158,7 @@ ErrCode FileOpen(uint8_t file, uint8_t mode) {
   }
   g_df.ctrl[file].words[kCtrlStream] = slot;
   extra.dataPath = path.str();
+  extra.temporary = TemporaryMode();
   if ((mode & kOpenNoIndex) == 0) {
     rc = IndexOpen(file);
     if (rc != kOk) {
@@ -180,6 +183,7 @@ ErrCode FileClose(uint8_t file) {
   }
   if (HasIndex(file)) rc = IndexClose(file);
   if (g_df.extra[file].lockHeld) LockDelete(file);
+  if (g_df.extra[file].temporary) DeleteFile(StrOf(g_df.extra[file].dataPath));
   DataFileCtrlReset(file);
   return rc;
 }
@@ -260,7 +264,7 @@ ErrCode FileInsert(uint8_t file) {
   }
   g_df.extra[file].loaded = record;
   SetStatus(file, kStatusFound);
-  const bool check = FieldNumber(file, "N_LINE") == kNoField && (DataSysGet(kSysUpStat) & 64) == 0 &&
+  const bool check = FieldNumber(file, "N_LINE") == kNoField && (SysVarGet(kSysUpStat) & 64) == 0 &&
                      key >= 1 && key <= KeyCount(file);
   if (!check) return kOk;
   // The first record with the new key: the new one, or an older duplicate.

@@ -1,5 +1,6 @@
 // Record operations on real data and index files.
 #include "data/data_file.h"
+#include "expr/variables.h"
 
 #include "data/streams.h"
 #include "data_file_fixture.h"
@@ -22,6 +23,15 @@ TEST_F(DataFileTest, OpeningAMissingFileCreatesItAlsoReadOnly) {
   EXPECT_EQ(IndexInfoOf(kArts).count, 0u);
   EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD"), "");
+}
+
+TEST_F(DataFileTest, FileInAMissingFolderGivesAClearError) {
+  std::filesystem::remove_all(Host("data"));
+  EXPECT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), 0xFFFF);
+  EXPECT_EQ(ErrPending().code, kErrFileNotFound);
+  EXPECT_NE(DataIncidentText().find("\\data\\arts.FD"), std::string::npos);
+  EXPECT_EQ(FileOpenMode(kArts), 0);
+  EXPECT_FALSE(HostExists("arts.lock"));   // no lock left behind
 }
 
 TEST_F(DataFileTest, MovesFollowTheCurrentKey) {
@@ -215,8 +225,15 @@ TEST_F(DataFileTest, RecordNumbersAndReadWriteErrors) {
   EXPECT_EQ(ReadRecord(kArts, 0xFFFFFFF0u, 3), kErrRead);
   EXPECT_EQ(WriteRecord(kArts, 0xFFFFFFF0u), kErrWrite);
   EXPECT_EQ(ErrPending().module, kModDataFile);
-  EXPECT_EQ(FileCtrl(9), nullptr);
-  DataSysSet(kSysCurFil, 0);
+  {
+    // The assertion report lands in the current folder: keep it in the root.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    EXPECT_EQ(FileCtrl(9), nullptr);
+    std::filesystem::current_path(here);
+    EXPECT_NE(ReadHost("assertions.log").find("DataFileCtrl"), std::string::npos);
+  }
+  SysVarSet(kSysCurFil, 0);
   EXPECT_EQ(FileClose(9), kErrDataOutBound);   // neither the file nor a current one
 }
 
@@ -237,14 +254,20 @@ TEST_F(DataFileTest, LockFileKeepsTheFileToOneOpening) {
 }
 
 TEST_F(DataFileTest, TemporaryModeUsesFreshFilesAndNoLock) {
-  DataSysSet(kSysUpStat, 1 | 2);
+  SysVarSet(kSysUpStat, 1 | 2);
+  auto entries = [this] {
+    return std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator());
+  };
+  const auto before = entries();
   ASSERT_EQ(FileOpen(kArts, kOpenLocked), kOk);
+  EXPECT_EQ(entries(), before + 2);   // a fresh data file and a fresh index
   EXPECT_EQ(Put("1", "Tmp"), kOk);
   EXPECT_EQ(FileFlush(kArts, kOk), kOk);
   EXPECT_EQ(Walk(1), Codes{"1"});
   EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_FALSE(HostExists("arts.lock"));
   EXPECT_FALSE(HostExists("data/arts.FD"));
+  EXPECT_EQ(entries(), before);       // both gone with the close
 }
 
 TEST_F(DataFileTest, FlushPutsRecordsAndIndexOnDisk) {
@@ -264,7 +287,7 @@ TEST_F(DataFileTest, OpenFileSets) {
   ASSERT_EQ(OpenFileSet("arts;2,LINES"), kOk);
   EXPECT_EQ(FileOpenMode(kArts), 2);
   EXPECT_EQ(FileOpenMode(kLines), kOpenCurrent);
-  EXPECT_EQ(DataSysGet(kSysCurFil), kLines);
+  EXPECT_EQ(SysVarGet(kSysCurFil), kLines);
   ASSERT_EQ(OpenFileSet("2,1"), kOk);   // without modes: read-only, then current
   EXPECT_EQ(FileOpenMode(kLines), kOpenReadOnly);
   EXPECT_EQ(FileOpenMode(kArts), kOpenCurrent);

@@ -16,6 +16,8 @@
 #include "data/data.h"
 #include "data/data_env.h"
 #include "data/dictionary.h"
+#include "expr/variables.h"
+#include "platform/files.h"
 #include "runtime/errors.h"
 #include "test_support.h"
 
@@ -69,11 +71,14 @@ class DataTest : public RuntimeTest {
     root_ = tmpl;
     setenv("GESTOR_ROOT", root_.c_str(), 1);
     std::filesystem::create_directories(root_ + "/data");
-    ErrNote(2, 0, 0, 0);   // no pending error left by an earlier case
+    FilesInit(root_.c_str());
+    ASSERT_EQ(VarsInit(), kOk);
     DataInit();
   }
   void TearDown() override {
     DataDone();
+    VarsDone();
+    FilesDone();
     std::filesystem::remove_all(root_);
     unsetenv("GESTOR_ROOT");
     RuntimeTest::TearDown();
