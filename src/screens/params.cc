@@ -83,17 +83,6 @@ ErrCode ParamMissing(uint16_t n) {
   return IncidentAdd(kErrData, ParamBaseName(n), 1);
 }
 
-// A parameter value evaluated as a 16-bit integer, without any message box:
-// an error slice or a failed evaluation is 0.
-int16_t QuietInt(StrSlice value) {
-  if (!value.ok()) return 0;
-  StackFrame frame;
-  const ErrCode rc = ExprEval(value);
-  if (rc == 1) return StrToInt(StackTop());
-  if (rc != kOk && rc != kErrNullExpr) return 0;
-  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
-}
-
 }  // namespace
 
 // --- Names and values ------------------------------------------------------------
@@ -167,9 +156,18 @@ StrSlice ParamValue(uint16_t n, uint16_t element, StrSlice text) {
   return frame.Return(ExprText(plain));
 }
 
+int16_t ParamInt(StrSlice value) {
+  if (!value.ok() || value.len == 0) return 0;
+  StackFrame frame;
+  const ErrCode rc = ExprEval(value);
+  if (rc == 1) return StrToInt(StackTop());
+  if (rc != kOk) return 0;
+  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
+}
+
 int16_t ParamNumberIn(uint16_t n, uint16_t element, StrSlice text) {
   StackFrame frame;
-  return QuietInt(ParamValue(n, element, text));
+  return ParamInt(ParamValue(n, element, text));
 }
 
 int16_t ParamNumber(uint16_t n, uint16_t element) {
@@ -265,7 +263,7 @@ StrSlice DefFilePath(StrSlice base, uint16_t kind) {
 
 uint8_t ProcessKindOf(StrSlice params) {
   StackFrame frame;
-  const int16_t prc = QuietInt(ParamValue(kParAcceptPrc, kParamAll, params));
+  const int16_t prc = ParamInt(ParamValue(kParAcceptPrc, kParamAll, params));
   if (prc != 0) return static_cast<uint8_t>(prc);
   constexpr struct {
     uint16_t param;

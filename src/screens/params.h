@@ -136,6 +136,9 @@ StrSlice ParamBaseName(uint16_t n);
 // "(" in the name: the value of the program variable of that name (pushed;
 // an evaluation error gives its error slice). Otherwise empty.
 StrSlice ParamValue(uint16_t n, uint16_t element, StrSlice text);
+// A parameter value (or element) evaluated as a 16-bit integer without any
+// message: an error slice, an empty text or a failed evaluation gives 0.
+int16_t ParamInt(StrSlice value);
 // ParamValue on `text` evaluated as a number, rounded to 16 bits; 0 when
 // the evaluation fails (no message is shown).
 int16_t ParamNumberIn(uint16_t n, uint16_t element, StrSlice text);

@@ -144,4 +144,63 @@ ScreenInstance* ScreenInstAt(uint16_t index);
 // The current definition's parameter text (empty without one).
 StrSlice ScreenDefParams();
 
+// --- Building and opening ------------------------------------------------------------
+
+// Builds a definition from `def` (field count, bounds, main file and load
+// flags filled in), the first def->field_count entries of `fields` (an
+// array of kMaxScreenFields with row, column, widths, type and file binding
+// filled in; entries up to the FD$ count are used when the count is 0), the
+// screen's name and the parameter text on top of DynStrings group 31.
+// Stores it at the end of the screen table and makes it current. 0, or 145
+// when memory runs out.
+ErrCode ScreenBuild(const ScreenDef& def, ScreenField* fields, StrSlice name);
+// Opens an instance of the current definition (value buffer filled with
+// spaces) and makes it current. 0, 177 without a definition, 145.
+ErrCode ScreenOpen();
+// Makes instance n current (65535: keep), saving the record of the one left
+// when it has handlers and a main file. The current instance number (0 when
+// none is open).
+uint16_t ScreenSelect(uint16_t n);
+// Closes instance n (65535: the current one) and, with its last instance,
+// its definition; the window metrics return to their defaults. 0 or 177.
+ErrCode ScreenClose(uint16_t n);
+// The index of the definition named `name`, searched from the last one
+// backwards; kNoScreen when absent.
+uint16_t ScreenDefFind(StrSlice name);
+// Makes definition d current (for loading an already loaded screen).
+void ScreenDefSelect(uint16_t d);
+
+// --- Fields of the current screen -------------------------------------------------
+
+// A copy of field n of the current definition; for a number out of range
+// its status is 124 (load flags bit 2) or 168, without a definition 177.
+ScreenField FieldDefOfScreen(uint16_t n);
+// The field's text in a region of the current instance (a view into the
+// value buffer); error slice 168 for a bad field or region, 177 without an
+// instance.
+StrSlice FieldText(uint16_t n, uint8_t region);
+// Formats `text` for the field's type and width and writes it into the
+// current values; gives the stored text (a view) or an error slice.
+StrSlice FieldStore(uint16_t n, StrSlice text);
+
+struct FieldList {
+  uint16_t count = 0;
+  uint16_t items[kMaxScreenFields] = {};
+};
+// Field numbers whose name equals a name of the comma (or ";") list, in the
+// list's order.
+FieldList FieldsByName(StrSlice names);
+// Fields first..last with any of the mask's flags (0: all); with mask bit
+// 512 the fields whose edit order is in first..last, by edit order.
+FieldList FieldsWithFlags(uint16_t mask, uint16_t first, uint16_t last);
+
+// The screen-field resolver of the variable store (hook 0): the text of the
+// current screen's field named `name` (mode 1 current, 2 previous value), or
+// in mode 5 the top StrStack entry stored into it; error slice 163 when no
+// field has that name.
+StrSlice ScreenFieldResolve(StrSlice name, uint16_t mode);
+// Registers ScreenFieldResolve as hook 0 (start-up, after the system
+// variables).
+void ScreenFieldHookRegister();
+
 }  // namespace gestor
