@@ -466,7 +466,12 @@ StrSlice FieldStore(uint16_t n, StrSlice text) {
   if (!place.ok()) return place;
   const ScreenField& f = ScreenDefAt(ScreenInstCurrent()->definition)->fields[n - 1];
   StackFrame frame;
-  const StrSlice fitted = FitToWidth(static_cast<char>(f.type), text, static_cast<int16_t>(f.width));
+  // Numbers are fitted with their decimals ("." as the point); other
+  // types are aligned and cut by their type.
+  const char type = static_cast<char>(f.type);
+  const StrSlice fitted = type == 'N' || (type >= '1' && type <= '9')
+                              ? FieldFormat(type, f.width, text)
+                              : FitToWidth(type, text, static_cast<int16_t>(f.width));
   if (!fitted.ok()) return frame.Return(fitted);
   char* out = const_cast<char*>(place.text);
   const uint16_t copy = fitted.len < place.len ? fitted.len : place.len;

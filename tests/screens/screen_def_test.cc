@@ -118,5 +118,156 @@ TEST_F(ScreenDefTest, LoadsFieldsLabelsAndParameters) {
   EXPECT_EQ(StackMark(), 0);
 }
 
+TEST_F(ScreenDefTest, MissingParametersFallBackToVariables) {
+  WriteApp("TS.PAN", {Field(5, 1, 1, 0, 0, 4, 'A'), Field(5, 2, 1, 0, 0, 3, 'N')});
+  Run("MAX_IDS_ATTR=7;KEYMAP=1");
+  ASSERT_EQ(Load("TS5", 5), kOk);   // no TS.PPN at all
+  const ScreenDef* def = ScreenDefCurrent();
+  EXPECT_EQ(At(F(1).name), "_SCRF1$");
+  EXPECT_EQ(At(F(2).name), "_SCRF2#");
+  EXPECT_EQ(def->attr_capacity, 7);
+  EXPECT_EQ(def->key_map, 1);
+  EXPECT_EQ(DynCount(kDynDefParams), 0);
+  EXPECT_EQ(DynCount(kDynFileLines), 0);
+}
+
+TEST_F(ScreenDefTest, BeginFieldAndEditOrder) {
+  WriteApp("TS.PAN", {Field(6, 1, 1, 0, 0, 4, 'A'), Field(6, 2, 1, 0, 0, 4, 'A'),
+                      Field(6, 3, 1, 0, 0, 4, 'A'), Field(6, 4, 1, 0, 0, 4, 'A')});
+  for (const char* begin : {"0", "1"}) {
+    WriteApp("TS.PPN", {std::string("06 BEGINFLD%=") + begin});
+    ASSERT_EQ(Load(begin, 6), kOk);
+    EXPECT_EQ(ScreenDefCurrent()->begin_field, 0) << begin;
+  }
+  Run("NE$='_C$'");
+  WriteApp("TS.PPN", {"06 FD$='_A$,_B$,_C$,_D$':EDIT$='_D$,_A$':HIDDEN$='_B$'",
+                      "06 NOEDIT$='[NE$]'"});
+  ASSERT_EQ(Load("order", 6), kOk);
+  EXPECT_EQ(F(1).edit_order, 2);
+  EXPECT_EQ(F(2).edit_order, kEditHidden);
+  EXPECT_EQ(F(3).edit_order, 0);          // NOEDIT$ after bracket substitution
+  EXPECT_EQ(F(4).edit_order, 1);
+  EXPECT_EQ(F(3).flags & kFieldEditable, 0);
+  // Edit-order lists never hold the hidden field.
+  const FieldList by_order = FieldsWithFlags(kFieldEditable, 1, 80);
+  ASSERT_EQ(by_order.count, 2);
+  EXPECT_EQ(by_order.items[0], 4);
+  EXPECT_EQ(by_order.items[1], 1);
+  const FieldList clear = FieldsWithFlags(kFieldClear, 2, 3);
+  EXPECT_EQ(clear.count, 2);
+  const FieldList named = FieldsByName("_D$;_A$,_X$");
+  ASSERT_EQ(named.count, 2);
+  EXPECT_EQ(named.items[0], 4);
+  EXPECT_EQ(named.items[1], 1);
+}
+
+TEST_F(ScreenDefTest, OwnFollowUpWithoutPerform) {
+  WriteApp("TS.PAN", {Field(7, 1, 1, 0, 0, 5, '2'), Field(7, 2, 1, 0, 0, 5, '2'),
+                      Field(7, 3, 1, 0, 0, 5, '2')});
+  WriteApp("TS.PPN", {"07 FD$='_SUM#,_TOT#,_X#':_SUM#$=\"_TOT#\":_TOT#$='CALC,_X#,_SUM#'"});
+  ASSERT_EQ(Load("own", 7), kOk);
+  EXPECT_EQ(F(1).follow_up.len, 0);
+  EXPECT_EQ(At(F(1).dependents), "_TOT#");
+  EXPECT_EQ(At(F(2).follow_up), "CALC");
+  EXPECT_EQ(At(F(2).dependents), "_X#,_SUM#");
+  EXPECT_EQ(F(2).flags & (kFieldFollowUp | kFieldDependents), kFieldFollowUp | kFieldDependents);
+  EXPECT_EQ(F(3).flags & (kFieldFollowUp | kFieldDependents), 0);
+}
+
+TEST_F(ScreenDefTest, SharedDefinitionAndClose) {
+  WriteApp("TS.PAN", {Field(8, 1, 1, 0, 0, 4, 'A'), Label(8, 1, 6, "L")});
+  WriteApp("TS.PPN", {"08 FD$='_A$'"});
+  ASSERT_EQ(Load("TS8", 8, 0, "1:_A$"), kOk);
+  ASSERT_EQ(Load("TS8", 8), kOk);
+  EXPECT_EQ(ScreenCounts(kCountDefs), 1);
+  EXPECT_EQ(ScreenCounts(kCountInsts), 2);
+  EXPECT_EQ(ScreenCounts(kCountCurrentInst), 1);
+  EXPECT_EQ(ScreenDefCurrent()->use_count, 2);
+  EXPECT_EQ(g_labels.size(), 2u);                     // labels shown again
+  EXPECT_EQ(Show(DynLast(kDynPendingField)), "1:_A$");
+  EXPECT_EQ(DynCount(kDynPendingField), 1);
+
+  EXPECT_EQ(ScreenClose(0), kOk);
+  EXPECT_EQ(ScreenCounts(kCountDefs), 1);
+  EXPECT_EQ(ScreenDefCurrent()->use_count, 1);
+  EXPECT_EQ(ScreenCounts(kCountCurrentInst), 0);       // the other one moved down
+  EXPECT_EQ(ScreenClose(kNoScreen), kOk);
+  EXPECT_EQ(ScreenCounts(kCountDefs), 0);
+  EXPECT_EQ(ScreenCounts(kCountCurrentDef), kNoScreen);
+  EXPECT_EQ(ScreenClose(kNoScreen), kErrScreenStruct);
+  EXPECT_EQ(FieldDefOfScreen(1).status, kErrScreenStruct);
+}
+
+TEST_F(ScreenDefTest, LoadFailures) {
+  EXPECT_EQ(Load("none", 1), kErrFileNotFound);
+  EXPECT_EQ(ScreenCounts(kCountInsts), 0);
+  SysVarSetBits(kSysScrStat, kScrFileOptional, true);
+  EXPECT_EQ(Load("none", 1), kOk);                      // a screen without fields
+  EXPECT_EQ(ScreenDefCurrent()->field_count, 0);
+  EXPECT_FALSE(SysVarTest(kSysScrStat, kScrFileOptional));   // cleared after loading
+
+  WriteApp("TS.PAN", {Field(2, 1, 1, 0, 0, 4, 'A'), Field(2, 2, 1, 0, 0, 1, 'V'),
+                      Field(2, 3, 1, 0, 0, 4, 'A'), Label(3, 1, 5, "FAIL")});
+  IncidentClear();
+  EXPECT_EQ(Load("v", 2), kErrScreenFieldVar);
+  EXPECT_NE(IncidentText().str().find("10201000001V"), std::string::npos);
+  // With _V1$ the field takes its type and width from the variable.
+  Run("_V1$='N7'");
+  ASSERT_EQ(Load("v", 2), kOk);
+  EXPECT_EQ(F(2).type, 'N');
+  EXPECT_EQ(F(2).width, 7);
+  EXPECT_EQ(Load("label", 3), kErrNothing);             // the label could not be shown
+  SysVarSetBits(kSysScrStat, kScrCollectLabels, true);
+  ASSERT_EQ(Load("label", 3), kOk);
+  EXPECT_EQ(Show(DynLast(kDynLabels)), "FAIL");
+
+  std::vector<std::string> many;
+  for (int i = 1; i <= 81; i++) many.push_back(Field(9, i % 20 + 1, 1, 0, 0, 1, 'A'));
+  WriteApp("TS.PAN", many);
+  EXPECT_EQ(Load("many", 9), kErrDataOutBound);
+  EXPECT_EQ(DynCount(kDynFileLines), 0);
+  EXPECT_EQ(DynCount(kDynDefParams), 0);
+}
+
+TEST_F(ScreenDefTest, ResolverReadsAndWritesFields) {
+  WriteApp("TS.PAN", {Field(1, 1, 1, 0, 0, 6, 'A'), Field(1, 2, 1, 0, 0, 7, '2'),
+                      Field(1, 3, 1, 0, 0, 1, 'L')});
+  WriteApp("TS.PPN", {"01 FD$='_A$,_N#,_L'"});
+  ASSERT_EQ(Load("TS1", 1), kOk);
+  Run("_A$='abc';_N#=12.5;_OTHER$='var'");
+  EXPECT_EQ(Show(FieldText(1, kRegionCurrent)), "abc   ");
+  EXPECT_EQ(Show(FieldText(2, kRegionCurrent)), "  12.50");
+  EXPECT_EQ(Show(FieldText(1, kRegionPrevious)), "      ");
+  {
+    StackFrame frame;
+    EXPECT_EQ(Show(ExprText("_A$+'|'")), "abc   |");
+    EXPECT_EQ(Show(ExprText("_N#*2")), "25");
+    EXPECT_EQ(Show(ExprText("_L")), "0");              // a blank logical reads as 0
+    EXPECT_EQ(Show(ExprText("_OTHER$")), "var");       // not a field: the variable
+    EXPECT_EQ(Show(ScreenFieldResolve("_NOPE$", kResolveRead)), "<err 163>");
+  }
+  EXPECT_EQ(Show(FieldText(4, kRegionCurrent)), "<err 168>");
+  EXPECT_EQ(FieldDefOfScreen(4).status, kErrDataOutBound);
+}
+
+TEST_F(ScreenDefTest, ScreenCalls) {
+  StackFrame frame;
+  ScreenCall c = ScreenCallParse("KORMA;CLI,12,40,20,3,1,9,1:_A$,txt,5");
+  EXPECT_EQ(Show(c.base), "KORMA");
+  EXPECT_EQ(Show(c.name), "CLI");
+  EXPECT_EQ(c.number, 12);
+  EXPECT_EQ(c.columns, 40);
+  EXPECT_EQ(c.rows, 20);
+  EXPECT_EQ(c.main_file, 3);
+  EXPECT_EQ(c.option, 1);
+  EXPECT_EQ(c.kind, 9);
+  EXPECT_EQ(Show(c.pending), "1:_A$");
+  EXPECT_EQ(Show(c.caller_text), "txt");
+  EXPECT_EQ(c.wmax_row, 5);
+  c = ScreenCallParse("KORMA,7,0,0,2");
+  EXPECT_EQ(Show(c.name), "KORMA7");
+  EXPECT_EQ(c.option, -1);
+}
+
 }  // namespace
 }  // namespace gestor
