@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "data/dictionary.h"
 #include "expr/evaluator.h"
 #include "expr/field_access.h"
 #include "expr/functions.h"
@@ -59,6 +60,15 @@ class ScreensTest : public RuntimeTest {
     std::string bytes;
     for (const std::string& l : lines) bytes += l + "\r\n";
     std::ofstream(root_ + "/app/" + name, std::ios::binary) << bytes;
+  }
+
+  // A dictionary TSDICC.DAT in \app: file 1 CLIENTES (CODIGO C6, NOMBRE
+  // A30, ALTA D8), file 2 PEDIDOS (NUMERO N5).
+  void LoadDictionary() {
+    WriteApp("TSDICC.DAT", {"01*\\app*01CLIENTES", "01       006 CCODIGO", "01       030 ANOMBRE",
+                            "01       008 DALTA", "02*\\app*01PEDIDOS", "02       005 NNUMERO"});
+    ASSERT_EQ(gestor::LoadDictionary("\\app", "TS", "\\My Documents"), kOk);
+    ASSERT_EQ(FileCount(), 2);
   }
 
   // Sets a variable through the evaluator ("X$='a'").
