@@ -220,7 +220,7 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
   StackFrame frame;
   StrSlice name = StrConcat(prefix, ListItem(kDictFiles, ',', which));
   if (!name.ok()) return StrErr(name);
-  StrSlice path = FolderSearch(folderList, name);
+  StrSlice path = DictFilePath(prefix, which, folderList);
   uint16_t slot = path.len == 0 ? kStreamFail : StreamOpen(path, kStreamReadOnly | kStreamQuiet);
   if (slot == kStreamFail) {
     if (which != 1) return kOk;   // relations are optional
@@ -540,7 +540,7 @@ StrSlice DictFilePath(StrSlice prefix, uint16_t which, StrSlice folderList) {
   StackFrame frame;
   StrSlice name = StrConcat(StrSub(prefix, 0, 2), ListItem(kDictFiles, ',', which));
   if (!name.ok()) return name;
-  return frame.Return(FindDictFile(name, folderList));
+  return frame.Return(FolderSearch(folderList, name));
 }
 
 }  // namespace gestor
