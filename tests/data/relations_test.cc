@@ -305,8 +305,8 @@ TEST_F(FollowTest, SqlModeUpdatesEveryRelatedRecordThroughAScan) {
 
 uint16_t g_serviceCalls = 0;
 std::string g_serviceSaw;
-uint16_t RecordingService(uint8_t file, uint8_t toFile, uint16_t relation, uint16_t flags,
-                          StrSlice expression) {
+ErrCode RecordingService(uint8_t file, uint8_t toFile, uint16_t relation, uint16_t flags,
+                         StrSlice expression) {
   g_serviceCalls++;
   g_serviceSaw = std::to_string(file) + "," + std::to_string(toFile) + "," + std::to_string(relation) +
                  "," + std::to_string(flags) + "," + expression.str();
