@@ -220,7 +220,7 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
   StackFrame frame;
   StrSlice name = StrConcat(prefix, ListItem(kDictFiles, ',', which));
   if (!name.ok()) return StrErr(name);
-  StrSlice path = DictFilePath(prefix, which, folderList);
+  StrSlice path = FolderSearch(folderList, name);
   uint16_t slot = path.len == 0 ? kStreamFail : StreamOpen(path, kStreamReadOnly | kStreamQuiet);
   if (slot == kStreamFail) {
     if (which != 1) return kOk;   // relations are optional
@@ -534,13 +534,6 @@ StrSlice RelationExpression(uint8_t file, uint8_t toFile, uint16_t relation) {
   uint16_t start = head;
   while (start > 0 && text[start - 1] != ':') start--;
   return KeyValue(text, StrSlice(text.text + start, static_cast<uint16_t>(at - start)), kKeyUnquote);
-}
-
-StrSlice DictFilePath(StrSlice prefix, uint16_t which, StrSlice folderList) {
-  StackFrame frame;
-  StrSlice name = StrConcat(StrSub(prefix, 0, 2), ListItem(kDictFiles, ',', which));
-  if (!name.ok()) return name;
-  return frame.Return(FolderSearch(folderList, name));
 }
 
 }  // namespace gestor
