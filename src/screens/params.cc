@@ -14,6 +14,7 @@
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/screen_def.h"
+#include "screens/screen_load.h"
 #include "shell/environment.h"
 #include "shell/folders.h"
 
@@ -283,10 +284,9 @@ void AcceptRunnerSet(AcceptRunner runner) { g_params.accept = runner; }
 
 ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
   StackFrame frame;
-  const StrSlice base = StrTrimBlanks(ListItem(ListItem(call, ',', 1), ';', 1));
-  const auto number = static_cast<uint16_t>(ListItemInt(call, ',', 2));
+  const ScreenCall screen = ScreenCallParse(call);
   const uint16_t depth = DynCount(kDynDefParams);
-  ErrCode rc = SectionParams(DefFileName(base, kDefParams), kLineParams, number);
+  ErrCode rc = SectionParams(DefFileName(screen.base, kDefParams), kLineParams, screen.number);
   if (rc == kSectionFail) rc = DynPush(kDynDefParams, StrSlice());
   if (rc != kOk) return rc;
   const StrSlice params = StrCopy(DynLast(kDynDefParams));

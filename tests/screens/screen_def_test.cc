@@ -250,6 +250,41 @@ TEST_F(ScreenDefTest, ResolverReadsAndWritesFields) {
   EXPECT_EQ(FieldDefOfScreen(4).status, kErrDataOutBound);
 }
 
+TEST_F(ScreenDefTest, DataBindingsAndRecordCopies) {
+  LoadDictionary();
+  WriteApp("TS.PAN", {Field(10, 1, 1, 0, 0, 6, 'C'), Field(10, 2, 1, 0, 0, 5, 'N'),
+                      Field(10, 3, 1, 0, 0, 10, 'A'), Field(10, 4, 1, 2, 1, 5, 'N')});
+  WriteApp("TS.PPN", {"10 FD$='_COD$,_NUM,NOMBRE,_N2':FILEDEF$='CODIGO{1},2;1,,,1'"});
+  SysVarSetBits(kSysScrStat, kScrBindByName, true);
+  ASSERT_EQ(Load("bind", 10), kOk);
+  const ScreenDef* def = ScreenDefCurrent();
+  EXPECT_EQ(def->main_file, 1);                        // FILEDEF$ element 5
+  EXPECT_EQ(def->load_flags & kScrBindByName, kScrBindByName);
+  EXPECT_EQ(F(1).file, 1);
+  EXPECT_EQ(F(1).file_field, 1);
+  EXPECT_EQ(F(1).flags & (kFieldFile | kFieldMainFile), kFieldFile | kFieldMainFile);
+  EXPECT_EQ(F(2).file, 2);
+  EXPECT_EQ(F(2).file_field, 1);
+  EXPECT_EQ(F(2).edit_order, 0);                       // bound to another file
+  EXPECT_EQ(F(2).flags & (kFieldFile | kFieldMainFile), kFieldFile);
+  EXPECT_EQ(F(3).file_field, 2);                       // bound by name
+  EXPECT_EQ(F(3).width, 30);
+  EXPECT_EQ(F(3).display_width, 30);
+  EXPECT_EQ(F(4).file, 2);                             // the screen line's own binding
+  EXPECT_EQ(ScreenInstCurrent()->main_file, 1);
+
+  // Leaving an instance with a main file keeps a copy of its record.
+  ASSERT_EQ(InitRecordBuffer(1), kOk);
+  ASSERT_EQ(SetRecordText(1, kRecordCurrent, "000001Ana"), kOk);
+  ASSERT_EQ(Load("bind", 10), kOk);
+  EXPECT_EQ(ScreenSelect(0), 0);
+  const StrSlice whole = RecordText(1, kRecordWhole);
+  EXPECT_EQ(std::string(ScreenInstAt(1)->record_copy, whole.len), whole.str());
+  EXPECT_EQ(std::string(ScreenInstAt(0)->record_copy, 9), std::string(9, ' '));
+  EXPECT_EQ(ScreenSelect(kNoScreen), 0);
+  EXPECT_EQ(ScreenSelect(7), 0);
+}
+
 TEST_F(ScreenDefTest, ScreenCalls) {
   StackFrame frame;
   ScreenCall c = ScreenCallParse("KORMA;CLI,12,40,20,3,1,9,1:_A$,txt,5");
