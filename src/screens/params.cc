@@ -248,6 +248,11 @@ ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number) {
   return DynPush(kDynDefParams, joined);
 }
 
+uint16_t SectionInclude(StrSlice file, uint16_t n) {
+  for (uint16_t i = 0; i < n && DynCount(kDynFileLines) != 0; i++) DynPop(kDynFileLines);
+  return SectionRead(file, kLineWhole, 0, kDynFileLines);
+}
+
 // --- Definition files -----------------------------------------------------------------
 
 StrSlice DefFileName(StrSlice base, uint16_t kind) { return NameOfKind(base, kind); }

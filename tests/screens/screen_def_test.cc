@@ -204,6 +204,7 @@ TEST_F(ScreenDefTest, LoadFailures) {
   SysVarSetBits(kSysScrStat, kScrFileOptional, true);
   EXPECT_EQ(Load("none", 1), kOk);                      // a screen without fields
   EXPECT_EQ(ScreenDefCurrent()->field_count, 0);
+  EXPECT_EQ(FieldDefOfScreen(1).status, kErrUndefWarning);   // load flag 2: only a warning
   EXPECT_FALSE(SysVarTest(kSysScrStat, kScrFileOptional));   // cleared after loading
 
   WriteApp("TS.PAN", {Field(2, 1, 1, 0, 0, 4, 'A'), Field(2, 2, 1, 0, 0, 1, 'V'),
@@ -231,10 +232,11 @@ TEST_F(ScreenDefTest, LoadFailures) {
 
 TEST_F(ScreenDefTest, ResolverReadsAndWritesFields) {
   WriteApp("TS.PAN", {Field(1, 1, 1, 0, 0, 6, 'A'), Field(1, 2, 1, 0, 0, 7, '2'),
-                      Field(1, 3, 1, 0, 0, 1, 'L')});
-  WriteApp("TS.PPN", {"01 FD$='_A$,_N#,_L'"});
+                      Field(1, 3, 1, 0, 0, 1, 'L'), Field(1, 4, 1, 0, 0, 10, 'D')});
+  WriteApp("TS.PPN", {"01 FD$='_A$,_N#,_L,_D$'"});
   ASSERT_EQ(Load("TS1", 1), kOk);
-  Run("_A$='abc';_N#=12.5;_OTHER$='var'");
+  Run("_A$='abc';_N#=12.5;_OTHER$='var';_D$='20261216'");
+  EXPECT_EQ(Show(FieldText(4, kRegionCurrent)), "20261216");   // 8 cells of a width-10 date
   EXPECT_EQ(Show(FieldText(1, kRegionCurrent)), "abc   ");
   EXPECT_EQ(Show(FieldText(2, kRegionCurrent)), "  12.50");
   EXPECT_EQ(Show(FieldText(1, kRegionPrevious)), "      ");
@@ -246,8 +248,8 @@ TEST_F(ScreenDefTest, ResolverReadsAndWritesFields) {
     EXPECT_EQ(Show(ExprText("_OTHER$")), "var");       // not a field: the variable
     EXPECT_EQ(Show(ScreenFieldResolve("_NOPE$", kResolveRead)), "<err 163>");
   }
-  EXPECT_EQ(Show(FieldText(4, kRegionCurrent)), "<err 168>");
-  EXPECT_EQ(FieldDefOfScreen(4).status, kErrDataOutBound);
+  EXPECT_EQ(Show(FieldText(5, kRegionCurrent)), "<err 168>");
+  EXPECT_EQ(FieldDefOfScreen(5).status, kErrDataOutBound);
 }
 
 TEST_F(ScreenDefTest, DataBindingsAndRecordCopies) {
