@@ -40,6 +40,12 @@ ErrCode FakeCaption(StrSlice text) {
   g_caption = text.str();
   return kOk;
 }
+std::string g_metrics;
+void FakeMetrics(int16_t cols, int16_t rows, int16_t left, int16_t top, int16_t extra, int16_t sp) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d", cols, rows, left, top, extra, sp);
+  g_metrics = text;
+}
 uint16_t FakeColumns() { return 40; }
 uint16_t FakeLeft() { return 2; }
 
@@ -53,6 +59,7 @@ class ScreenDefTest : public ScreensTest {
     win.label = FakeLabel;
     win.caption = FakeCaption;
     win.columns = FakeColumns;
+    win.metrics = FakeMetrics;
     win.left_margin = FakeLeft;
     ScreenWinSet(&win);
     ScreenFieldHookRegister();
@@ -79,8 +86,9 @@ TEST_F(ScreenDefTest, LoadsFieldsLabelsAndParameters) {
   WriteApp("TS.PPN", {"03 FD$=\",_NAME$\":ASSIGN$=',,_A#*2'",
                       "03 ALARM$='_SCRF1$<>\"\"':WINDOWS$=',x;;y,a;' CLEAR$='1'",
                       "03 BEGINFLD%=3:KEYMAP%=1:INDEX%=2:MAX_IDS_ATTR%=4 SET$='S1,S2'",
-                      "03 IK$(1)='K1,K2' RELOPT%=5 WIDTHS$='0,0,60'"});
-  ASSERT_EQ(Load("TS3", 3), kOk);
+                      "03 IK$(1)='K1,K2' RELOPT%=5 WIDTHS$='0,0,60' SCREENSIZE$='30,0,1+1'"});
+  ASSERT_EQ(ScreenLoad("TS", "TS3", 3, 50, 12, 0, ""), kOk);
+  EXPECT_EQ(g_metrics, "30,12,2,0,0,0");   // element 1 given, rows from the call
   EXPECT_EQ(g_caption, "Status");
   EXPECT_EQ(g_labels, (std::vector<std::string>{"2,1:Name:", "4,1:Total:"}));
 
@@ -102,6 +110,11 @@ TEST_F(ScreenDefTest, LoadsFieldsLabelsAndParameters) {
   EXPECT_EQ(SysVarGet(kSysKeyMap), 1);
   EXPECT_EQ(def->attr_capacity, 4);
   EXPECT_EQ(ScreenInstCurrent()->index, 2);
+  {
+    StackFrame frame;
+    EXPECT_EQ(Show(ParamCurrent(kParSet, 2)), "S2");
+    EXPECT_EQ(Show(ParamCurrent(kParWidths, 3)), "60");
+  }
 
   // Date of width 10 in 8 cells; offsets run over the display widths.
   EXPECT_EQ(F(2).width, 10);
@@ -141,8 +154,10 @@ TEST_F(ScreenDefTest, BeginFieldAndEditOrder) {
   }
   Run("NE$='_C$'");
   WriteApp("TS.PPN", {"06 FD$='_A$,_B$,_C$,_D$':EDIT$='_D$,_A$':HIDDEN$='_B$'",
-                      "06 NOEDIT$='[NE$]'"});
+                      "06 NOEDIT$='[NE$]' BOUNDS$='_B$,_D$'"});
   ASSERT_EQ(Load("order", 6), kOk);
+  EXPECT_EQ(ScreenDefCurrent()->bounds_first, 2);
+  EXPECT_EQ(ScreenDefCurrent()->bounds_last, 4);
   EXPECT_EQ(F(1).edit_order, 2);
   EXPECT_EQ(F(2).edit_order, kEditHidden);
   EXPECT_EQ(F(3).edit_order, 0);          // NOEDIT$ after bracket substitution
