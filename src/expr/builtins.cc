@@ -651,7 +651,8 @@ ErrCode FnExec(const FuncCall& call) {
 // first and the old entries not written again, then evaluated.
 ErrCode SettingsWrite(StrSlice name, StrSlice entries) {
   StackFrame frame;
-  StrSlice old = ReadFileText(name, 0, 0xFFFF);
+  // Line breaks of a file written by hand separate entries too.
+  StrSlice old = FileReadJoined(name, ";");
   if (!old.ok()) old = StrSlice();
   StrSlice out, written;
   const uint16_t count = entries.empty() ? 0 : ListCount(entries, ',');

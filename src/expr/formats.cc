@@ -202,11 +202,10 @@ StrSlice NumberMask(StrSlice mask, StrSlice value, bool stored) {
   if (!v.any) {
     placed.assign(pat.size(), ' ');
   } else if (!PlaceNumber(pat, v, dec, thou, &placed)) {
-    bool fits = false;
     for (char& c : pat) {
       if (c == ',') c = '#';
     }
-    fits = PlaceNumber(pat, v, dec, thou, &placed);
+    bool fits = PlaceNumber(pat, v, dec, thou, &placed);
     while (!fits && GiveUpDecimal(&pat)) fits = PlaceNumber(pat, v, dec, thou, &placed);
     // A stored value must not lose digits: it goes out whole, so that
     // fitting it to its width reports the overflow. Shown values get the

@@ -7,7 +7,10 @@
 #include "data/data.h"
 #include "data/dictionary.h"
 #include "expr/bracket.h"
+#include "expr/builtins.h"
 #include "expr/evaluator.h"
+#include "expr/functions.h"
+#include "expr/sort_lists.h"
 #include "expr/variables.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
@@ -148,7 +151,11 @@ ErrCode AppInit(const AppStartup& startup) {
   WinInstanceSet(startup.instance);
   ErrCode rc = RuntimeInit();
   if (rc == kOk) rc = VarsInit();
-  if (rc == kOk) DataInit();
+  if (rc == kOk) {
+    FuncTableInit();
+    BuiltinsInit();
+    DataInit();
+  }
   if (rc != kOk) return rc;
   if ((rc = StoreFormatParams()) != kOk) return rc;
   if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
@@ -203,6 +210,7 @@ int AppStart(const AppStartup& startup) {
 int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
   DataDone();   // open files are closed and their indexes written back
+  SortListsDone();
   VarsDone();
   RuntimeDone();
   return ExitCodeOf(result);

@@ -16,6 +16,7 @@
 #include "data/data.h"
 #include "data/data_env.h"
 #include "data/dictionary.h"
+#include "expr/variables.h"
 #include "platform/files.h"
 #include "runtime/errors.h"
 #include "test_support.h"
@@ -71,10 +72,12 @@ class DataTest : public RuntimeTest {
     setenv("GESTOR_ROOT", root_.c_str(), 1);
     std::filesystem::create_directories(root_ + "/data");
     FilesInit(root_.c_str());
+    ASSERT_EQ(VarsInit(), kOk);
     DataInit();
   }
   void TearDown() override {
     DataDone();
+    VarsDone();
     FilesDone();
     std::filesystem::remove_all(root_);
     unsetenv("GESTOR_ROOT");
