@@ -58,6 +58,17 @@ class FilesTest : public ::testing::Test {
   std::string root_;
 };
 
+TEST_F(FilesTest, DeviceRootHasItsDocumentsFolder) {
+  EXPECT_TRUE(fs::is_directory(fs::path(root_) / "My Documents"));
+  // An existing folder of another case is kept, not doubled.
+  FilesDone();
+  fs::remove_all(fs::path(root_) / "My Documents");
+  fs::create_directories(fs::path(root_) / "MY DOCUMENTS");
+  FilesInit(root_.c_str());
+  EXPECT_FALSE(fs::exists(fs::path(root_) / "My Documents"));
+  EXPECT_EQ(FileAttributes("\\my documents") & kAttrDirectory, kAttrDirectory);
+}
+
 TEST_F(FilesTest, MapsDeviceHostAndRelativePaths) {
   EXPECT_EQ(FileHostPath("\\My Documents\\a.txt"), root_ + "/My Documents/a.txt");
   EXPECT_EQ(FileHostPath("/x/y"), root_ + "/x/y");
