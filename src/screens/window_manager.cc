@@ -8,9 +8,12 @@
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
 #include "screens/key_map.h"
+#include "screens/screen_def.h"
+#include "screens/screen_win.h"
 #include "screens/screen_seams.h"
 #include "shell/environment.h"
 #include "shell/fonts.h"
+#include "shell/menus.h"
 
 namespace gestor {
 
@@ -21,6 +24,7 @@ struct ManagerState {
   WinMetrics base;
   WinMetrics over{0, 0, 0, 0, 0, 0};
   ScreenSeams seams;
+  ScreenWinServices services;   // what the screen definitions call
 };
 
 ManagerState g_wm;
@@ -140,9 +144,63 @@ void ScreenCommand(WinHandle win, uintptr_t wparam) {
   DispatchAction(win, action);
 }
 
+// --- Services for the screen definitions ------------------------------------------
+
+ErrCode LabelService(int16_t row, int16_t column, StrSlice text) {
+  return LabelCreate(WinTop(), row, column, text) != kNoWin ? kOk : kErrWinControl;
+}
+
+ErrCode CaptionService(StrSlice text) {
+  StackFrame frame;
+  const WinHandle top = WinTop();
+  if (top == kNoWin) return kErrWinControl;
+  WinCaption(top, StatusLine(text));
+  return kOk;
+}
+
+void MetricsService(int16_t columns, int16_t rows, int16_t left, int16_t top, int16_t extra,
+                    int16_t spacing) {
+  if (columns != 0 || rows != 0) {
+    const WinMetrics m = WinMetricsCurrent();
+    WinOverrideSizeSet(columns != 0 ? columns : m.cols, rows != 0 ? rows : m.rows);
+  }
+  WinOverrideMetricsSet(left, top, extra, spacing);
+}
+
+uint16_t ColumnsService() { return static_cast<uint16_t>(WinMetricsCurrent().cols); }
+uint16_t LeftMarginService() { return static_cast<uint16_t>(WinMetricsCurrent().left); }
+
+void CellService(uint16_t out[2]) {
+  const CellMetrics c = Cell();
+  out[0] = static_cast<uint16_t>(c.width);
+  out[1] = static_cast<uint16_t>(c.height);
+}
+
+void SelectInstance(uint16_t instance) { ScreenSelect(instance); }
+
+bool InstanceRefusesHandlers() {
+  const ScreenInstance* inst = ScreenInstCurrent();
+  return inst != nullptr && (inst->flags & kInstNoHandler) != 0;
+}
+
 }  // namespace
 
 ScreenSeams& ScreenSeamsGet() { return g_wm.seams; }
+
+void WinScreensConnect() {
+  ScreenWinServices& s = g_wm.services;
+  s.top = WinTop;
+  s.label = LabelService;
+  s.caption = CaptionService;
+  s.metrics = MetricsService;
+  s.columns = ColumnsService;
+  s.left_margin = LeftMarginService;
+  s.cell_metrics = CellService;
+  s.metrics_reset = WinMetricsDefaults;
+  ScreenWinSet(&s);
+  g_wm.seams.select = SelectInstance;
+  g_wm.seams.handlers_locked = InstanceRefusesHandlers;
+}
 
 // --- Metrics -------------------------------------------------------------------------
 
@@ -437,7 +495,7 @@ WinHandle WinOfControl(WinHandle win) {
   return WinSlotOf(top) != nullptr ? top : kNoWin;
 }
 
-ErrCode ScreenActionSet(ScreenActionFn action, AfterActionFn after, intptr_t data) {
+ErrCode ScreenActionSet(WinActionFn action, WinAfterActionFn after, intptr_t data) {
   WinSlot* slot = WinSlotOf(WinTop());
   if (slot == nullptr) return kErrScreenStruct;
   if (g_wm.seams.handlers_locked != nullptr && g_wm.seams.handlers_locked()) return kOk;

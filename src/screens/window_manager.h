@@ -38,6 +38,10 @@ struct WinMetrics {
 };
 
 void WinManagerReset();
+// Connects the screen definitions to this window manager: the services
+// they call (top window, labels, captions, metrics, cell size) and the
+// selection of the instance shown in a window that gets the focus.
+void WinScreensConnect();
 void WinInstanceSet(void* instance);
 void* WinInstance();
 
@@ -112,7 +116,7 @@ inline constexpr uint32_t kMsgPlatformNote = 0x88E1;
 // Installs the handlers on the window of the current screen (the top
 // window); no change when the instance refuses them. 0, or 177 when no
 // window is open.
-ErrCode ScreenActionSet(ScreenActionFn action, AfterActionFn after, intptr_t data);
+ErrCode ScreenActionSet(WinActionFn action, WinAfterActionFn after, intptr_t data);
 // The default window action: 29 closes the top window, 95 moves to the first
 // editable field; others give 163.
 ErrCode ScreenActionWinDefault(uint16_t action);

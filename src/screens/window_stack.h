@@ -27,15 +27,15 @@ inline constexpr uint16_t kShowStateMaximized = 4;
 // parameter) and the data given when it was installed; it gives a result
 // code. The after-action handler takes the edit state, the key map and the
 // action and gives the next action (65535 none).
-using ScreenActionFn = ErrCode (*)(uint16_t action, intptr_t data);
-using AfterActionFn = uint16_t (*)(uint8_t state, uint8_t keymap, uint16_t action);
+using WinActionFn = ErrCode (*)(uint16_t action, intptr_t data);
+using WinAfterActionFn = uint16_t (*)(uint8_t state, uint8_t keymap, uint16_t action);
 
 struct WinSlot {
   WinHandle win = kNoWin;
   uint16_t value = kNoValue;        // screen instance shown in the window
   uint16_t show = kShowStateNormal;
-  ScreenActionFn action = nullptr;
-  AfterActionFn after = nullptr;
+  WinActionFn action = nullptr;
+  WinAfterActionFn after = nullptr;
   intptr_t data = 0;
   WinHandle focus_child = kNoWin;   // control to give the focus back to
   bool focused_once = false;        // 95 on the first focus, 91 afterwards

@@ -131,6 +131,7 @@ void ActionHandlerSet(ActionHandler handler) { g_app.action_handler = handler; }
 int AppMain(int argc, char** argv) {
   StackSizeSet(512);
   WinBaseMetricsSet(26, 8);
+  WinScreensConnect();
   FontAdd(26, 9, 1, "System");
   ActionHandlerSet(MainDispatch);
   const std::u16string command_line = PlatCommandLine(argc, argv);

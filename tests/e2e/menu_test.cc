@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ std::vector<std::string> Dumps(const std::string& screen) {
 
 bool Has(const std::string& text, const std::string& what) {
   return text.find(what) != std::string::npos;
+}
+
+// Whether the button with this caption has the focus (shown as "> text <").
+bool Focused(const std::string& text, const std::string& caption) {
+  return std::regex_search(text, std::regex(">\\s*" + caption + "\\s*<"));
 }
 
 class KormaMenuE2E : public ::testing::Test {
@@ -54,12 +60,12 @@ TEST_F(KormaMenuE2E, StartMenuAndASubmenuWalkedWithTheKeyboard) {
   for (const char* item : {"Clientes", "Articulos", "Pedidos", "Utilidades", "Ayuda"}) {
     EXPECT_TRUE(Has(d[0], item)) << item << "\n" << d[0];
   }
-  EXPECT_TRUE(Has(d[0], ">     Clientes     <")) << d[0];
+  EXPECT_TRUE(Focused(d[0], "Clientes")) << d[0];
   EXPECT_FALSE(Has(d[0], "Familias"));
 
   // The submenu of "Articulos" over the start menu.
   EXPECT_TRUE(Has(d[1], "Familias")) << d[1];
-  EXPECT_TRUE(Has(d[1], ">Fichero de articul")) << d[1];
+  EXPECT_TRUE(Focused(d[1], "Fichero de art[a-z]*")) << d[1];
   EXPECT_FALSE(Has(d[1], "Utilidades")) << d[1];
 
   // "Familias" ran through the main dispatcher; record maintenance is not
@@ -67,7 +73,7 @@ TEST_F(KormaMenuE2E, StartMenuAndASubmenuWalkedWithTheKeyboard) {
   EXPECT_TRUE(Has(d[2], "MantMain")) << d[2];
 
   // Back in the start menu, "Articulos" still focused.
-  EXPECT_TRUE(Has(d[3], ">    Articulos     <")) << d[3];
+  EXPECT_TRUE(Focused(d[3], "Articulos")) << d[3];
   EXPECT_FALSE(Has(d[3], "Familias")) << d[3];
 }
 
