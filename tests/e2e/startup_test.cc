@@ -9,7 +9,8 @@ namespace {
 
 TEST(StartupE2E, MissingDictionaryFailsInitialisationWithItsCode) {
   GestorRun run;
-  RunResult r = run.Run({});
+  // The box is a window of the display: the dump shows it while it is up.
+  RunResult r = run.Run({}, "dump\n");
   EXPECT_EQ(r.exit_code, 164);
   // The error box was shown (and answered) before the program ended.
   EXPECT_NE(r.screen.find("Fichero no encontrado"), std::string::npos) << r.screen;
