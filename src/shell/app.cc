@@ -13,14 +13,19 @@
 #include "expr/sort_lists.h"
 #include "expr/variables.h"
 #include "platform/command_line.h"
+#include "platform/display.h"
 #include "platform/files.h"
+#include "platform/msg_box.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
+#include "screens/window_manager.h"
 #include "shell/environment.h"
 #include "shell/folders.h"
+#include "shell/fonts.h"
+#include "shell/menus.h"
 #include "shell/start_seams.h"
 
 namespace gestor {
@@ -101,7 +106,7 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   }
   if (rc == kOk) {
     rc = FileNumberVars(FileCount(), [](uint16_t file) { return FileName(static_cast<uint8_t>(file)); });
-    seam::FontsLoad();
+    FontsLoad();
   }
   return rc;
 }
@@ -125,21 +130,26 @@ void ActionHandlerSet(ActionHandler handler) { g_app.action_handler = handler; }
 
 int AppMain(int argc, char** argv) {
   StackSizeSet(512);
-  seam::WinBaseMetricsSet(26, 8);
-  seam::FontAdd(26, 9, true, "System");
+  WinBaseMetricsSet(26, 8);
+  WinScreensConnect();
+  FontAdd(26, 9, 1, "System");
   ActionHandlerSet(MainDispatch);
   const std::u16string command_line = PlatCommandLine(argc, argv);
   AppStartup startup;
   startup.command_line = command_line.c_str();
   startup.handler = BuiltInAppHandler;
   FilesInit();
+  if (PlatformInit() != kOk) return kErrWinControl;
+  MsgBoxDriverInstall();
   const int exit_code = AppStart(startup);
+  WinManagerReset();
+  PlatformDone();
   FilesDone();
   return exit_code;
 }
 
 ErrCode AppInit(const AppStartup& startup) {
-  seam::WinInstanceSet(startup.instance);
+  WinInstanceSet(startup.instance);
   ErrCode rc = RuntimeInit();
   if (rc == kOk) rc = VarsInit();
   if (rc == kOk) {
@@ -164,7 +174,7 @@ ErrCode AppInit(const AppStartup& startup) {
     if (load) {
       rc = LoadApplicationDictionary(startup);
     } else {
-      seam::FontsLoad();
+      FontsLoad();
     }
   }
   if ((rc == kOk || rc == kErrLoadStr) && startup.handler != nullptr) {
@@ -194,7 +204,7 @@ int AppStart(const AppStartup& startup) {
   StrSlice spec = startup.start_spec;
   if (spec.len == 0) spec = DefaultStartSpec();
   rc = AppRun(spec);
-  if (rc == kOk && seam::WinTop()) rc = seam::RunLoop();
+  if (rc == kOk && WinTop() != kNoWin) rc = RunLoop();
   return AppStop(startup.handler, rc);
 }
 
@@ -241,7 +251,7 @@ ErrCode ActionRun(StrSlice text) {
 ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
   ErrCode rc;
   switch (ActionNumberOf(action_code)) {
-    case kActMenu: rc = seam::MenuOpen(args); break;
+    case kActMenu: rc = MenuOpen(args); break;
     case kActAcceptRun: rc = ScreenRun(args, kFlagsMainScreen, kKindFromScreen); break;
     case kActMantMain: rc = seam::MantMain(args, kFlagsMainMant); break;
     case kActMantMovs: rc = seam::MantMovs(args); break;
@@ -286,7 +296,7 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   if (ListCount(args, ',') <= 3 || selector == kProcessWindowSelector) {
     return seam::ProcessWindow(args, process_kind);
   }
-  seam::WinOverrideMetricsSet(0, 1, 2, 0);
+  WinOverrideMetricsSet(0, 1, 2, 0);
   SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));
   return seam::ScreenWindowOpen(args, default_flags);
 }
