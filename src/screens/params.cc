@@ -3,8 +3,10 @@
 
 #include <cassert>
 #include <memory>
+#include <type_traits>
 
 #include "data/streams.h"
+#include "expr/builtins.h"
 #include "expr/evaluator.h"
 #include "expr/fixed_num.h"
 #include "expr/variables.h"
@@ -82,6 +84,13 @@ ErrCode AcceptMissing(StrSlice, StrSlice, AcceptAnswer*) {
 ErrCode ParamMissing(uint16_t n) {
   ErrNote(1, kModScreens, kErrData, 0);
   return IncidentAdd(kErrData, ParamBaseName(n), 1);
+}
+
+static_assert(std::is_same_v<ProcessService, ProcRunner>, "kind 1 is the procedure runner");
+
+// Hook entries that hold process services.
+bool ProcessHook(uint8_t kind) {
+  return kind == kProcProcedure || (kind >= kProcParmFile && kind <= kProcSteps);
 }
 
 }  // namespace
@@ -307,8 +316,10 @@ ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
       const uint8_t which = kind == kProcNone ? static_cast<uint8_t>(ParamNumber(kParAcceptPrc, kParamAll)) : kind;
       if (which == 0) {
         rc = ParamMissing(kParAcceptPrc);
-      } else if (auto service = HookGetAs<ProcessService>(which)) {
-        rc = service(answer.values, answer.condition);
+      } else if (ProcessHook(which)) {
+        if (auto service = HookGetAs<ProcessService>(which)) {
+          rc = service(answer.values, answer.condition, 0);
+        }
       }
     }
   }

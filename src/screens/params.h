@@ -205,9 +205,12 @@ inline constexpr uint8_t kProcNone = 255;   // also: "take it from the parameter
 // 5 for DOCNAME$, 4 for PARM_FILE$ (the first with a value); else 255.
 uint8_t ProcessKindOf(StrSlice params);
 
-// A process service, registered in the hook table under its kind number:
-// runs with the dialog's values list and its condition.
-using ProcessService = ErrCode (*)(StrSlice values, StrSlice condition);
+// A process service, registered in the hook table under its kind number
+// and called with the dialog's values list and its condition (flags 0). It
+// has the procedure runner's signature, since kind 1 is hook entry 1.
+// Only kind 1 and the reserved process entries 4..7 are called: the other
+// entries hold services of other shapes.
+using ProcessService = ErrCode (*)(StrSlice values, StrSlice condition, uint16_t flags);
 
 // Runs the dialog of ACBOUND$ from the screen call's parameter section
 // (captioned WINNAME$) and hands its results to the service of the process

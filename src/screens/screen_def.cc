@@ -432,6 +432,34 @@ void ScreenDefSelect(uint16_t d) {
   if (d < g_screens.def_count) g_screens.current_def = d;
 }
 
+// --- Control attributes of the current screen ----------------------------------
+
+bool ScreenAttrSet(uint16_t id, uint16_t value) {
+  ScreenDef* def = ScreenDefCurrent();
+  if (def == nullptr || id == 0) return false;
+  uint16_t slot = def->attr_capacity;
+  for (uint16_t k = 0; k < def->attr_capacity; k++) {
+    if (def->attr_ids[k] == id) {
+      slot = k;
+      break;
+    }
+    if (def->attr_ids[k] == 0 && slot == def->attr_capacity) slot = k;
+  }
+  if (slot == def->attr_capacity) return false;
+  def->attr_ids[slot] = id;
+  def->attr_values[slot] = value;
+  return true;
+}
+
+int32_t ScreenAttrGet(uint16_t id) {
+  const ScreenDef* def = ScreenDefCurrent();
+  if (def == nullptr || id == 0) return kAttrNone;
+  for (uint16_t k = 0; k < def->attr_capacity; k++) {
+    if (def->attr_ids[k] == id) return def->attr_values[k];
+  }
+  return kAttrNone;
+}
+
 // --- Fields of the current screen -------------------------------------------------
 
 ScreenField FieldDefOfScreen(uint16_t n) {

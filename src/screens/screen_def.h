@@ -170,6 +170,16 @@ uint16_t ScreenDefFind(StrSlice name);
 // Makes definition d current (for loading an already loaded screen).
 void ScreenDefSelect(uint16_t d);
 
+// --- Control attributes of the current screen ----------------------------------
+// MAX_IDS_ATTR% entries of (control id, value); id 0 marks a free entry.
+
+inline constexpr int32_t kAttrNone = -1;
+// Sets the value of control `id` in its entry or the first free one; false
+// when there is no definition, the id is 0 or the table is full.
+bool ScreenAttrSet(uint16_t id, uint16_t value);
+// The value of control `id`, or kAttrNone.
+int32_t ScreenAttrGet(uint16_t id);
+
 // --- Fields of the current screen -------------------------------------------------
 
 // A copy of field n of the current definition; for a number out of range

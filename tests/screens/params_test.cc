@@ -189,7 +189,7 @@ ErrCode FakeDialog(StrSlice spec, StrSlice caption, AcceptAnswer* answer) {
   answer->condition = StrSlice();
   return kOk;
 }
-ErrCode FakeService(StrSlice values, StrSlice) {
+ErrCode FakeService(StrSlice values, StrSlice, uint16_t) {
   g_service_values = values.str();
   return 7;
 }
@@ -211,7 +211,11 @@ TEST_F(ParamsTest, ProcessWindowSteps) {
   HookSetAs<ProcessService>(kProcProcedure, FakeService);
   EXPECT_EQ(ProcessWindow("TSP,4", kProcProcedure), 7);
   EXPECT_EQ(g_service_values, "'N:':'A5'Win");
-  EXPECT_EQ(ProcessWindow("TSP,4", 3), kOk);            // no service for kind 3
+  EXPECT_EQ(ProcessWindow("TSP,4", 5), kOk);            // no service for kind 5
+  HookSetAs<ProcessService>(3, FakeService);            // entry 3 is no process service
+  g_service_values.clear();
+  EXPECT_EQ(ProcessWindow("TSP,4", 3), kOk);
+  EXPECT_EQ(g_service_values, "");
   IncidentClear();
   EXPECT_EQ(ProcessWindow("TSP,6", kProcNone), kErrData);   // ACCEPT_PRC% of 0
   EXPECT_EQ(IncidentText().str(), "ACCEPT_PRC%");

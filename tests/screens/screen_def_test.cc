@@ -302,6 +302,21 @@ TEST_F(ScreenDefTest, DataBindingsAndRecordCopies) {
   EXPECT_EQ(ScreenSelect(7), 0);
 }
 
+TEST_F(ScreenDefTest, ControlAttributes) {
+  EXPECT_FALSE(ScreenAttrSet(2001, 5));                 // no screen
+  WriteApp("TS.PPN", {"04 MAX_IDS_ATTR%=2"});
+  SysVarSetBits(kSysScrStat, kScrFileOptional, true);
+  ASSERT_EQ(Load("attr", 4), kOk);
+  EXPECT_TRUE(ScreenAttrSet(2001, 5));
+  EXPECT_TRUE(ScreenAttrSet(2002, 6));
+  EXPECT_TRUE(ScreenAttrSet(2001, 7));                  // its own entry again
+  EXPECT_FALSE(ScreenAttrSet(2003, 8));                 // full
+  EXPECT_FALSE(ScreenAttrSet(0, 1));
+  EXPECT_EQ(ScreenAttrGet(2001), 7);
+  EXPECT_EQ(ScreenAttrGet(2002), 6);
+  EXPECT_EQ(ScreenAttrGet(2003), kAttrNone);
+}
+
 TEST_F(ScreenDefTest, ScreenCalls) {
   StackFrame frame;
   ScreenCall c = ScreenCallParse("KORMA;CLI,12,40,20,3,1,9,1:_A$,txt,5");
