@@ -22,6 +22,9 @@
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/window_manager.h"
+#include "screens/params.h"
+#include "screens/screen_def.h"
+#include "screens/screen_seams.h"
 #include "shell/environment.h"
 #include "shell/folders.h"
 #include "shell/fonts.h"
@@ -156,6 +159,9 @@ ErrCode AppInit(const AppStartup& startup) {
     FuncTableInit();
     BuiltinsInit();
     DataInit();
+    ScreensInit();
+    ScreenFieldHookRegister();
+    ScreenSeamsGet().attr_set = ScreenAttrSet;
   }
   if (rc != kOk) return rc;
   if ((rc = StoreFormatParams()) != kOk) return rc;
@@ -211,6 +217,7 @@ int AppStart(const AppStartup& startup) {
 int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
   DataDone();   // open files are closed and their indexes written back
+  ScreensDone();
   SortListsDone();
   VarsDone();
   RuntimeDone();
@@ -294,7 +301,7 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   StackFrame frame;
   const int16_t selector = ListItemInt(args, ',', 7);
   if (ListCount(args, ',') <= 3 || selector == kProcessWindowSelector) {
-    return seam::ProcessWindow(args, process_kind);
+    return ProcessWindow(args, process_kind);
   }
   WinOverrideMetricsSet(0, 1, 2, 0);
   SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));

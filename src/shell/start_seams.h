@@ -17,7 +17,6 @@ ErrCode MantMovs(StrSlice args);
 ErrCode ReportAction(StrSlice args);
 ErrCode ReorgOpen(StrSlice args);
 ErrCode HelpOpen(StrSlice args);
-ErrCode ProcessWindow(StrSlice args, uint8_t kind);
 ErrCode ScreenWindowOpen(StrSlice args, uint16_t flags);
 ErrCode LeaveField();
 
