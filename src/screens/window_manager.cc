@@ -7,6 +7,7 @@
 #include "platform/render.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
+#include "screens/field_controls.h"
 #include "screens/key_map.h"
 #include "screens/screen_def.h"
 #include "screens/screen_win.h"
@@ -200,6 +201,7 @@ void WinScreensConnect() {
   ScreenWinSet(&s);
   g_wm.seams.select = SelectInstance;
   g_wm.seams.handlers_locked = InstanceRefusesHandlers;
+  g_wm.seams.attr_set = ControlAttrSet;
 }
 
 // --- Metrics -------------------------------------------------------------------------
