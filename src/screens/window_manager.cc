@@ -282,9 +282,8 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
   const WinMetrics m = WinMetricsCurrent();
   const WinRect content =
       ContentSize(cols == kNoValue ? m.cols : cols, rows == kNoValue ? m.rows : rows);
-  // One cell more each way for the frame.
-  int32_t width = content.right + cell.width;
-  int32_t height = content.bottom + cell.height;
+  int32_t width = content.right;
+  int32_t height = content.bottom;
   const WinRect area = AvailableArea();
   if (width >= area.Width() - cell.width && width <= area.Width() + cell.width &&
       height >= area.Height() - cell.height && height <= area.Height() + cell.height) {
@@ -332,14 +331,10 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
   if (x < area.left) x = area.left;
   if (y < area.top) y = area.top;
 
-  // Scroll bars where the content does not fit the client area.
+  // Scroll bars where the content does not fit the window.
   uint32_t style = kWinStyle;
-  const int32_t client_w = width - 2 * cell.width;
-  const int32_t client_h = height - 2 * cell.height;
-  const int32_t inner_w = content.right - cell.width;
-  const int32_t inner_h = content.bottom - cell.height;
-  if (inner_w > client_w + cell.width) style |= kStyleHScroll;
-  if (inner_h > client_h + cell.height / 2) style |= kStyleVScroll;
+  if (content.right > width + cell.width) style |= kStyleHScroll;
+  if (content.bottom > height + cell.height / 2) style |= kStyleVScroll;
 
   const WinHandle win = WindowCreate(kExStyleModalFrame, cls, StrWide(caption), style, x, y, width,
                                      height, top, id);
@@ -349,8 +344,8 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
     WinSlotOf(win)->show = kind == kWinKindMaximized ? kShowStateMaximized : kShowStateNormal;
   }
   const WinRect client = WindowClientRect(win);
-  if (style & kStyleHScroll) ScrollRangeSet(win, kBarHorz, 0, inner_w - client.right);
-  if (style & kStyleVScroll) ScrollRangeSet(win, kBarVert, 0, inner_h - client.bottom);
+  if (style & kStyleHScroll) ScrollRangeSet(win, kBarHorz, 0, content.right - client.right);
+  if (style & kStyleVScroll) ScrollRangeSet(win, kBarVert, 0, content.bottom - client.bottom);
   WindowFontSet(win, kFontCurrent);
   return win;
 }

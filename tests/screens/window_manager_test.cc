@@ -68,10 +68,10 @@ TEST_F(WinTest, CellGeometryFollowsTheMetrics) {
 TEST_F(WinTest, AWindowIsCentredFirstThenStackedModally) {
   const WinHandle a = Open(kWinKindScreen);
   ASSERT_NE(a, kNoWin);
-  // 26 x 8 cells, a cell more each way for the content and the frame each.
+  // 26 x 8 cells and a cell more each way.
   WinRect r = WindowRect(a);
-  EXPECT_EQ(r.Width(), 28 * 9);
-  EXPECT_EQ(r.Height(), 10 * 26);
+  EXPECT_EQ(r.Width(), 27 * 9);
+  EXPECT_EQ(r.Height(), 9 * 26);
   const WinRect area = AvailableArea();
   EXPECT_EQ(r.left, (area.Width() - r.Width()) / 2);
   EXPECT_EQ(r.top, (area.Height() - r.Height()) / 2);
@@ -95,7 +95,8 @@ TEST_F(WinTest, AWindowIsCentredFirstThenStackedModally) {
 
 TEST_F(WinTest, AWindowWithinACellOfTheScreenFillsIt) {
   const WinRect area = AvailableArea();   // 80 x 25 cells of 9 x 26
-  // 78 x 23 cells of content give exactly the screen.
+  // 79 x 24 cells and one more each way give exactly the screen; 78 x 23
+  // is within a cell of it.
   const WinHandle w = Open(kWinKindScreen, 78, 23);
   ASSERT_NE(w, kNoWin);
   EXPECT_EQ(WindowRect(w).Width(), area.Width());
@@ -109,7 +110,7 @@ TEST_F(WinTest, ATallWindowIsCutToTheScreenWithAScrollBar) {
   const WinHandle w = Open(kWinKindScreen, 20, 40);
   ASSERT_NE(w, kNoWin);
   EXPECT_EQ(WindowRect(w).Height(), area.Height());
-  EXPECT_EQ(WindowRect(w).Width(), 22 * 9 + 24);
+  EXPECT_EQ(WindowRect(w).Width(), 21 * 9 + 24);
   EXPECT_EQ(WindowRect(w).top, 0);
   EXPECT_NE(WindowData(w)->style & kStyleVScroll, 0u);
   EXPECT_EQ(WindowData(w)->style & kStyleHScroll, 0u);
