@@ -536,11 +536,4 @@ StrSlice RelationExpression(uint8_t file, uint8_t toFile, uint16_t relation) {
   return KeyValue(text, StrSlice(text.text + start, static_cast<uint16_t>(at - start)), kKeyUnquote);
 }
 
-StrSlice DictFilePath(StrSlice prefix, uint16_t which, StrSlice folderList) {
-  StackFrame frame;
-  StrSlice name = StrConcat(StrSub(prefix, 0, 2), ListItem(kDictFiles, ',', which));
-  if (!name.ok()) return name;
-  return frame.Return(FindDictFile(name, folderList));
-}
-
 }  // namespace gestor

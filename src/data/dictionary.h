@@ -123,12 +123,6 @@ StrSlice KeyFromRecord(uint8_t file, uint16_t key, StrSlice record);
 // KeyFromRecord over the current record.
 StrSlice CurrentKeyValue(uint8_t file, uint16_t key);
 
-// Element `which` of the dictionary file list
-// "DICC.DAT,REL.DAT,RELUP.DAT,RELUPSQL.DAT,MENU.PPN" with `prefix`, looked
-// up as the dictionary is: the plain name, then each folder of the list.
-// Pushed; empty when no such file exists.
-StrSlice DictFilePath(StrSlice prefix, uint16_t which, StrSlice folderList);
-
 // Key number of relation `relation` to `toFile`, 0 when absent.
 uint16_t RelationKey(uint8_t file, uint8_t toFile, uint16_t relation);
 // Its expression (a view), empty when absent.

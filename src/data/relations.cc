@@ -213,7 +213,7 @@ uint16_t FollowRelation(uint8_t file, uint8_t toFile, uint16_t relation, uint16_
     }
   }
   if (r <= kStatusEnd && (flags & kRelGreater) != 0 && browsing) {
-    const uint16_t code = SysVarGet(kSysLastKey) == kKeyPageUp ? kActPrevious : kActNext;
+    const uint16_t code = SysVarGet(kSysLastKey) == kLastKeyPageUp ? kActPrevious : kActNext;
     r = FileMove(toFile, code);
     while ((flags & kRelDelete) != 0 && r == kStatusFound) {
       const ErrCode truth = ExprTruth(expression);

@@ -26,7 +26,6 @@ inline constexpr uint16_t kRelSeed = 1;      // not found: clear and seed the re
 inline constexpr uint16_t kRelGreater = 2;   // read also a record with a greater key
 inline constexpr uint16_t kRelCreate = 4;    // not found: create the related record
 inline constexpr uint16_t kRelDelete = 8;    // with 4: delete it; alone: browse until true
-inline constexpr uint16_t kRelAllKeys = 16;  // FILEREL: keep flag 2 whatever the last key
 
 // _RELRES values.
 inline constexpr int16_t kRelResFound = 0;
@@ -36,13 +35,12 @@ inline constexpr int16_t kRelResDeleted = 12;
 
 // Bits of the system words used here.
 inline constexpr uint16_t kUpStatRelup = 1;       // _UPSTAT: relational update on
-inline constexpr uint16_t kUpStatHook = 4;        // _UPSTAT: FILEREL may use hook 3
 inline constexpr uint16_t kUpStatSqlRelup = 32;   // _UPSTAT: relational update in SQL mode
 inline constexpr uint16_t kUpStatNoDupCheck = 64; // _UPSTAT: no duplicate-key check
 inline constexpr uint16_t kScrStatBrowse = 64;    // _SCRSTAT: browse the related file
 inline constexpr uint16_t kAuxStatSql = 2048;     // _AUXSTAT: SQL mode
-inline constexpr int16_t kKeyPageUp = 23;         // _LASTKEY
-inline constexpr int16_t kKeyPageDown = 29;
+inline constexpr int16_t kLastKeyPageUp = 23;         // _LASTKEY
+inline constexpr int16_t kLastKeyPageDown = 29;
 
 // `file` when it is a valid file number, else the current file; 0 when
 // neither is valid.

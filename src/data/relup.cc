@@ -16,14 +16,13 @@
 #include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
 #include "shell/environment.h"
+#include "shell/folders.h"
 
 namespace gestor {
 
 namespace {
 
-// Positions in the dictionary file list.
-constexpr uint16_t kDictRelup = 3;
-constexpr uint16_t kDictRelupSql = 4;
+constexpr StrSlice kRelupFiles = "RELUP.DAT,RELUPSQL.DAT";
 constexpr uint16_t kRelupLineMax = 0xFFFF;
 
 // Two digits where a space counts as a zero; -1 when they are not digits.
@@ -41,8 +40,9 @@ int TwoDigits(StrSlice line, uint16_t at) {
 // expression), in file order. False when the file cannot be read.
 bool ReadRelupLines(uint8_t number, std::vector<std::pair<int, std::string>>* out) {
   StackFrame frame;
-  const uint16_t which = SysVarTest(kSysAuxStat, kAuxStatSql) ? kDictRelupSql : kDictRelup;
-  StrSlice path = DictFilePath(EnvGet(kEnvApName), which, EnvGet(kEnvDataFolders));
+  const uint16_t which = SysVarTest(kSysAuxStat, kAuxStatSql) ? 2 : 1;
+  StrSlice name = StrConcat(StrSub(EnvGet(kEnvApName), 0, 2), ListItem(kRelupFiles, ',', which));
+  StrSlice path = FolderSearch(EnvGet(kEnvDataFolders), name);
   if (!path.ok() || path.len == 0) return false;
   const uint16_t slot = StreamOpen(path, kStreamReadOnly | kStreamQuiet);
   if (slot == kStreamFail) return false;

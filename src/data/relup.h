@@ -6,8 +6,9 @@
 // record write with it.
 //
 // Relational-update file: prefix + "RELUP.DAT", or prefix + "RELUPSQL.DAT"
-// in SQL mode (_AUXSTAT bit 2048), found like the dictionary (the
-// application prefix of environment slot 2, the folder list of slot 5).
+// in SQL mode (_AUXSTAT bit 2048), found like the dictionary: the name
+// itself, then in each data folder (the application prefix is that of
+// environment slot 2, the folder list that of slot 5).
 // One expression a line:
 //
 //   columns   content

@@ -14,6 +14,7 @@
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/screen_def.h"
+#include "screens/screen_load.h"
 #include "shell/environment.h"
 #include "shell/folders.h"
 
@@ -247,6 +248,11 @@ ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number) {
   return DynPush(kDynDefParams, joined);
 }
 
+uint16_t SectionInclude(StrSlice file, uint16_t n) {
+  for (uint16_t i = 0; i < n && DynCount(kDynFileLines) != 0; i++) DynPop(kDynFileLines);
+  return SectionRead(file, kLineWhole, 0, kDynFileLines);
+}
+
 // --- Definition files -----------------------------------------------------------------
 
 StrSlice DefFileName(StrSlice base, uint16_t kind) { return NameOfKind(base, kind); }
@@ -283,10 +289,9 @@ void AcceptRunnerSet(AcceptRunner runner) { g_params.accept = runner; }
 
 ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
   StackFrame frame;
-  const StrSlice base = StrTrimBlanks(ListItem(ListItem(call, ',', 1), ';', 1));
-  const auto number = static_cast<uint16_t>(ListItemInt(call, ',', 2));
+  const ScreenCall screen = ScreenCallParse(call);
   const uint16_t depth = DynCount(kDynDefParams);
-  ErrCode rc = SectionParams(DefFileName(base, kDefParams), kLineParams, number);
+  ErrCode rc = SectionParams(DefFileName(screen.base, kDefParams), kLineParams, screen.number);
   if (rc == kSectionFail) rc = DynPush(kDynDefParams, StrSlice());
   if (rc != kOk) return rc;
   const StrSlice params = StrCopy(DynLast(kDynDefParams));

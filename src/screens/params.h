@@ -174,6 +174,12 @@ uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t gro
 // file cannot be read (nothing pushed); or the failing push's code.
 ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number);
 
+// Include reading of the procedure loader: takes the first `n` lines off
+// the line queue (group 37) and appends the whole of `file` (kind 0) to it.
+// The count appended, or kSectionFail (the lines are taken off either way;
+// a caller that needs them reads them first).
+uint16_t SectionInclude(StrSlice file, uint16_t n);
+
 // Definition-file kinds: 1-based positions in the extension list kFileKinds
 // ("PPN,PAN,STP,DAT,DAT,PDC,PRX,DSA,PMT,PDF,TXT,PDI,HLP,CFG", shell/folders.h).
 inline constexpr uint16_t kDefParams = 1;    // PPN

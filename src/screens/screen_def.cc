@@ -467,11 +467,13 @@ StrSlice FieldStore(uint16_t n, StrSlice text) {
   const ScreenField& f = ScreenDefAt(ScreenInstCurrent()->definition)->fields[n - 1];
   StackFrame frame;
   // Numbers are fitted with their decimals ("." as the point); other
-  // types are aligned and cut by their type.
+  // types are aligned and cut by their type, into the cells the field has
+  // (a long date lives in 8).
   const char type = static_cast<char>(f.type);
+  const uint16_t width = f.width < place.len ? f.width : place.len;
   const StrSlice fitted = type == 'N' || (type >= '1' && type <= '9')
-                              ? FieldFormat(type, f.width, text)
-                              : FitToWidth(type, text, static_cast<int16_t>(f.width));
+                              ? FieldFormat(type, width, text)
+                              : FitToWidth(type, text, static_cast<int16_t>(width));
   if (!fitted.ok()) return frame.Return(fitted);
   char* out = const_cast<char*>(place.text);
   const uint16_t copy = fitted.len < place.len ? fitted.len : place.len;

@@ -9,26 +9,20 @@
 //   file 3 LINES  DOC C4, N_LINE N 3, QTY N 4          key 1 DOC+N_LINE
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "data/data.h"
 #include "data/data_file.h"
-#include "data/dictionary.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
-#include "data/relation_funcs.h"
+#include "data_fixture.h"
+#include "expr/builtins.h"
 #include "expr/evaluator.h"
-#include "expr/field_access.h"
+#include "expr/fixed_num.h"
 #include "expr/functions.h"
-#include "expr/variables.h"
-#include "runtime/errors.h"
+#include "expr/sort_lists.h"
 #include "runtime/dyn_strings.h"
-#include "test_support.h"
+#include "runtime/env_slots.h"
+#include "runtime/str_stack.h"
 
 namespace gestor {
 
@@ -36,70 +30,36 @@ inline constexpr uint8_t kMovs = 1;
 inline constexpr uint8_t kCtas = 2;
 inline constexpr uint8_t kDocLines = 3;
 
-// Field references in expressions, served from the dictionary and the
-// record buffers (what the data subsystem installs at start-up).
-inline ErrCode TestFieldType(StrSlice ref, char* type) {
-  FieldDef f = ParseFieldRef(ref);
-  *type = f.status == kOk ? FieldType(f.file, f.number) : 0;
-  return f.status;
-}
-inline StrSlice TestFieldGet(StrSlice ref) {
-  FieldDef f = ParseFieldRef(ref);
-  if (f.status != kOk) return StrSlice::Err(f.status);
-  return GetField(f.file, f.number, kRecordCurrent);
-}
-inline ErrCode TestFieldSet(StrSlice ref, StrSlice text) { return SetFieldByRef(ref, text); }
-inline constexpr FieldAccess kTestFieldAccess = {TestFieldType, TestFieldGet, TestFieldSet};
-
-class RelationsTest : public RuntimeTest {
+class RelationsTest : public DataTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    char tmpl[] = "/tmp/gestor_rel_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    setenv("GESTOR_ROOT", root_.c_str(), 1);
-    std::filesystem::create_directories(root_ + "/data");
-    ErrNote(2, 0, 0, 0);
-    ASSERT_EQ(VarsInit(), kOk);
+    DataTest::SetUp();
     FuncTableInit();
-    RelationFuncsInit();
-    FieldAccessSet(&kTestFieldAccess);
-    DataInit();
-    // Environment slots 2 (application name) and 5 (data folders).
-    ASSERT_EQ(DynSet(kDynEnv, 2, "TSAPP"), kOk);
-    ASSERT_EQ(DynSet(kDynEnv, 5, "\\data"), kOk);
-    WriteHost("data/TSDICC.DAT",
-              "01*\\data*01MOVS\r\n"
-              "01       006 CCODE\r\n"
-              "01       004 CACCT\r\n"
-              "01       010 2AMOUNT\r\n"
-              "02*\\data*01CTAS\r\n"
-              "02       004 CACCT\r\n"
-              "02       012 2TOTAL\r\n"
-              "02       004 NHITS\r\n"
-              "03*\\data*01LINES\r\n"
-              "03       004 CDOC\r\n"
-              "03       003 NN_LINE\r\n"
-              "03       004 NQTY\r\n"
-              "31<0001006\r\n"
-              "31<00070040001006\r\n"
-              "32<0001004\r\n"
-              "33<0001007\r\n");
-    WriteHost("data/TSREL.DAT", "61:2R1K1=ACCT{1}\r\n61:2R2K1=REF$\r\n");
-    ASSERT_EQ(LoadDictionary("\\data", "TS", "\\My Documents"), kOk);
+    BuiltinsInit();
+    ASSERT_EQ(DynSet(kDynEnv, kEnvApName, "TSAPP"), kOk);
+    ASSERT_EQ(DynSet(kDynEnv, kEnvDataFolders, "\\data"), kOk);
+    ASSERT_EQ(Load("01*\\data*01MOVS\r\n"
+                   "01       006 CCODE\r\n"
+                   "01       004 CACCT\r\n"
+                   "01       010 2AMOUNT\r\n"
+                   "02*\\data*01CTAS\r\n"
+                   "02       004 CACCT\r\n"
+                   "02       012 2TOTAL\r\n"
+                   "02       004 NHITS\r\n"
+                   "03*\\data*01LINES\r\n"
+                   "03       004 CDOC\r\n"
+                   "03       003 NN_LINE\r\n"
+                   "03       004 NQTY\r\n"
+                   "31<0001006\r\n"
+                   "31<00070040001006\r\n"
+                   "32<0001004\r\n"
+                   "33<0001007\r\n",
+                   "61:2R1K1=ACCT{1}\r\n61:2R2K1=REF$\r\n"),
+              kOk);
   }
   void TearDown() override {
-    DataDone();
-    FieldAccessSet(nullptr);
-    VarsDone();
-    std::filesystem::remove_all(root_);
-    unsetenv("GESTOR_ROOT");
-    RuntimeTest::TearDown();
-  }
-
-  void WriteHost(const std::string& rel, const std::string& bytes) const {
-    std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes;
+    SortListsDone();
+    DataTest::TearDown();
   }
 
   // Opens the movements and accounts files, movements current.
@@ -137,8 +97,6 @@ class RelationsTest : public RuntimeTest {
     if (rc == 1) return "T:" + Show(StackTop());
     return "N:" + Show(FixedToText(FixedOf(StackTop()), SysVarGet(kSysPrecis)));
   }
-
-  std::string root_;
 };
 
 }  // namespace gestor

@@ -242,9 +242,9 @@ TEST_F(FollowTest, BrowsingMovesOnceByTheLastKeyAndClearsTheScreenBit) {
     const char* expression;
     const char* want;   // account read afterwards
   } cases[] = {
-      {kKeyPageDown, "K", kRelGreater, "", "M"},
-      {kKeyPageUp, "M", kRelGreater, "", "K"},
-      {kKeyPageDown, "A", kRelGreater | kRelDelete, "TOTAL{2}>100", "N"},
+      {kLastKeyPageDown, "K", kRelGreater, "", "M"},
+      {kLastKeyPageUp, "M", kRelGreater, "", "K"},
+      {kLastKeyPageDown, "A", kRelGreater | kRelDelete, "TOTAL{2}>100", "N"},
   };
   for (const Case& c : cases) {
     SysVarSet(kSysLastKey, c.lastKey);
@@ -262,7 +262,7 @@ TEST_F(FollowTest, BrowsingMovesOnceByTheLastKeyAndClearsTheScreenBit) {
     EXPECT_FALSE(SysVarTest(kSysScrStat, kScrStatBrowse));
   }
   // Without the screen bit there is no browsing.
-  SysVarSet(kSysLastKey, kKeyPageDown);
+  SysVarSet(kSysLastKey, kLastKeyPageDown);
   SetMov("A1", "K", "0");
   EXPECT_EQ(FollowRelation(kMovs, kCtas, 1, kRelGreater, ""), kStatusFound);
   EXPECT_EQ(Field(kCtas, 1), "K");
@@ -305,8 +305,8 @@ TEST_F(FollowTest, SqlModeUpdatesEveryRelatedRecordThroughAScan) {
 
 uint16_t g_serviceCalls = 0;
 std::string g_serviceSaw;
-uint16_t RecordingService(uint8_t file, uint8_t toFile, uint16_t relation, uint16_t flags,
-                          StrSlice expression) {
+ErrCode RecordingService(uint8_t file, uint8_t toFile, uint16_t relation, uint16_t flags,
+                         StrSlice expression) {
   g_serviceCalls++;
   g_serviceSaw = std::to_string(file) + "," + std::to_string(toFile) + "," + std::to_string(relation) +
                  "," + std::to_string(flags) + "," + expression.str();
@@ -328,7 +328,7 @@ TEST_F(FollowTest, FileRelFollowsOrHandsOverToTheRegisteredService) {
   EXPECT_EQ(Field(kCtas, 1), "L");
   EXPECT_EQ(Eval("FILEREL(1;2;1;18)"), "N:1");
   EXPECT_EQ(Field(kCtas, 1), "M");
-  SysVarSet(kSysLastKey, kKeyPageDown);
+  SysVarSet(kSysLastKey, kLastKeyPageDown);
   EXPECT_EQ(Eval("FILEREL(1;2;1;2)"), "N:1");
   EXPECT_EQ(Field(kCtas, 1), "M");
 
@@ -336,7 +336,7 @@ TEST_F(FollowTest, FileRelFollowsOrHandsOverToTheRegisteredService) {
   HookSetAs(kHookRelation, RecordingService);
   EXPECT_EQ(Eval("FILEREL(1;2;1;4;X=1)"), "N:0");   // bit 4 of _UPSTAT clear
   EXPECT_EQ(g_serviceCalls, 0);
-  SysVarSetBits(kSysUpStat, kUpStatHook, true);
+  SysVarSetBits(kSysUpStat, 4, true);   // creating follows may go to hook 3
   EXPECT_EQ(Eval("FILEREL(1;2;1;4;X=1)"), "N:7");
   EXPECT_EQ(g_serviceSaw, "1,2,1,4,X=1");
   EXPECT_EQ(Eval("FILEREL(1;2;1;0)"), "N:0");   // not creating: followed here

@@ -298,7 +298,7 @@ TEST_F(SaveTest, TotalsFollowInsertsUpdatesAndDeletes) {
   EXPECT_EQ(Lookup(kMovs, "A2", 3), "5.00");
 }
 
-TEST_F(SaveTest, EmptyRecordsAndDuplicatesAreNotCounted) {
+TEST_F(SaveTest, EmptyRecordsDuplicatesAndUnloadedSlots) {
   // An empty record is not inserted and not put in.
   SetMov("", "X", "10");
   EXPECT_EQ(Save(kActInsert), kOk);
@@ -307,22 +307,27 @@ TEST_F(SaveTest, EmptyRecordsAndDuplicatesAreNotCounted) {
 
   ASSERT_EQ(Insert("A1", "X", "10"), kOk);
   Trace();
-  // Without the duplicate search the insert stores the record and reports
-  // it, and the relational update is left out.
-  SysVarSetBits(kSysUpStat, kUpStatNoDupCheck, true);
-  EXPECT_EQ(Insert("A1", "X", "1"), kInsertDuplicate);
+  // Without the check (a document line's insert) a duplicate is stored,
+  // reported by the insert, and left out of the relational update.
+  SetMov("A1", "X", "1");
+  EXPECT_EQ(Save(kSaveLineInsert), kInsertDuplicate);
   EXPECT_EQ(Trace(), "N:0");
   EXPECT_EQ(CountRecords(kMovs, 1, "", "", ""), 2u);
   EXPECT_EQ(Totals("X"), "10.00/1");
+  // With _UPSTAT bit 64 no key is checked at all: the duplicate counts.
+  SysVarSetBits(kSysUpStat, kUpStatNoDupCheck, true);
+  EXPECT_EQ(Insert("A1", "X", "1"), kOk);
+  EXPECT_EQ(Trace(), "N:2");
+  EXPECT_EQ(CountRecords(kMovs, 1, "", "", ""), 3u);
+  EXPECT_EQ(Totals("X"), "11.00/2");
+  SysVarSetBits(kSysUpStat, kUpStatNoDupCheck, false);
 
   // A file whose entries are unloaded evaluates nothing.
-  SysVarSetBits(kSysUpStat, kUpStatNoDupCheck, false);
-  ASSERT_EQ(Insert("B1", "X", "1"), kOk);
-  EXPECT_EQ(Totals("X"), "11.00/2");
   EXPECT_EQ(RelupUnload(kMovs, 0), kOk);
   SetMov("B2", "X", "1");
   EXPECT_EQ(Save(kActInsert), kOk);
   EXPECT_EQ(Totals("X"), "11.00/2");
+  EXPECT_EQ(Lookup(kMovs, "B2", 1), "B2");
 
   // A selection that fails ends the dispatch after the write.
   ASSERT_EQ(RelupLoad(kMovs, ""), kOk);

@@ -144,6 +144,19 @@ TEST_F(ParamsTest, SectionReadAndParams) {
   EXPECT_EQ(StackMark(), 0);
 }
 
+TEST_F(ParamsTest, IncludeReplacesTheFirstQueuedLines) {
+  WriteApp("INC.PRC", {"x = 1", "", "y = 2"});
+  for (const char* line : {"INCLUDE INC.PRC", "a", "b"}) ASSERT_EQ(DynPush(kDynFileLines, StrOf(line)), kOk);
+  EXPECT_EQ(SectionInclude("INC.PRC", 1), 3);
+  ASSERT_EQ(DynCount(kDynFileLines), 5);
+  EXPECT_EQ(Show(DynGet(kDynFileLines, 0)), "a");
+  EXPECT_EQ(Show(DynGet(kDynFileLines, 2)), "x = 1");
+  EXPECT_EQ(Show(DynGet(kDynFileLines, 3)), "");
+  EXPECT_EQ(Show(DynGet(kDynFileLines, 4)), "y = 2");
+  EXPECT_EQ(SectionInclude("NONE.PRC", 2), kSectionFail);
+  EXPECT_EQ(DynCount(kDynFileLines), 3);
+}
+
 TEST_F(ParamsTest, DefinitionFileNames) {
   StackFrame frame;
   EXPECT_EQ(Show(DefFileName("KORMA", kDefParams)), "KORMA.PPN");

@@ -40,6 +40,12 @@ ErrCode FakeCaption(StrSlice text) {
   g_caption = text.str();
   return kOk;
 }
+std::string g_metrics;
+void FakeMetrics(int16_t cols, int16_t rows, int16_t left, int16_t top, int16_t extra, int16_t sp) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d", cols, rows, left, top, extra, sp);
+  g_metrics = text;
+}
 uint16_t FakeColumns() { return 40; }
 uint16_t FakeLeft() { return 2; }
 
@@ -53,6 +59,7 @@ class ScreenDefTest : public ScreensTest {
     win.label = FakeLabel;
     win.caption = FakeCaption;
     win.columns = FakeColumns;
+    win.metrics = FakeMetrics;
     win.left_margin = FakeLeft;
     ScreenWinSet(&win);
     ScreenFieldHookRegister();
@@ -79,8 +86,9 @@ TEST_F(ScreenDefTest, LoadsFieldsLabelsAndParameters) {
   WriteApp("TS.PPN", {"03 FD$=\",_NAME$\":ASSIGN$=',,_A#*2'",
                       "03 ALARM$='_SCRF1$<>\"\"':WINDOWS$=',x;;y,a;' CLEAR$='1'",
                       "03 BEGINFLD%=3:KEYMAP%=1:INDEX%=2:MAX_IDS_ATTR%=4 SET$='S1,S2'",
-                      "03 IK$(1)='K1,K2' RELOPT%=5 WIDTHS$='0,0,60'"});
-  ASSERT_EQ(Load("TS3", 3), kOk);
+                      "03 IK$(1)='K1,K2' RELOPT%=5 WIDTHS$='0,0,60' SCREENSIZE$='30,0,1+1'"});
+  ASSERT_EQ(ScreenLoad("TS", "TS3", 3, 50, 12, 0, ""), kOk);
+  EXPECT_EQ(g_metrics, "30,12,2,0,0,0");   // element 1 given, rows from the call
   EXPECT_EQ(g_caption, "Status");
   EXPECT_EQ(g_labels, (std::vector<std::string>{"2,1:Name:", "4,1:Total:"}));
 
@@ -102,6 +110,11 @@ TEST_F(ScreenDefTest, LoadsFieldsLabelsAndParameters) {
   EXPECT_EQ(SysVarGet(kSysKeyMap), 1);
   EXPECT_EQ(def->attr_capacity, 4);
   EXPECT_EQ(ScreenInstCurrent()->index, 2);
+  {
+    StackFrame frame;
+    EXPECT_EQ(Show(ParamCurrent(kParSet, 2)), "S2");
+    EXPECT_EQ(Show(ParamCurrent(kParWidths, 3)), "60");
+  }
 
   // Date of width 10 in 8 cells; offsets run over the display widths.
   EXPECT_EQ(F(2).width, 10);
@@ -141,8 +154,10 @@ TEST_F(ScreenDefTest, BeginFieldAndEditOrder) {
   }
   Run("NE$='_C$'");
   WriteApp("TS.PPN", {"06 FD$='_A$,_B$,_C$,_D$':EDIT$='_D$,_A$':HIDDEN$='_B$'",
-                      "06 NOEDIT$='[NE$]'"});
+                      "06 NOEDIT$='[NE$]' BOUNDS$='_B$,_D$'"});
   ASSERT_EQ(Load("order", 6), kOk);
+  EXPECT_EQ(ScreenDefCurrent()->bounds_first, 2);
+  EXPECT_EQ(ScreenDefCurrent()->bounds_last, 4);
   EXPECT_EQ(F(1).edit_order, 2);
   EXPECT_EQ(F(2).edit_order, kEditHidden);
   EXPECT_EQ(F(3).edit_order, 0);          // NOEDIT$ after bracket substitution
@@ -204,6 +219,7 @@ TEST_F(ScreenDefTest, LoadFailures) {
   SysVarSetBits(kSysScrStat, kScrFileOptional, true);
   EXPECT_EQ(Load("none", 1), kOk);                      // a screen without fields
   EXPECT_EQ(ScreenDefCurrent()->field_count, 0);
+  EXPECT_EQ(FieldDefOfScreen(1).status, kErrUndefWarning);   // load flag 2: only a warning
   EXPECT_FALSE(SysVarTest(kSysScrStat, kScrFileOptional));   // cleared after loading
 
   WriteApp("TS.PAN", {Field(2, 1, 1, 0, 0, 4, 'A'), Field(2, 2, 1, 0, 0, 1, 'V'),
@@ -231,10 +247,11 @@ TEST_F(ScreenDefTest, LoadFailures) {
 
 TEST_F(ScreenDefTest, ResolverReadsAndWritesFields) {
   WriteApp("TS.PAN", {Field(1, 1, 1, 0, 0, 6, 'A'), Field(1, 2, 1, 0, 0, 7, '2'),
-                      Field(1, 3, 1, 0, 0, 1, 'L')});
-  WriteApp("TS.PPN", {"01 FD$='_A$,_N#,_L'"});
+                      Field(1, 3, 1, 0, 0, 1, 'L'), Field(1, 4, 1, 0, 0, 10, 'D')});
+  WriteApp("TS.PPN", {"01 FD$='_A$,_N#,_L,_D$'"});
   ASSERT_EQ(Load("TS1", 1), kOk);
-  Run("_A$='abc';_N#=12.5;_OTHER$='var'");
+  Run("_A$='abc';_N#=12.5;_OTHER$='var';_D$='20261216'");
+  EXPECT_EQ(Show(FieldText(4, kRegionCurrent)), "20261216");   // 8 cells of a width-10 date
   EXPECT_EQ(Show(FieldText(1, kRegionCurrent)), "abc   ");
   EXPECT_EQ(Show(FieldText(2, kRegionCurrent)), "  12.50");
   EXPECT_EQ(Show(FieldText(1, kRegionPrevious)), "      ");
@@ -246,8 +263,43 @@ TEST_F(ScreenDefTest, ResolverReadsAndWritesFields) {
     EXPECT_EQ(Show(ExprText("_OTHER$")), "var");       // not a field: the variable
     EXPECT_EQ(Show(ScreenFieldResolve("_NOPE$", kResolveRead)), "<err 163>");
   }
-  EXPECT_EQ(Show(FieldText(4, kRegionCurrent)), "<err 168>");
-  EXPECT_EQ(FieldDefOfScreen(4).status, kErrDataOutBound);
+  EXPECT_EQ(Show(FieldText(5, kRegionCurrent)), "<err 168>");
+  EXPECT_EQ(FieldDefOfScreen(5).status, kErrDataOutBound);
+}
+
+TEST_F(ScreenDefTest, DataBindingsAndRecordCopies) {
+  LoadDictionary();
+  WriteApp("TS.PAN", {Field(10, 1, 1, 0, 0, 6, 'C'), Field(10, 2, 1, 0, 0, 5, 'N'),
+                      Field(10, 3, 1, 0, 0, 10, 'A'), Field(10, 4, 1, 2, 1, 5, 'N')});
+  WriteApp("TS.PPN", {"10 FD$='_COD$,_NUM,NOMBRE,_N2':FILEDEF$='CODIGO{1},2;1,,,1'"});
+  SysVarSetBits(kSysScrStat, kScrBindByName, true);
+  ASSERT_EQ(Load("bind", 10), kOk);
+  const ScreenDef* def = ScreenDefCurrent();
+  EXPECT_EQ(def->main_file, 1);                        // FILEDEF$ element 5
+  EXPECT_EQ(def->load_flags & kScrBindByName, kScrBindByName);
+  EXPECT_EQ(F(1).file, 1);
+  EXPECT_EQ(F(1).file_field, 1);
+  EXPECT_EQ(F(1).flags & (kFieldFile | kFieldMainFile), kFieldFile | kFieldMainFile);
+  EXPECT_EQ(F(2).file, 2);
+  EXPECT_EQ(F(2).file_field, 1);
+  EXPECT_EQ(F(2).edit_order, 0);                       // bound to another file
+  EXPECT_EQ(F(2).flags & (kFieldFile | kFieldMainFile), kFieldFile);
+  EXPECT_EQ(F(3).file_field, 2);                       // bound by name
+  EXPECT_EQ(F(3).width, 30);
+  EXPECT_EQ(F(3).display_width, 30);
+  EXPECT_EQ(F(4).file, 2);                             // the screen line's own binding
+  EXPECT_EQ(ScreenInstCurrent()->main_file, 1);
+
+  // Leaving an instance with a main file keeps a copy of its record.
+  ASSERT_EQ(InitRecordBuffer(1), kOk);
+  ASSERT_EQ(SetRecordText(1, kRecordCurrent, "000001Ana"), kOk);
+  ASSERT_EQ(Load("bind", 10), kOk);
+  EXPECT_EQ(ScreenSelect(0), 0);
+  const StrSlice whole = RecordText(1, kRecordWhole);
+  EXPECT_EQ(std::string(ScreenInstAt(1)->record_copy, whole.len), whole.str());
+  EXPECT_EQ(std::string(ScreenInstAt(0)->record_copy, 9), std::string(9, ' '));
+  EXPECT_EQ(ScreenSelect(kNoScreen), 0);
+  EXPECT_EQ(ScreenSelect(7), 0);
 }
 
 TEST_F(ScreenDefTest, ScreenCalls) {
