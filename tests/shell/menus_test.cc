@@ -90,6 +90,7 @@ TEST_F(MenuTest, LevelsOfAMenuFile) {
     std::vector<std::string> actions;
     EXPECT_EQ(Read(c.spec, &actions), c.labels) << c.spec;
     EXPECT_EQ(actions, c.actions) << c.spec;
+    EXPECT_EQ(DynCount(kDynFileLines), 0) << "the line queue is left empty";
     DynTruncate(kDynMenuActions, 0);
   }
 }
@@ -112,6 +113,15 @@ TEST_F(MenuTest, AParentWithoutChildrenDoesNotShowItsSiblingsChildren) {
   EXPECT_EQ(Read("P,1,(0)", &actions), "");
   EXPECT_TRUE(actions.empty());
   EXPECT_EQ(Read("P,1,(1)", &actions), "B1");
+}
+
+TEST_F(MenuTest, LinesAlreadyQueuedStayQueued) {
+  Write("M.PMT", kSales);
+  ASSERT_EQ(DynPush(kDynFileLines, "otra linea"), kOk);
+  std::vector<std::string> actions;
+  EXPECT_EQ(Read("M,1,(0)", &actions), "Clientes,Pedidos");
+  ASSERT_EQ(DynCount(kDynFileLines), 1);
+  EXPECT_EQ(DynGet(kDynFileLines, 0).str(), "otra linea");
 }
 
 TEST_F(MenuTest, BlankLinesAndQuotedCommasInLabels) {
