@@ -138,6 +138,12 @@ TEST_F(MenuTest, ChoosingItemsWithTheKeyboard) {
   ASSERT_NE(top, kNoWin);
   EXPECT_EQ(Buttons(top), "Ventas,Informes");
   EXPECT_EQ(WindowId(WindowFocus()), kMenuFirstId);
+  EXPECT_TRUE(SysVarTest(kSysScrStat, 1 | 2));
+
+  // F1 asks for the help index.
+  Press(kKeyF1);
+  EXPECT_EQ(g_run, (std::vector<std::string>{"15:"}));
+  g_run.clear();
 
   // Enter on "Ventas" opens its level in a new window over the first.
   Press(kKeyEnter);
