@@ -2,6 +2,7 @@
 // procedures and the dispatch of actions to installed handlers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "screens/key_map.h"
@@ -232,6 +233,56 @@ TEST_F(WinTest, ScrollingMovesTheChildrenWithinTheRange) {
   EXPECT_EQ(WindowRect(label).top, top);
   MsgSend(w, kMsgVScroll, kScrollLineUp, 0);
   EXPECT_EQ(ScrollPosGet(w, kBarVert), 0);
+}
+
+}  // namespace
+}  // namespace gestor
+
+namespace gestor {
+namespace {
+
+intptr_t CentredProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (msg == kMsgPaint) {
+    PaintCentred(win, "Uno\rDos");
+    return 0;
+  }
+  return ScreenWindowProc(win, msg, wparam, lparam);
+}
+
+class ShowTest : public WindowManagerTest {};
+
+TEST_F(ShowTest, ShowTypesStoreOrApplyTheState) {
+  const WinHandle w = WinCreate(kWinKindScreen, 0, "T", 0, kNoValue, kNoValue, nullptr);
+  EXPECT_FALSE(WindowIsVisible(w));
+  WinShow(7);
+  EXPECT_EQ(WinSlotOf(w)->show, 7);
+  EXPECT_FALSE(WindowIsVisible(w));
+  WinShow(1);
+  EXPECT_EQ(WinSlotOf(w)->show, kShowStateNormal);
+  WinShow(2);
+  EXPECT_TRUE(WindowIsVisible(w));
+  WinShow(kNoValue);
+  EXPECT_EQ(WindowFocus(), w);
+}
+
+TEST_F(ShowTest, PaintCentredDrawsTheLinesInTheMiddle) {
+  ScreenSizeSet(80, 25);
+  const WinHandle w = WinCreate(kWinKindScreen, 0, "T", 0, 20, 5, CentredProc);
+  WinShow(kNoValue);
+  Grid grid;
+  RenderScreen(&grid);
+  const std::string text = GridText(grid);
+  const size_t uno = text.find("Uno");
+  const size_t dos = text.find("Dos");
+  ASSERT_NE(uno, std::string::npos) << text;
+  ASSERT_NE(dos, std::string::npos) << text;
+  // One line below the other, in the same column, centred in the window.
+  const size_t line = text.find('\n', uno) + 1;
+  EXPECT_EQ(dos - line, uno - text.rfind('\n', uno) - 1);
+  const WinRect r = WindowRect(w);
+  const int32_t col = static_cast<int32_t>(uno - text.rfind('\n', uno) - 1);
+  const int32_t mid = (r.left + r.right) / 2 / 9;
+  EXPECT_LE(std::abs(col + 1 - mid), 1) << text;
 }
 
 }  // namespace
