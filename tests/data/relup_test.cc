@@ -337,5 +337,31 @@ TEST_F(SaveTest, EmptyRecordsDuplicatesAndUnloadedSlots) {
   EXPECT_EQ(Totals("X"), "11.00/2");
 }
 
+TEST_F(SaveTest, SqlModeUpdatesEveryRecordOfTheRelatedKey) {
+  // In SQL mode the relational update reads its own file, and while it runs
+  // a follow updates every related record through a scan.
+  WriteHost("data/TSRELUPSQL.DAT", "0100FILEREL(1;2;1;4;TOTAL{2}=TOTAL{2}+_SGN*AMOUNT{1})\r\n");
+  ASSERT_EQ(RelupUnload(kMovs, 0), kOk);
+  SysVarSetBits(kSysAuxStat, kAuxStatSql, true);
+  ASSERT_EQ(RelupLoad(kMovs, ""), kOk);
+  EXPECT_EQ(List(kMovs, ""), "FILEREL(1;2;1;4;TOTAL{2}=TOTAL{2}+_SGN*AMOUNT{1})");
+
+  // A missing account is created by the scan.
+  ASSERT_EQ(Insert("A1", "X", "10"), kOk);
+  EXPECT_EQ(Totals("X"), "10.00/");
+  // Two records of one account both follow.
+  FileMove(kCtas, kActNew);
+  SetField(kCtas, 1, "X");
+  ASSERT_EQ(FileInsert(kCtas), kInsertDuplicate);
+  ASSERT_EQ(Insert("A2", "X", "5"), kOk);
+  EXPECT_EQ(CountRecords(kCtas, 1, "X", "X", "TOTAL{2}==15"), 1u);
+  EXPECT_EQ(CountRecords(kCtas, 1, "X", "X", "TOTAL{2}==5"), 1u);
+  Read("A1");
+  ASSERT_EQ(Save(kActDelete), kOk);
+  EXPECT_EQ(CountRecords(kCtas, 1, "X", "X", "TOTAL{2}==5"), 1u);
+  EXPECT_EQ(CountRecords(kCtas, 1, "X", "X", "TOTAL{2}==-5"), 1u);
+  EXPECT_FALSE(SysVarTest(kSysUpStat, kUpStatSqlRelup));
+}
+
 }  // namespace
 }  // namespace gestor
