@@ -1,6 +1,7 @@
 // The window manager (see the header).
 #include "screens/window_manager.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "expr/variables.h"
@@ -305,15 +306,11 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
   int32_t x, y;
   const WinHandle focus = WindowFocus();
   if ((flags & kWinBesideFocus) && focus != kNoWin && !WindowData(focus)->TopLevel()) {
-    const WinRect fr = WindowRect(focus);
-    int32_t ox = 0, oy = 0;
-    WindowClientOrigin(WindowParent(focus), &ox, &oy);
-    x = ox + fr.right;
-    y = oy + fr.top;
+    const WinRect fr = WindowRect(focus);   // screen pixels
+    x = fr.right;
+    y = fr.top;
     const int16_t max_rows = SysVarGet(kSysWMaxRow);
-    if (max_rows != 0 && height > RowsHeight(max_rows) + 2 * cell.height) {
-      height = RowsHeight(max_rows) + 2 * cell.height;
-    }
+    if (max_rows > 0) height = std::min(height, ContentSize(0, max_rows).bottom);
   } else if (top != kNoWin) {
     const WinRect tr = WindowRect(top);
     x = tr.left + kStackOffsetX;

@@ -117,6 +117,20 @@ TEST_F(WinTest, ATallWindowIsCutToTheScreenWithAScrollBar) {
   EXPECT_EQ(WindowData(w)->style & kStyleHScroll, 0u);
 }
 
+TEST_F(WinTest, AWindowBesideTheFocusedControlTakesAtMostWMaxRowRows) {
+  const WinHandle a = Open(kWinKindScreen);
+  const WinHandle e = WindowCreate(0, kClassEdit, u"", kStyleChild | kStyleVisible, 18, 27, 90, 26, a, 2001);
+  WindowFocusSet(e);
+  SysVarSet(kSysWMaxRow, 3);
+  const WinHandle b = WinCreate(kWinKindScreen, kWinBesideFocus, "L", 0, 10, 12, nullptr);
+  ASSERT_NE(b, kNoWin);
+  int32_t ox = 0, oy = 0;
+  WindowClientOrigin(a, &ox, &oy);
+  EXPECT_EQ(WindowRect(b).left, ox + 18 + 90);
+  EXPECT_EQ(WindowRect(b).top, oy + 27);
+  EXPECT_EQ(WindowRect(b).Height(), 4 * 26);   // three rows and a cell
+}
+
 TEST_F(WinTest, KindsBeyondElevenAreRefused) {
   EXPECT_EQ(WinCreate(12, 0, "T", 0, kNoValue, kNoValue, nullptr), kNoWin);
   EXPECT_EQ(WinCount(), 0);
