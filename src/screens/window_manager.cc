@@ -97,8 +97,7 @@ void Scroll(WinHandle win, int bar, uint16_t request, int32_t track) {
 
 // What every window of the system does; true when the message was handled
 // and `result` holds the answer.
-bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam,
-                   intptr_t* result) {
+bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t* result) {
   *result = 0;
   switch (msg) {
     case kMsgDestroy:
@@ -132,7 +131,6 @@ bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lpara
              static_cast<int32_t>(wparam >> 16));
       return true;
     default:
-      (void)lparam;
       return false;
   }
 }
@@ -445,7 +443,7 @@ void PaintCentred(WinHandle win, StrSlice text) {
 
 intptr_t MainWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   intptr_t result;
-  if (CommonMessage(win, msg, wparam, lparam, &result)) return result;
+  if (CommonMessage(win, msg, wparam, &result)) return result;
   if (msg == kMsgClose) {
     if (DispatchAction(win, kWinActCloseMain) == 0) return 0;
   } else if (msg == kMsgCommand) {
@@ -460,7 +458,7 @@ intptr_t MainWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t 
 
 intptr_t ScreenWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   intptr_t result;
-  if (CommonMessage(win, msg, wparam, lparam, &result)) return result;
+  if (CommonMessage(win, msg, wparam, &result)) return result;
   if (msg == kMsgClose) {
     DispatchAction(win, kWinActClosing);
     return 0;
