@@ -57,7 +57,6 @@ inline constexpr uint8_t ActionParam(uint16_t code) { return static_cast<uint8_t
 // in this list as the parameter of action 25.
 inline constexpr char kRecordActions[] =
     "NEW,TOP,PRV,RLD,NXT,BOT,FND,SVE,INS,DEL,LST,NLS,BLS,IMP,MDE,DDE,PRN,TSL";
-inline constexpr char kRecordActionAliases[] = "NEXT=NXT:PREVIOUS=PRV:BOTTOM=BOT";
 inline constexpr uint8_t kParamOk = 100;
 inline constexpr uint8_t kParamIndex = 101;
 

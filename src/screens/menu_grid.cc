@@ -5,6 +5,7 @@
 
 #include "expr/variables.h"
 #include "runtime/str_stack.h"
+#include "screens/key_map.h"
 #include "screens/screen_seams.h"
 #include "screens/window_manager.h"
 #include "shell/folders.h"
@@ -50,6 +51,11 @@ intptr_t GridButtonProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t 
       case kKeyTab: step = KeyDown(kKeyShift) ? -1 : 1; break;
       case kKeyEscape:
         MsgSend(WindowParent(win), kMsgClose, 0, 0);
+        return 0;
+      case kKeyF1:
+        // Help, as the key map gives it.
+        SysVarSet(kSysLastKey, kKeyCodeF1);
+        DispatchAction(WindowParent(win), KeyAction(SysVarGet(kSysKeyMap), kKeyCodeF1));
         return 0;
       default: break;
     }

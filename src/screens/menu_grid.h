@@ -1,6 +1,7 @@
 // The menu grid: a comma list of items laid out as a grid of buttons over a
 // window's client area, and the keyboard walk between those buttons (arrow
-// keys and Tab move, Enter and Space choose, Escape closes the window).
+// keys and Tab move, Enter and Space choose, Escape closes the window, F1
+// asks for help).
 #pragma once
 
 #include <cstdint>

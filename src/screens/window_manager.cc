@@ -1,12 +1,14 @@
 // The window manager (see the header).
 #include "screens/window_manager.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "expr/variables.h"
 #include "platform/render.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
+#include "screens/field_controls.h"
 #include "screens/key_map.h"
 #include "screens/screen_def.h"
 #include "screens/screen_win.h"
@@ -95,8 +97,7 @@ void Scroll(WinHandle win, int bar, uint16_t request, int32_t track) {
 
 // What every window of the system does; true when the message was handled
 // and `result` holds the answer.
-bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam,
-                   intptr_t* result) {
+bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t* result) {
   *result = 0;
   switch (msg) {
     case kMsgDestroy:
@@ -130,7 +131,6 @@ bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lpara
              static_cast<int32_t>(wparam >> 16));
       return true;
     default:
-      (void)lparam;
       return false;
   }
 }
@@ -200,6 +200,7 @@ void WinScreensConnect() {
   ScreenWinSet(&s);
   g_wm.seams.select = SelectInstance;
   g_wm.seams.handlers_locked = InstanceRefusesHandlers;
+  g_wm.seams.attr_set = ControlAttrSet;
 }
 
 // --- Metrics -------------------------------------------------------------------------
@@ -280,9 +281,8 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
   const WinMetrics m = WinMetricsCurrent();
   const WinRect content =
       ContentSize(cols == kNoValue ? m.cols : cols, rows == kNoValue ? m.rows : rows);
-  // One cell more each way for the frame.
-  int32_t width = content.right + cell.width;
-  int32_t height = content.bottom + cell.height;
+  int32_t width = content.right;
+  int32_t height = content.bottom;
   const WinRect area = AvailableArea();
   if (width >= area.Width() - cell.width && width <= area.Width() + cell.width &&
       height >= area.Height() - cell.height && height <= area.Height() + cell.height) {
@@ -304,15 +304,11 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
   int32_t x, y;
   const WinHandle focus = WindowFocus();
   if ((flags & kWinBesideFocus) && focus != kNoWin && !WindowData(focus)->TopLevel()) {
-    const WinRect fr = WindowRect(focus);
-    int32_t ox = 0, oy = 0;
-    WindowClientOrigin(WindowParent(focus), &ox, &oy);
-    x = ox + fr.right;
-    y = oy + fr.top;
+    const WinRect fr = WindowRect(focus);   // screen pixels
+    x = fr.right;
+    y = fr.top;
     const int16_t max_rows = SysVarGet(kSysWMaxRow);
-    if (max_rows != 0 && height > RowsHeight(max_rows) + 2 * cell.height) {
-      height = RowsHeight(max_rows) + 2 * cell.height;
-    }
+    if (max_rows > 0) height = std::min(height, ContentSize(0, max_rows).bottom);
   } else if (top != kNoWin) {
     const WinRect tr = WindowRect(top);
     x = tr.left + kStackOffsetX;
@@ -330,14 +326,10 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
   if (x < area.left) x = area.left;
   if (y < area.top) y = area.top;
 
-  // Scroll bars where the content does not fit the client area.
+  // Scroll bars where the content does not fit the window.
   uint32_t style = kWinStyle;
-  const int32_t client_w = width - 2 * cell.width;
-  const int32_t client_h = height - 2 * cell.height;
-  const int32_t inner_w = content.right - cell.width;
-  const int32_t inner_h = content.bottom - cell.height;
-  if (inner_w > client_w + cell.width) style |= kStyleHScroll;
-  if (inner_h > client_h + cell.height / 2) style |= kStyleVScroll;
+  if (content.right > width + cell.width) style |= kStyleHScroll;
+  if (content.bottom > height + cell.height / 2) style |= kStyleVScroll;
 
   const WinHandle win = WindowCreate(kExStyleModalFrame, cls, StrWide(caption), style, x, y, width,
                                      height, top, id);
@@ -347,8 +339,8 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
     WinSlotOf(win)->show = kind == kWinKindMaximized ? kShowStateMaximized : kShowStateNormal;
   }
   const WinRect client = WindowClientRect(win);
-  if (style & kStyleHScroll) ScrollRangeSet(win, kBarHorz, 0, inner_w - client.right);
-  if (style & kStyleVScroll) ScrollRangeSet(win, kBarVert, 0, inner_h - client.bottom);
+  if (style & kStyleHScroll) ScrollRangeSet(win, kBarHorz, 0, content.right - client.right);
+  if (style & kStyleVScroll) ScrollRangeSet(win, kBarVert, 0, content.bottom - client.bottom);
   WindowFontSet(win, kFontCurrent);
   return win;
 }
@@ -451,7 +443,7 @@ void PaintCentred(WinHandle win, StrSlice text) {
 
 intptr_t MainWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   intptr_t result;
-  if (CommonMessage(win, msg, wparam, lparam, &result)) return result;
+  if (CommonMessage(win, msg, wparam, &result)) return result;
   if (msg == kMsgClose) {
     if (DispatchAction(win, kWinActCloseMain) == 0) return 0;
   } else if (msg == kMsgCommand) {
@@ -466,7 +458,7 @@ intptr_t MainWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t 
 
 intptr_t ScreenWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   intptr_t result;
-  if (CommonMessage(win, msg, wparam, lparam, &result)) return result;
+  if (CommonMessage(win, msg, wparam, &result)) return result;
   if (msg == kMsgClose) {
     DispatchAction(win, kWinActClosing);
     return 0;

@@ -60,7 +60,7 @@ int32_t RowY(int32_t row);
 int32_t CellsWidth(int32_t n);
 int32_t RowsHeight(int32_t n);
 // Content size of a window of `cols` by `rows` cells (margins, extra rows
-// and spacing included, one cell more each way).
+// and spacing included, one cell more each way): the window's size.
 WinRect ContentSize(int32_t cols, int32_t rows);
 // The configured screen size (SCRWID, SCRHIG), else the platform's work area.
 WinRect AvailableArea();

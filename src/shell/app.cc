@@ -142,7 +142,10 @@ int AppMain(int argc, char** argv) {
   startup.command_line = command_line.c_str();
   startup.handler = BuiltInAppHandler;
   FilesInit();
-  if (PlatformInit() != kOk) return kErrWinControl;
+  if (PlatformInit() != kOk) {
+    FilesDone();
+    return kErrWinControl;
+  }
   MsgBoxDriverInstall();
   const int exit_code = AppStart(startup);
   WinManagerReset();

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
+#include "screens/params.h"
 #include "shell/environment.h"
 #include "shell/folders.h"
 
@@ -68,9 +70,12 @@ ErrCode FontsLoad() {
   StackFrame frame;
   StrSlice path = FolderSearch(EnvGet(kEnvDataFolders), kFontFile);
   if (path.len == 0) return kOk;
-  StrSlice text = FileReadJoined(path, ":");
-  if (!text.ok()) return StrErr(text);
-  StrSlice line = ListItem(text, ':', 1);
+  // The file whole, its lines joined by ":", on the parameter group.
+  const ErrCode rc = SectionParams(path, kLineWhole, 0);
+  if (rc == kSectionFail) return kOk;
+  if (rc != kOk) return rc;
+  StrSlice line = StrCopy(ListItem(DynLast(kDynDefParams), ':', 1));
+  DynPop(kDynDefParams);
   const int16_t height = StrToInt(ListItem(line, ';', 1));
   const int16_t width = StrToInt(ListItem(line, ';', 2));
   const bool bold = StrFindText(StrCase(ListItem(line, ';', 3), 1), "BOLD", true) != kNotFound;

@@ -9,6 +9,7 @@
 #include "runtime/str_stack.h"
 #include "screens/key_map.h"
 #include "screens/menu_grid.h"
+#include "screens/params.h"
 #include "screens/window_manager.h"
 #include "shell/app.h"
 #include "shell/environment.h"
@@ -88,24 +89,39 @@ MenuLevel MenuRead(StrSlice spec) {
   const uint16_t depth = path.len == 0 ? 0 : ListCount(path, ',');
   StrSlice name = StrTrimBlanks(ListItem(SpecHead(spec), ',', 1));
   StrSlice file = FolderSearch(EnvGet(kEnvDataFolders), NameOfKind(name, kKindStartMenu));
-  StrSlice text = file.len != 0 ? FileReadJoined(file, "\n") : StrSlice();
-  if (!text.ok()) text = StrSlice();
 
-  // The label list is rebuilt at this mark for each item.
+  // The file's lines go through the line queue, after whatever it holds.
+  const uint16_t first = DynCount(kDynFileLines);
+  uint16_t lines = 0;
+  if (file.len != 0) {
+    lines = SectionRead(file, kLineWhole, 0, kDynFileLines);
+    if (lines == kSectionFail) {
+      // A file that cannot be read whole is an empty menu.
+      while (DynCount(kDynFileLines) > first) DynDelete(kDynFileLines, first);
+      lines = 0;
+    }
+  }
+
+  // The label list is rebuilt at this mark for each item; `keep` is the
+  // mark just above it.
   const uint16_t labels_mark = StackMark();
+  uint16_t keep = labels_mark;
   StrSlice labels;
   uint16_t d = 0, j = 0;
-  for (uint16_t pos = 0; pos < text.len;) {
-    uint16_t end = StrFindChar(text, pos, '\n', true);
-    if (end == kNotFound) end = text.len;
-    StrSlice line = StrSub(text, static_cast<int16_t>(pos), static_cast<uint16_t>(end - pos));
-    pos = static_cast<uint16_t>(end + 1);
+  uint16_t taken = 0;
+  for (; taken < lines; taken++) {
+    StackRelease(keep);
+    StrSlice line = StrCopy(DynGet(kDynFileLines, first));
+    DynDelete(kDynFileLines, first);
     StrSlice body = StrTrim(line, " \t\r", kTrimBoth);
     if (body.len == 0) continue;   // blank lines are no items
     const uint16_t t = TabCount(line);
     // A line above the level reached ends its subtree: the wanted level (or
     // the parent on the path) has no more lines.
-    if (t < d) break;
+    if (t < d) {
+      taken++;
+      break;
+    }
     if (t == d && d < depth) {
       if (ListItemInt(path, ',', static_cast<uint16_t>(d + 1)) == j && labels.len == 0) {
         d++;
@@ -122,10 +138,16 @@ MenuLevel MenuRead(StrSlice spec) {
                                          : StrTrim(StrSub(body, static_cast<int16_t>(comma + 1)),
                                                    " \t", kTrimBoth);
     if (action.len == 0) action = DefaultAction(spec, level.count);
-    if (DynSet(kDynMenuActions, static_cast<uint16_t>(level.base + level.count), action) != kOk) break;
+    if (DynSet(kDynMenuActions, static_cast<uint16_t>(level.base + level.count), action) != kOk) {
+      taken++;
+      break;
+    }
     level.count++;
     labels = StackMoveDown(labels_mark, StrJoin(labels, ",", label));
+    keep = StackMark();
   }
+  for (; taken < lines; taken++) DynDelete(kDynFileLines, first);
+  StackRelease(keep);
   level.labels = frame.Return(labels);
   return level;
 }

@@ -24,7 +24,7 @@ TEST(StartupE2E, LanguageFileReplacesNumberedMessages) {
                 "* messages in English\r\n"
                 "0009 Failure: \r\n"
                 "0013 Fatal error\r\n");
-  RunResult r = run.Run({}, "dump\n");
+  RunResult r = run.Run({}, "dump\n");   // the box, dumped while it is up
   EXPECT_EQ(r.exit_code, 164);
   EXPECT_NE(r.screen.find("Fatal error"), std::string::npos) << r.screen;
   EXPECT_NE(r.screen.find("Failure: Fichero no encontrado"), std::string::npos) << r.screen;

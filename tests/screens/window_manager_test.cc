@@ -2,6 +2,7 @@
 // procedures and the dispatch of actions to installed handlers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "screens/key_map.h"
@@ -68,10 +69,10 @@ TEST_F(WinTest, CellGeometryFollowsTheMetrics) {
 TEST_F(WinTest, AWindowIsCentredFirstThenStackedModally) {
   const WinHandle a = Open(kWinKindScreen);
   ASSERT_NE(a, kNoWin);
-  // 26 x 8 cells, a cell more each way for the content and the frame each.
+  // 26 x 8 cells and a cell more each way.
   WinRect r = WindowRect(a);
-  EXPECT_EQ(r.Width(), 28 * 9);
-  EXPECT_EQ(r.Height(), 10 * 26);
+  EXPECT_EQ(r.Width(), 27 * 9);
+  EXPECT_EQ(r.Height(), 9 * 26);
   const WinRect area = AvailableArea();
   EXPECT_EQ(r.left, (area.Width() - r.Width()) / 2);
   EXPECT_EQ(r.top, (area.Height() - r.Height()) / 2);
@@ -95,7 +96,8 @@ TEST_F(WinTest, AWindowIsCentredFirstThenStackedModally) {
 
 TEST_F(WinTest, AWindowWithinACellOfTheScreenFillsIt) {
   const WinRect area = AvailableArea();   // 80 x 25 cells of 9 x 26
-  // 78 x 23 cells of content give exactly the screen.
+  // 79 x 24 cells and one more each way give exactly the screen; 78 x 23
+  // is within a cell of it.
   const WinHandle w = Open(kWinKindScreen, 78, 23);
   ASSERT_NE(w, kNoWin);
   EXPECT_EQ(WindowRect(w).Width(), area.Width());
@@ -109,10 +111,24 @@ TEST_F(WinTest, ATallWindowIsCutToTheScreenWithAScrollBar) {
   const WinHandle w = Open(kWinKindScreen, 20, 40);
   ASSERT_NE(w, kNoWin);
   EXPECT_EQ(WindowRect(w).Height(), area.Height());
-  EXPECT_EQ(WindowRect(w).Width(), 22 * 9 + 24);
+  EXPECT_EQ(WindowRect(w).Width(), 21 * 9 + 24);
   EXPECT_EQ(WindowRect(w).top, 0);
   EXPECT_NE(WindowData(w)->style & kStyleVScroll, 0u);
   EXPECT_EQ(WindowData(w)->style & kStyleHScroll, 0u);
+}
+
+TEST_F(WinTest, AWindowBesideTheFocusedControlTakesAtMostWMaxRowRows) {
+  const WinHandle a = Open(kWinKindScreen);
+  const WinHandle e = WindowCreate(0, kClassEdit, u"", kStyleChild | kStyleVisible, 18, 27, 90, 26, a, 2001);
+  WindowFocusSet(e);
+  SysVarSet(kSysWMaxRow, 3);
+  const WinHandle b = WinCreate(kWinKindScreen, kWinBesideFocus, "L", 0, 10, 12, nullptr);
+  ASSERT_NE(b, kNoWin);
+  int32_t ox = 0, oy = 0;
+  WindowClientOrigin(a, &ox, &oy);
+  EXPECT_EQ(WindowRect(b).left, ox + 18 + 90);
+  EXPECT_EQ(WindowRect(b).top, oy + 27);
+  EXPECT_EQ(WindowRect(b).Height(), 4 * 26);   // three rows and a cell
 }
 
 TEST_F(WinTest, KindsBeyondElevenAreRefused) {
@@ -231,6 +247,56 @@ TEST_F(WinTest, ScrollingMovesTheChildrenWithinTheRange) {
   EXPECT_EQ(WindowRect(label).top, top);
   MsgSend(w, kMsgVScroll, kScrollLineUp, 0);
   EXPECT_EQ(ScrollPosGet(w, kBarVert), 0);
+}
+
+}  // namespace
+}  // namespace gestor
+
+namespace gestor {
+namespace {
+
+intptr_t CentredProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (msg == kMsgPaint) {
+    PaintCentred(win, "Uno\rDos");
+    return 0;
+  }
+  return ScreenWindowProc(win, msg, wparam, lparam);
+}
+
+class ShowTest : public WindowManagerTest {};
+
+TEST_F(ShowTest, ShowTypesStoreOrApplyTheState) {
+  const WinHandle w = WinCreate(kWinKindScreen, 0, "T", 0, kNoValue, kNoValue, nullptr);
+  EXPECT_FALSE(WindowIsVisible(w));
+  WinShow(7);
+  EXPECT_EQ(WinSlotOf(w)->show, 7);
+  EXPECT_FALSE(WindowIsVisible(w));
+  WinShow(1);
+  EXPECT_EQ(WinSlotOf(w)->show, kShowStateNormal);
+  WinShow(2);
+  EXPECT_TRUE(WindowIsVisible(w));
+  WinShow(kNoValue);
+  EXPECT_EQ(WindowFocus(), w);
+}
+
+TEST_F(ShowTest, PaintCentredDrawsTheLinesInTheMiddle) {
+  ScreenSizeSet(80, 25);
+  const WinHandle w = WinCreate(kWinKindScreen, 0, "T", 0, 20, 5, CentredProc);
+  WinShow(kNoValue);
+  Grid grid;
+  RenderScreen(&grid);
+  const std::string text = GridText(grid);
+  const size_t uno = text.find("Uno");
+  const size_t dos = text.find("Dos");
+  ASSERT_NE(uno, std::string::npos) << text;
+  ASSERT_NE(dos, std::string::npos) << text;
+  // One line below the other, in the same column, centred in the window.
+  const size_t line = text.find('\n', uno) + 1;
+  EXPECT_EQ(dos - line, uno - text.rfind('\n', uno) - 1);
+  const WinRect r = WindowRect(w);
+  const int32_t col = static_cast<int32_t>(uno - text.rfind('\n', uno) - 1);
+  const int32_t mid = (r.left + r.right) / 2 / 9;
+  EXPECT_LE(std::abs(col + 1 - mid), 1) << text;
 }
 
 }  // namespace

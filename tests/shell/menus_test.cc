@@ -90,6 +90,7 @@ TEST_F(MenuTest, LevelsOfAMenuFile) {
     std::vector<std::string> actions;
     EXPECT_EQ(Read(c.spec, &actions), c.labels) << c.spec;
     EXPECT_EQ(actions, c.actions) << c.spec;
+    EXPECT_EQ(DynCount(kDynFileLines), 0) << "the line queue is left empty";
     DynTruncate(kDynMenuActions, 0);
   }
 }
@@ -114,6 +115,15 @@ TEST_F(MenuTest, AParentWithoutChildrenDoesNotShowItsSiblingsChildren) {
   EXPECT_EQ(Read("P,1,(1)", &actions), "B1");
 }
 
+TEST_F(MenuTest, LinesAlreadyQueuedStayQueued) {
+  Write("M.PMT", kSales);
+  ASSERT_EQ(DynPush(kDynFileLines, "otra linea"), kOk);
+  std::vector<std::string> actions;
+  EXPECT_EQ(Read("M,1,(0)", &actions), "Clientes,Pedidos");
+  ASSERT_EQ(DynCount(kDynFileLines), 1);
+  EXPECT_EQ(DynGet(kDynFileLines, 0).str(), "otra linea");
+}
+
 TEST_F(MenuTest, BlankLinesAndQuotedCommasInLabels) {
   Write("Q.PMT", "\n'Uno, dos',Help\n\n  \nTres,\"Report A,B\"\n");
   std::vector<std::string> actions;
@@ -128,6 +138,12 @@ TEST_F(MenuTest, ChoosingItemsWithTheKeyboard) {
   ASSERT_NE(top, kNoWin);
   EXPECT_EQ(Buttons(top), "Ventas,Informes");
   EXPECT_EQ(WindowId(WindowFocus()), kMenuFirstId);
+  EXPECT_TRUE(SysVarTest(kSysScrStat, 1 | 2));
+
+  // F1 asks for the help index.
+  Press(kKeyF1);
+  EXPECT_EQ(g_run, (std::vector<std::string>{"15:"}));
+  g_run.clear();
 
   // Enter on "Ventas" opens its level in a new window over the first.
   Press(kKeyEnter);
