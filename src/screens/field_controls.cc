@@ -55,32 +55,6 @@ bool Numeric(uint8_t type) {
 
 }  // namespace
 
-int32_t ControlAttrGet(uint16_t id) {
-  const ScreenDef* def = ScreenDefCurrent();
-  if (def == nullptr) return -1;
-  for (uint16_t i = 0; i < def->attr_capacity; i++) {
-    if (def->attr_ids[i] == id) return def->attr_values[i];
-  }
-  return -1;
-}
-
-bool ControlAttrSet(uint16_t id, uint16_t value) {
-  ScreenDef* def = ScreenDefCurrent();
-  if (def == nullptr || id == 0) return false;
-  int32_t free_at = -1;
-  for (uint16_t i = 0; i < def->attr_capacity; i++) {
-    if (def->attr_ids[i] == id) {
-      def->attr_values[i] = value;
-      return true;
-    }
-    if (def->attr_ids[i] == 0 && free_at < 0) free_at = i;
-  }
-  if (free_at < 0) return false;
-  def->attr_ids[free_at] = id;
-  def->attr_values[free_at] = value;
-  return true;
-}
-
 int32_t FieldControlWidth(int32_t w) {
   const int32_t cw = CellsWidth(1);
   const int32_t less = (w % 10 < 6 ? w / 10 - 1 : w / 10) * (cw / 2);

@@ -19,13 +19,6 @@ inline constexpr uint32_t kCheckStyle = 0x50010082;
 inline constexpr uint16_t kAuxStatCheckBoxes = 16;
 inline constexpr uint16_t kCompatPlainControls = 512;
 
-// The attribute value of a control identifier in the current screen's
-// table, or -1 for none.
-int32_t ControlAttrGet(uint16_t id);
-// Sets a control's value in its entry or the first free one; false when the
-// table is full or there is no current screen.
-bool ControlAttrSet(uint16_t id, uint16_t value);
-
 // Pixel width of an edit control showing w cells (at least 15).
 int32_t FieldControlWidth(int32_t w);
 // Creates the controls of fields first..last of the current screen in the

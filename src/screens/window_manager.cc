@@ -200,7 +200,7 @@ void WinScreensConnect() {
   ScreenWinSet(&s);
   g_wm.seams.select = SelectInstance;
   g_wm.seams.handlers_locked = InstanceRefusesHandlers;
-  g_wm.seams.attr_set = ControlAttrSet;
+  g_wm.seams.attr_set = ScreenAttrSet;
 }
 
 // --- Metrics -------------------------------------------------------------------------

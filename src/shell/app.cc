@@ -24,7 +24,6 @@
 #include "screens/window_manager.h"
 #include "screens/params.h"
 #include "screens/screen_def.h"
-#include "screens/screen_seams.h"
 #include "shell/environment.h"
 #include "shell/folders.h"
 #include "shell/fonts.h"
@@ -164,7 +163,6 @@ ErrCode AppInit(const AppStartup& startup) {
     DataInit();
     ScreensInit();
     ScreenFieldHookRegister();
-    ScreenSeamsGet().attr_set = ScreenAttrSet;
   }
   if (rc != kOk) return rc;
   if ((rc = StoreFormatParams()) != kOk) return rc;

@@ -68,12 +68,12 @@ TEST_F(ScreenControlsTest, AttributesTakeTheirEntryOrTheFirstFreeOne) {
   ASSERT_EQ(AcceptScreenBuild("'Nombre:':'A10':N$ /MAX_IDS_ATTR%=3", 0), kOk);
   const uint16_t capacity = ScreenDefCurrent()->attr_capacity;
   ASSERT_EQ(capacity, 3);
-  EXPECT_EQ(ControlAttrGet(1500), -1);
-  EXPECT_TRUE(ControlAttrSet(1500, 7));
-  EXPECT_TRUE(ControlAttrSet(1500, 8));
-  EXPECT_EQ(ControlAttrGet(1500), 8);
-  for (uint16_t i = 1; i < capacity; i++) EXPECT_TRUE(ControlAttrSet(static_cast<uint16_t>(1600 + i), i));
-  EXPECT_FALSE(ControlAttrSet(1999, 1));
+  EXPECT_EQ(ScreenAttrGet(1500), -1);
+  EXPECT_TRUE(ScreenAttrSet(1500, 7));
+  EXPECT_TRUE(ScreenAttrSet(1500, 8));
+  EXPECT_EQ(ScreenAttrGet(1500), 8);
+  for (uint16_t i = 1; i < capacity; i++) EXPECT_TRUE(ScreenAttrSet(static_cast<uint16_t>(1600 + i), i));
+  EXPECT_FALSE(ScreenAttrSet(1999, 1));
 }
 
 }  // namespace
