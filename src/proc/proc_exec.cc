@@ -41,6 +41,7 @@ struct CallArgs {
 struct ProcState {
   CommandHandler handlers[kCommandHandlers] = {};
   CallArgs args;
+  bool last_is_number = false;   // kind of the last expression statement's value
 };
 ProcState g_proc;
 
@@ -76,10 +77,16 @@ ErrCode Condition(StrSlice text, bool* truth) {
 }
 
 // The value of the last expression statement (the newest entry the run
-// left) goes to the return value group.
+// left) goes to the return value group; a number as its decimal text, since
+// the group holds texts.
 ErrCode ReturnValue(uint16_t flags, uint16_t run_mark) {
   if ((flags & kRunReturn) == 0) return kOk;
-  return DynPush(kDynReturnValue, StackMark() > run_mark ? StackTop() : StrSlice());
+  if (StackMark() <= run_mark) return DynPush(kDynReturnValue, StrSlice());
+  StackFrame frame;
+  const StrSlice value = g_proc.last_is_number
+                             ? FixedToText(FixedOf(StackTop()), SysVarGet(kSysPrecis))
+                             : StackTop();
+  return value.ok() ? DynPush(kDynReturnValue, value) : StrErr(value);
 }
 
 // LOCALVARS: the last name takes the last argument of the call; names left
@@ -148,7 +155,9 @@ ErrCode Execute(uint16_t slot, const ProcStatement& st, StrSlice text) {
       const StrSlice expanded = BracketExpand(text, kBracketInQuotes);
       if (!expanded.ok()) return StrErr(expanded);
       rc = ExprEval(expanded);
-      return rc >= kErrTypes ? rc : kOk;
+      if (rc >= kErrTypes) return rc;
+      g_proc.last_is_number = rc != 1;
+      return kOk;
     }
     case kOpGoto:
       p->index = st.arg;
@@ -315,9 +324,11 @@ ErrCode RunBody(StrSlice entry, StrSlice file, uint16_t flags) {
 
 ErrCode RunCall(StrSlice entry, StrSlice file, uint16_t flags, const CallArgs& args) {
   const CallArgs outer = g_proc.args;
+  const bool outer_number = g_proc.last_is_number;
   g_proc.args = args;
   const ErrCode rc = RunBody(entry, file, flags);
   g_proc.args = outer;
+  g_proc.last_is_number = outer_number;
   return rc;
 }
 
