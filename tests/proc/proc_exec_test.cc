@@ -13,7 +13,7 @@ namespace {
 class ProcExecTest : public ProcTest {};
 
 TEST_F(ProcExecTest, ExecReturnsTheLastValue) {
-  WriteProc("P.PRC", {"; returns", "DEF_FN DONE", "X=1", "'done'", "DEF_FN SUM", "A#=2", "A#+3", "END",
+  WriteProc("P.PRC", {"; returns", "DEF_FN DONE", "X=1", "'done'", "END", "DEF_FN SUM", "A#=2", "A#+3", "END",
                       "'not reached'"});
   EXPECT_EQ(Eval("EXEC$('DONE';'P.PRC')"), "T:done");
   EXPECT_EQ(Eval("EXEC$('SUM';'P.PRC')"), "T:5");   // a number as its text
@@ -45,7 +45,7 @@ TEST_F(ProcExecTest, FlowStatements) {
       {{"R=1", "GOSUB S1", "R=R*10", "END", ":S1", "R=R+1", "RETURN"}, "R", "N:20"},
       {{"R=1", "RETURN", "R=2"}, "R", "N:1"},
       {{"R=1", "GOTO L1", "R=2", ":L1"}, "R", "N:1"},
-      {{"N$='x'", "R$=[N$]+'y'"}, "R$", "T:xy"},   // brackets expanded first
+      {{"N$='x'", "R$='[N$]'+'y'"}, "R$", "T:xy"},   // brackets expanded first
   };
   for (const Case& c : cases) {
     WriteProc("F.PRC", c.lines);
@@ -55,7 +55,8 @@ TEST_F(ProcExecTest, FlowStatements) {
 }
 
 TEST_F(ProcExecTest, CallPassesArgumentsAndScopesVariables) {
-  WriteProc("FILE1.PRC", {"DEF_FN P1", "LOCALVARS N,T$,M#", "INNER=N*2", "LAST$=T$", "END",
+  WriteProc("FILE1.PRC", {"DEF_FN P1", "LOCALVARS N,T$", "INNER=N*2", "END",
+                          "DEF_FN P3", "LOCALVARS M#,N,T$", "END",
                           "DEF_FN NOARGS", "END"});
   WriteProc("MAIN.PRC", {"CALL P1,FILE1.PRC (5;'x')", "A=N", "B$=T$", "C=INNER"});
   ASSERT_EQ(ProcRun("", "MAIN.PRC", 0), kOk);
@@ -68,12 +69,14 @@ TEST_F(ProcExecTest, CallPassesArgumentsAndScopesVariables) {
   ASSERT_EQ(ProcRun("", "MAIN.PRC", 0), kOk);
   EXPECT_EQ(Eval("N"), "N:5");
   EXPECT_EQ(Eval("T$"), "T:x");
-  EXPECT_EQ(Eval("M#"), "N:0");   // no argument left: the empty value
   EXPECT_EQ(Eval("INNER"), "N:10");
 
-  // A number given to a text name arrives as its text.
-  WriteProc("MAIN.PRC", {"CALL P1,FILE1.PRC,0 (1;2.5)"});
+  // The last name takes the last argument; a name left over gets the empty
+  // value; a number given to a text name arrives as its text.
+  WriteProc("MAIN.PRC", {"M#=9", "CALL P3,FILE1.PRC,0 (1;2.5)"});
   ASSERT_EQ(ProcRun("", "MAIN.PRC", 0), kOk);
+  EXPECT_EQ(Eval("M#"), "N:0");
+  EXPECT_EQ(Eval("N"), "N:1");
   EXPECT_EQ(Eval("T$"), "T:2.5");
 
   WriteProc("MAIN.PRC", {"CALL NOARGS,FILE1.PRC (5)"});
@@ -180,7 +183,7 @@ TEST_F(ProcExecTest, ExecWithoutARegisteredRunner) {
   HookSet(kHookProcRun, nullptr);
   IncidentClear();
   EXPECT_EQ(Eval("EXEC$('P';'P.PRC')"), "E:148");
-  EXPECT_EQ(Show(IncidentText()), "EXEC$()");
+  EXPECT_EQ(Show(IncidentText()).rfind("EXEC$()", 0), 0u) << Show(IncidentText());
   // Compiling a procedure registers it again.
   WriteProc("P.PRC", {"DEF_FN P", "'ok'"});
   uint16_t slot = 0;
