@@ -35,7 +35,7 @@ TEST_F(ProcExecTest, FlowStatements) {
       {{"I=0", "DO_WHILE I<3", "I=I+1", "LOOP"}, "I", "N:3"},
       {{"I=0", "DO_UNTIL I>=3", "I=I+1", "LOOP"}, "I", "N:3"},
       {{"I=0", "DO", "I=I+1", "LOOP_WHILE I<5"}, "I", "N:5"},
-      {{"I=0", "DO", "I=I+1", "LOOP_UNTIL I=4"}, "I", "N:4"},
+      {{"I=0", "DO", "I=I+1", "LOOP_UNTIL I==4"}, "I", "N:4"},
       {{"A=1", "R=0", "IF_FALSE A>1", "R=1", "ENDIF"}, "R", "N:1"},
       {{"A=2", "R=0", "IF_FALSE A>1", "R=1", "ENDIF"}, "R", "N:0"},
       {{"A=2", "IF A>1", "R=1", "ELSE", "R=2", "ENDIF"}, "R", "N:1"},
