@@ -5,6 +5,7 @@
 #include <string>
 
 #include "proc/proc_fixture.h"
+#include "data/data_file.h"
 #include "runtime/hooks.h"
 
 namespace gestor {
@@ -112,6 +113,19 @@ TEST_F(ProcExecTest, EntryOfALoadedProcedureAndPendingArguments) {
   EXPECT_EQ(ProcRun("MISSING", "", 0), kErrSyntax);
   EXPECT_EQ(Show(IncidentText()), "MISSING");
   EXPECT_EQ(ProcRun("", "", 0), kErrSyntax);
+}
+
+TEST_F(ProcExecTest, ARunFromTheTopRestoresTheFileSetsItOpened) {
+  ASSERT_EQ(Load(Lines({FileLineOf(1, "\\data", "ARTS"), FieldLineOf(1, 6, 'C', "CODE"),
+                        KeyLineOf(1, {{1, 6}})})),
+            kOk);
+  WriteProc("S.PRC", {"R=FILESEL('ARTS')", "R=R+FILESEL('ARTS')", "DEF_FN OPEN", "R=FILESEL('ARTS')"});
+  ASSERT_EQ(OpenFileSet("ARTS"), kOk);
+  ASSERT_EQ(ProcRun("", "S.PRC", 0), kOk);   // from the top: the two sets are restored
+  EXPECT_EQ(Eval("R"), "N:0");
+  EXPECT_EQ(OpenFileSetDepth(), 1);
+  ASSERT_EQ(ProcRun("OPEN", "S.PRC", 0), kOk);   // an entry leaves its set open
+  EXPECT_EQ(OpenFileSetDepth(), 2);
 }
 
 TEST_F(ProcExecTest, AnEntryCalledFromInsideItsOwnProcedure) {
