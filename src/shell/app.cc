@@ -23,6 +23,8 @@
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/window_manager.h"
+#include "screens/accept_dialog.h"
+#include "screens/field_edit.h"
 #include "screens/params.h"
 #include "screens/screen_def.h"
 #include "shell/environment.h"
@@ -165,6 +167,8 @@ ErrCode AppInit(const AppStartup& startup) {
     DataInit();
     ScreensInit();
     ScreenFieldHookRegister();
+    FieldEditConnect();
+    AcceptConnect();
   }
   if (rc != kOk) return rc;
   if ((rc = StoreFormatParams()) != kOk) return rc;
@@ -289,7 +293,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
   switch (ActionNumberOf(action.code)) {
     case kActAccept:
     case kActAcceptRun:
-      seam::LeaveField();
+      FieldLeave();
       return ScreenRun(action.args, kFlagsWinScreen, kKindFromScreen);
     case kActMantMain: return seam::MantMain(action.args, kFlagsWinMant);
     case kActExpEval: {
@@ -308,7 +312,12 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   }
   WinOverrideMetricsSet(0, 1, 2, 0);
   SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));
-  return seam::ScreenWindowOpen(args, default_flags);
+  const StrSlice title = ListItem(Msg("0022"), ',', (default_flags & 4) ? 1 : 2);
+  const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
+  if (win == kNoWin) return kErrWinControl;
+  const ErrCode rc = ScreenWindowOpen(args, default_flags);
+  if (rc != kOk) WinClose(win);
+  return rc;
 }
 
 }  // namespace gestor

@@ -19,7 +19,5 @@ ErrCode MantMovs(StrSlice) { return Missing("MantMovs"); }
 ErrCode ReportAction(StrSlice) { return Missing("Report"); }
 ErrCode ReorgOpen(StrSlice) { return Missing("Reorg"); }
 ErrCode HelpOpen(StrSlice) { return Missing("Help"); }
-ErrCode ScreenWindowOpen(StrSlice, uint16_t) { return Missing("ScreenWindowOpen"); }
-ErrCode LeaveField() { return kOk; }
 
 }  // namespace gestor::seam

@@ -17,7 +17,5 @@ ErrCode MantMovs(StrSlice args);
 ErrCode ReportAction(StrSlice args);
 ErrCode ReorgOpen(StrSlice args);
 ErrCode HelpOpen(StrSlice args);
-ErrCode ScreenWindowOpen(StrSlice args, uint16_t flags);
-ErrCode LeaveField();
 
 }  // namespace gestor::seam
