@@ -4,7 +4,7 @@
 #   make bench  build and run the benchmarks
 
 PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev
-BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev liblua5.4-dev
+BENCH_PACKAGES := pkg-config libsqlite3-dev liblua5.4-dev
 CMAKE_FLAGS    ?=
 JOBS           ?= 2
 

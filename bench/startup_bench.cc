@@ -1,0 +1,2 @@
+#include "bench.h"
+namespace gestor::bench { void RunStartupBench(const Options&) {} }
