@@ -21,6 +21,10 @@ void RunExprBench(const Options& opt);
 // The gestor binary started headless on a fixture application.
 void RunStartupBench(const Options& opt);
 
+// The peer process of the start-up workload: a Lua state that runs the
+// chunk in `file`; gives the exit status.
+int LuaSettingsMain(const char* file);
+
 // Prints the failure and ends the process with status 1 when `ok` is false.
 void Check(bool ok, const std::string& what);
 

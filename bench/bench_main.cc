@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   std::string only;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
+    if (a.rfind("--lua-settings=", 0) == 0) return LuaSettingsMain(a.c_str() + 15);
     if (a.rfind("--records=", 0) == 0) {
       counts = ParseCounts(a.substr(10));
     } else if (a.rfind("--reps=", 0) == 0) {
