@@ -40,7 +40,7 @@ build/test/build.ninja: | deps
 
 run: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target gestor
-	./build/release/gestor $(ARGS)
+	./build/release/gestor "/DPATH:'apps/korma'" $(ARGS)
 
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)

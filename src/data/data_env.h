@@ -1,7 +1,7 @@
 // The services the data subsystem takes from its neighbours, gathered in one
 // place: system words, the incidents text, assertions, host paths and
 // temporary names. Each function is a narrow seam over the owning module;
-// until that module is connected, the small local version here serves.
+// the system words are still kept here until the variable store serves them.
 //
 // State lives from DataEnvInit to DataEnvDone (called by DataInit/DataDone).
 #pragma once
@@ -28,9 +28,9 @@ int32_t DataSysGet(uint16_t slot);
 void DataSysSet(uint16_t slot, int32_t value);
 
 // Appends (append 1) or sets (append 0) the incidents text; gives `code`
-// (seam: IncidentAdd).
+// .
 ErrCode DataIncident(ErrCode code, StrSlice text, int append);
-// The incidents text gathered by the local version.
+// A copy of the incidents text.
 std::string DataIncidentText();
 
 // Notes `code` for `module` as the pending error and appends `text` to the
@@ -41,15 +41,9 @@ ErrCode DataFail(uint16_t module, ErrCode code, StrSlice text);
 // condition.
 int DataAssert(int condition, StrSlice tag);
 
-// Host path of an engine path (seam: the platform's path mapping). A leading
-// backslash is the device root (GESTOR_ROOT), "Z:" the host file system,
-// anything else relative to the current folder; backslashes become slashes
-// and names are matched without regard to case.
-std::string DataHostPath(StrSlice path);
 bool DataPathExists(StrSlice path);
 
-// A fresh temporary file name, pushed on StrStack (seam: TempName with an
-// empty extension).
+// A fresh temporary file name at the device root, pushed.
 StrSlice DataTempName();
 
 }  // namespace gestor

@@ -26,6 +26,7 @@ struct FileExtra {
   std::string dataPath;            // the data file as opened (temporary mode: its name)
   uint32_t loaded = kNoRecord;     // record number whose image is in the buffer
   bool lockHeld = false;
+  bool temporary = false;          // nobody else knows the name: deleted by the close
 };
 
 struct DataFileState {
@@ -156,6 +157,7 @@ ErrCode FileOpen(uint8_t file, uint8_t mode) {
   }
   g_df.ctrl[file].words[kCtrlStream] = slot;
   extra.dataPath = path.str();
+  extra.temporary = TemporaryMode();
   if ((mode & kOpenNoIndex) == 0) {
     rc = IndexOpen(file);
     if (rc != kOk) {
@@ -180,6 +182,7 @@ ErrCode FileClose(uint8_t file) {
   }
   if (HasIndex(file)) rc = IndexClose(file);
   if (g_df.extra[file].lockHeld) LockDelete(file);
+  if (g_df.extra[file].temporary) DeleteFile(StrOf(g_df.extra[file].dataPath));
   DataFileCtrlReset(file);
   return rc;
 }

@@ -11,13 +11,14 @@
 #include "data/streams.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
+#include "shell/folders.h"
 
 namespace gestor {
 
 namespace {
 
 constexpr StrSlice kDictFiles = "DICC.DAT,REL.DAT,RELUP.DAT,RELUPSQL.DAT,MENU.PPN";
-constexpr StrSlice kPathExtensions = ",FD,DIR,NDX,TMP,TXT";
 constexpr uint16_t kDictLineMax = 512;
 constexpr uint16_t kMaxIncludeDepth = 8;   // a dictionary including itself must end
 constexpr uint16_t kFieldLineMin = 15;     // NN, width at 9..11, type at 13, name from 14
@@ -81,21 +82,6 @@ StrSlice StarItem(StrSlice line, uint16_t n) {
   uint16_t end = StrFindChar(line, at, '*', true);
   if (end == kNotFound) end = line.len;
   return StrSub(line, static_cast<int16_t>(at), static_cast<uint16_t>(end - at));
-}
-
-// folder + "\" + name, the backslash only when neither side supplies one;
-// every "/" becomes a backslash. Pushed.
-StrSlice FolderJoin(StrSlice folder, StrSlice name) {
-  StackFrame frame;
-  bool sep = folder.len > 0 && name.len > 0 && folder.text[folder.len - 1] != '\\' &&
-             folder.text[folder.len - 1] != '/' && name.text[0] != '\\' && name.text[0] != '/';
-  StrSlice joined = sep ? StrJoin(folder, "\\", name) : StrConcat(folder, name);
-  if (!joined.ok()) return joined;
-  char* out = const_cast<char*>(joined.text);   // our own fresh push
-  for (uint16_t i = 0; i < joined.len; i++) {
-    if (out[i] == '/') out[i] = '\\';
-  }
-  return frame.Return(joined);
 }
 
 KeyDef DefaultKey(const FileDesc& d) {
@@ -228,27 +214,12 @@ ErrCode DictLine(StrSlice line, StrSlice folderList, StrSlice defaultFolder, uin
   }
 }
 
-// The first existing of: the plain name, then the name in each folder of
-// the list; pushed. Empty when none exists.
-StrSlice FindDictFile(StrSlice name, StrSlice folderList) {
-  StackFrame frame;
-  if (DataPathExists(name)) return frame.Return(name);
-  uint16_t n = ListCount(folderList, ',');
-  for (uint16_t i = 1; i <= n; i++) {
-    StrSlice folder = StrTrimBlanks(ListItem(folderList, ',', i), kTrimBoth);
-    if (folder.len == 0) continue;
-    StrSlice path = FolderJoin(folder, name);
-    if (path.ok() && DataPathExists(path)) return frame.Return(path);
-  }
-  return StrSlice();
-}
-
 ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, uint16_t depth,
                 uint16_t which) {
   StackFrame frame;
   StrSlice name = StrConcat(prefix, ListItem(kDictFiles, ',', which));
   if (!name.ok()) return StrErr(name);
-  StrSlice path = FindDictFile(name, folderList);
+  StrSlice path = FolderSearch(folderList, name);
   uint16_t slot = path.len == 0 ? kStreamFail : StreamOpen(path, kStreamReadOnly | kStreamQuiet);
   if (slot == kStreamFail) {
     if (which != 1) return kOk;   // relations are optional
@@ -260,7 +231,12 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
   ErrCode rc = kOk;
   for (;;) {
     uint16_t n = StreamRead(slot, kStreamHere, kStreamLine, buffer, kDictLineMax);
-    if (n == kStreamFail) break;
+    if (n == kStreamFail) {
+      // A line too long for the buffer stops the reading early: report it
+      // rather than run on a dictionary cut short.
+      if (!StreamAtEnd(slot)) rc = DataFail(kModStructFuncs, kErrStringTooLong, path);
+      break;
+    }
     rc = DictLine(StrSlice(buffer, n), folderList, defaultFolder, depth, &cur);
     if (rc != kOk) break;
   }
@@ -305,7 +281,11 @@ void DictionaryInit() { g_dict.files.clear(); }
 void DictionaryDone() { g_dict = DictState{}; }
 
 ErrCode LoadDictionary(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder) {
-  DictionaryInit();   // a retried load starts clean
+  // A retried load starts clean; files open under the old description are
+  // closed first so their indexes are written back.
+  DataFilesDone();
+  DataFilesInit();
+  DictionaryInit();
   return LoadLevel(folderList, prefix, defaultFolder, 0);
 }
 
@@ -473,10 +453,9 @@ StrSlice FilePath(uint8_t file, uint8_t kind) {
   StackFrame frame;
   uint16_t pos = k;
   if (k == kPathIndex && (DataSysGet(kSysCompat) & 2) != 0) pos = kPathNdx;
-  StrSlice ext = ListItem(kPathExtensions, ',', pos);
-  if ((kind & kPathLower) != 0) ext = StrCase(ext, 0);
+  StrSlice ext = DataExt(static_cast<uint16_t>(pos | (kind & kPathLower)));
   StrSlice leaf = StrConcat(View(d->name), StrConcat(".", ext));
-  return frame.Return(FolderJoin(View(d->folder), leaf));
+  return frame.Return(PathJoin(View(d->folder), leaf));
 }
 
 KeyDef KeyParts(uint8_t file, uint16_t key) {
@@ -543,14 +522,14 @@ uint16_t RelationKey(uint8_t file, uint8_t toFile, uint16_t relation) {
 
 StrSlice RelationExpression(uint8_t file, uint8_t toFile, uint16_t relation) {
   StrSlice text;
-  uint16_t at = RelationHead(file, toFile, relation, &text);
-  if (at == kNotFound) return StrSlice();
+  const uint16_t head = RelationHead(file, toFile, relation, &text);
+  if (head == kNotFound) return StrSlice();
+  uint16_t at = head;
   while (at < text.len && text[at] >= '0' && text[at] <= '9') at++;
-  if (at >= text.len || (text[at] != '=' && text[at] != ':')) return StrSlice();
-  StrSlice rest(text.text + at + 1, static_cast<uint16_t>(text.len - at - 1));
-  uint16_t end = StrFindAny(rest, 0, ": &/", false);
-  if (end == kNotFound) end = rest.len;
-  return StrUnquote(StrSub(rest, 0, end));
+  // The entry's name runs from its head through the key number.
+  uint16_t start = head;
+  while (start > 0 && text[start - 1] != ':') start--;
+  return KeyValue(text, StrSlice(text.text + start, static_cast<uint16_t>(at - start)), kKeyUnquote);
 }
 
 }  // namespace gestor

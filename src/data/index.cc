@@ -22,6 +22,7 @@ struct IndexMem {
   bool loaded = false;
   bool dirty = false;
   uint16_t stream = kStreamFail;
+  std::string tempPath;   // temporary mode: the fresh file, deleted by the close
   uint16_t keyCount = 0;
   uint32_t count = 0;       // N
   uint32_t freeCount = 0;   // F
@@ -139,6 +140,27 @@ int CompareRecord(uint8_t file, uint16_t key, StrSlice value, uint32_t r) {
   int c = std::memcmp(value.text, rk.text, n);
   if (c != 0) return c < 0 ? -1 : 1;
   return value.len > rk.len ? 1 : 0;
+}
+
+// Records the data file holds, a partial last one included.
+uint32_t SlotsOnDisk(uint8_t file) {
+  const uint16_t len = RecordLength(file);
+  const uint32_t size = StreamSize(DataFileStream(file));
+  return len == 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(size) + len - 1) / len);
+}
+
+// A record number may take a new record only when nothing live is stored
+// there: past the end of the data file, or a record with the deleted mark.
+// An index left behind by a run that ended without writing it back can
+// offer a number whose record is live (saved after the index was last
+// written); such a record must not be overwritten. It stays in the data
+// file, out of the lists, until a reorganisation takes it back in.
+bool SlotIsFree(uint8_t file, uint32_t r) {
+  const uint16_t len = RecordLength(file);
+  const uint64_t at = static_cast<uint64_t>(r) * len;
+  if (len == 0 || at >= StreamSize(DataFileStream(file))) return true;
+  char first = 0;
+  return StreamRead(DataFileStream(file), static_cast<uint32_t>(at), 1, &first, 1) == 1 && first == kDeletedMark;
 }
 
 // The search of IndexSearch without storing the position.
@@ -286,11 +308,9 @@ ErrCode IndexOpen(uint8_t file) {
   *m = IndexMem{};
   m->stream = path.ok() ? StreamOpen(path, kStreamCreate) : kStreamFail;
   if (m->stream == kStreamFail) return 0xFFFF;
+  if (TemporaryMode()) m->tempPath = path.str();
   ErrCode rc = IndexLoad(file, true);
-  if (rc != kOk) {
-    StreamClose(m->stream);
-    m->stream = kStreamFail;
-  }
+  if (rc != kOk) IndexClose(file);
   return rc;
 }
 
@@ -307,6 +327,7 @@ ErrCode IndexClose(uint8_t file) {
   if (m == nullptr) return kOk;
   ErrCode rc = IndexWriteBack(file);
   if (m->stream != kStreamFail) StreamClose(m->stream);
+  if (!m->tempPath.empty()) DeleteFile(StrOf(m->tempPath));
   *m = IndexMem{};
   return rc;
 }
@@ -367,8 +388,17 @@ ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
     if (rc != kOk) return rc;
   }
   if (m->count == 0xFFFFFFFEu) return kErrDataOutBound;
-  *reused = m->freeCount > 0;
-  *record = *reused ? m->freeList[--m->freeCount] : m->count;
+  *reused = false;
+  *record = kNoRecord;
+  while (m->freeCount > 0 && *record == kNoRecord) {
+    const uint32_t r = m->freeList[--m->freeCount];
+    m->dirty = true;
+    if (SlotIsFree(file, r)) {
+      *record = r;
+      *reused = true;
+    }
+  }
+  if (*record == kNoRecord) *record = SlotIsFree(file, m->count) ? m->count : SlotsOnDisk(file);
   const uint16_t current = ListKey(file, m);
   uint32_t at = m->position;
   for (uint16_t k = 1; k <= m->keyCount; k++) {

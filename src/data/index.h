@@ -91,7 +91,9 @@ IndexHit IndexSearch(uint8_t file, uint16_t key, StrSlice value, MatchRule rule)
 IndexHit IndexMove(uint8_t file, MoveDir direction);
 // Enters the current record under a new number (the last freed one, else
 // N) in every key list; equal keys keep insertion order. The position ends
-// on the new entry of the current key.
+// on the new entry of the current key. A number whose record in the data
+// file is live (an index older than the data) is never taken: a freed one
+// is dropped, and N gives way to the end of the data file.
 ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused);
 // Takes back an IndexAdd whose record could not be written.
 void IndexUndoAdd(uint8_t file, uint32_t record, bool reused);

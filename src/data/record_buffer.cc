@@ -172,6 +172,8 @@ StrSlice FieldFormat(char type, uint16_t width, StrSlice value) {
     out.assign(width, ' ');
   } else if ((type == 'D' || type == 'F') && width == 6 && value.len == 8) {
     out = value.str().substr(2);
+  } else if (type >= '1' && type <= '9' && StrTrim(value, " \t", kTrimBoth).len == 0) {
+    out.assign(width, ' ');   // an empty number stays empty
   } else if (type >= '1' && type <= '9') {
     out = FitNumber(ParseDecimal(StrTrim(value, " \t", kTrimBoth)), width, static_cast<uint16_t>(type - '0'));
     if (out.empty()) return StrSlice::Err(kErrDataOutBound);

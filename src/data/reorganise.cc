@@ -13,7 +13,25 @@
 
 namespace gestor {
 
+namespace {
+
+ErrCode Rebuild(uint8_t file, ReorgProgress progress);
+
+}  // namespace
+
 ErrCode Reorganise(uint8_t file, ReorgProgress progress) {
+  // The rebuild works on the real files: in temporary mode it would copy the
+  // records into a scratch file that the close then deletes.
+  const int32_t upstat = DataSysGet(kSysUpStat);
+  DataSysSet(kSysUpStat, upstat & ~2);
+  ErrCode rc = Rebuild(file, progress);
+  DataSysSet(kSysUpStat, (DataSysGet(kSysUpStat) & ~2) | (upstat & 2));
+  return rc;
+}
+
+namespace {
+
+ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
   file = CheckFile(file);
   ErrCode rc = CheckFileField(file, kNoField);
   if (rc != kOk) return rc;
@@ -61,5 +79,7 @@ ErrCode Reorganise(uint8_t file, ReorgProgress progress) {
   if (rc == kOk) DeleteFile(tmp);
   return rc;
 }
+
+}  // namespace
 
 }  // namespace gestor

@@ -1,7 +1,6 @@
 // Stream slots over host FILE streams.
 #include "data/streams.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "data/data_env.h"
+#include "platform/files.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -88,16 +88,14 @@ uint16_t StreamOpen(StrSlice name, uint16_t flags) {
   std::string mode = (flags & kStreamTruncate) != 0 ? "w" : (flags & kStreamAppend) != 0 ? "a" : "r";
   mode += "b";
   if ((flags & kStreamReadOnly) == 0) mode += "+";
-  const std::string host = DataHostPath(name);
-  std::FILE* f = std::fopen(host.c_str(), mode.c_str());
+  std::FILE* f = PlatFileOpen(name, mode.c_str());
   // Only a missing file is created: "w+" over one that merely refused the
   // mode would empty it.
-  struct stat st;
-  if (f == nullptr && (flags & kStreamReadOnly) == 0 && ::stat(host.c_str(), &st) != 0) {
-    std::FILE* made = std::fopen(host.c_str(), "w+b");
+  if (f == nullptr && (flags & kStreamReadOnly) == 0 && !DataPathExists(name)) {
+    std::FILE* made = PlatFileOpen(name, "w+b");
     if (made != nullptr) {
       std::fclose(made);
-      f = std::fopen(host.c_str(), mode.c_str());
+      f = PlatFileOpen(name, mode.c_str());
     }
   }
   if (f == nullptr) {
@@ -223,14 +221,8 @@ uint32_t FileSize(StrSlice name) {
   return size;
 }
 
-ErrCode DeleteFile(StrSlice name) {
-  return std::remove(DataHostPath(name).c_str()) == 0 ? kOk : kErrFeatureRemoved;
-}
+ErrCode DeleteFile(StrSlice name) { return PlatFileDelete(name) ? kOk : kErrFeatureRemoved; }
 
-uint16_t RenameFile(StrSlice oldName, StrSlice newName) {
-  std::string from = DataHostPath(oldName);
-  std::string to = DataHostPath(newName);
-  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : 0xFFFF;
-}
+uint16_t RenameFile(StrSlice oldName, StrSlice newName) { return FileRename(oldName, newName) ? 0 : 0xFFFF; }
 
 }  // namespace gestor

@@ -2,7 +2,8 @@
 #include "expr/bracket.h"
 
 #include "expr/evaluator.h"
-#include "expr/expr_links.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/text_utils.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -14,16 +15,18 @@ constexpr uint16_t kEnvCommandLine = 1;
 // A parameter of the lookup text, then a command-line option (as written,
 // then in the other letter case); an error slice when neither has it.
 StrSlice LookupName(StrSlice name, StrSlice lookup) {
-  StrSlice v = link::KeyFind(lookup, name);
-  if (v.ok()) {
+  if (KeyFind(lookup, name, false).pos != kNotFound) {
     // Quotes belong to text parameters, not to "%" ones.
-    return StrFindChar(name, 0, '%', true) == kNotFound ? StrUnquote(v) : v;
+    const bool raw = StrFindChar(name, 0, '%', true) != kNotFound;
+    return KeyValue(lookup, name, raw ? kKeyRaw : kKeyUnquote);
   }
-  StrSlice cmdline = link::EnvGet(kEnvCommandLine);
-  v = link::KeyFind(cmdline, name);
-  if (!v.ok() || v.len == 0) v = link::KeyFind(cmdline, StrCase(name, name[0] <= 96 ? 0 : 1));
+  StrSlice cmdline = DynGet(kDynEnv, kEnvCommandLine);
+  StrSlice v = KeyValue(cmdline, name, kKeyToken);
+  if (v.ok() && v.len == 0) {
+    v = KeyValue(cmdline, StrCase(name, name[0] <= 96 ? 0 : 1), kKeyToken);
+  }
   if (!v.ok() || v.len == 0) return StrSlice::Err(kErrNothing);
-  return StrToken(v);
+  return v;
 }
 
 // The value of one bracket's inner text.
@@ -38,28 +41,15 @@ StrSlice BracketValue(StrSlice inner, uint16_t options, StrSlice lookup) {
   return v;
 }
 
-// Pushes `text` with every plain occurrence of `from` replaced by `to`.
-StrSlice ReplaceAll(StrSlice text, StrSlice from, StrSlice to) {
-  StackFrame frame;
-  StrSlice out = StrSlice();  // the one entry above the frame's mark
-  uint16_t pos = 0;
-  for (;;) {
-    StrSlice rest(text.text + pos, static_cast<uint16_t>(text.len - pos));
-    uint16_t at = StrFindText(rest, from, true);
-    if (at == kNotFound) return frame.Return(StrConcat(out, rest));
-    StrSlice piece = StrConcat(StrConcat(out, StrSlice(rest.text, at)), to);
-    if (!piece.ok()) return piece;
-    out = StackMoveDown(frame.mark(), piece);
-    pos = static_cast<uint16_t>(pos + at + from.len);
-  }
-}
-
 }  // namespace
 
 StrSlice BracketExpand(StrSlice text, uint16_t options, StrSlice lookup) {
   if (!text.ok()) return text;
   StackFrame frame;
   const bool plain = (options & kBracketInQuotes) != 0;
+  // Both texts may be views into DynStrings, which evaluations change.
+  lookup = StrCopy(lookup);
+  const uint16_t lookup_mark = StackMark();
   StrSlice cur = StrCopy(text);
   uint16_t scan = 0;
   for (uint16_t steps = 0; cur.ok(); steps++) {
@@ -93,19 +83,19 @@ StrSlice BracketExpand(StrSlice text, uint16_t options, StrSlice lookup) {
     StrSlice next = StrConcat(StrConcat(head, value), tail);
     if (!next.ok()) return next;
     const uint16_t value_end = static_cast<uint16_t>(open + value.len);
-    cur = StackMoveDown(frame.mark(), next);
+    cur = StackMoveDown(lookup_mark, next);
     if ((options & kBracketRescan) == 0) scan = value_end;
   }
   if (!cur.ok()) return cur;
   if ((options & kBracketEscapes) != 0) {
-    cur = ReplaceAll(ReplaceAll(cur, "\\{", "["), "\\}", "]");
+    cur = StrReplace(StrReplace(cur, "\\{", "[", true), "\\}", "]", true);
   }
   return frame.Return(cur);
 }
 
 StrSlice BracketDollar(StrSlice text, StrSlice value) {
   if (!text.ok()) return text;
-  return ReplaceAll(text, "[$]", value);
+  return StrReplace(text, "[$]", value, true);
 }
 
 }  // namespace gestor

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "expr/formats.h"
+#include "expr/variables.h"
 #include "platform/files.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/local_lists.h"
@@ -19,16 +20,9 @@ namespace {
 constexpr uint16_t kEnvLanguage = 4;
 constexpr uint16_t kAuxEmptyDateBlank = 64;
 
-// System variables read here, by slot, with their defaults for the time
-// before the variable store exists.
-constexpr uint16_t kSlotAuxStat = 0;
-constexpr uint16_t kSlotBYear = 33;
-constexpr uint16_t kSlotBkYear = 34;
-
+// A system variable, or its default before the variable store exists.
 int SysInt(uint16_t slot, int fallback) {
-  const void* item = LocalGet(kListVarInts, slot);
-  if (item == nullptr) return fallback;
-  return *static_cast<const int16_t*>(item);
+  return LocalCount(kListIntValues, kLocalCountItems) > slot ? SysVarGet(slot) : fallback;
 }
 
 // Date texts of the language: 'month,names...','template'; the catalogue's
@@ -95,8 +89,8 @@ int ReadYear(StrSlice part) {
   StrSlice t = StrTrimBlanks(part);
   int y = StrToLong(t);
   if (t.len != 2) return y;
-  const int base = SysInt(kSlotBYear, 2000);
-  return y < SysInt(kSlotBkYear, 80) ? y + base : y + base - 100;
+  const int base = SysInt(kSysBYear, 2000);
+  return y < SysInt(kSysBkYear, 80) ? y + base : y + base - 100;
 }
 
 bool IsAllDigits(StrSlice t) {
@@ -168,7 +162,7 @@ StrSlice DateInput(StrSlice text) {
   Ymd d;
   if (sep == kNotFound) {
     if (t.len == 0) {
-      if (SysInt(kSlotAuxStat, 0) & kAuxEmptyDateBlank) return frame.Return(StrCopy("        "));
+      if (SysInt(kSysAuxStat, 0) & kAuxEmptyDateBlank) return frame.Return(StrCopy("        "));
       return frame.Return(PushDate(Split(DateToday())));
     }
     if (t.len != 6) return frame.Return(StrCopy(t));
@@ -200,7 +194,7 @@ StrSlice DateFormat(StrSlice text, int form) {
   StrSlice t = StrTrimBlanks(text);
   Ymd d;
   bool valid;
-  if (t.empty() && !(SysInt(kSlotAuxStat, 0) & kAuxEmptyDateBlank)) {
+  if (t.empty() && !(SysInt(kSysAuxStat, 0) & kAuxEmptyDateBlank)) {
     d = Split(DateToday());
     valid = true;
   } else {

@@ -5,11 +5,11 @@
 #include <cassert>
 #include <cstring>
 
-#include "expr/expr_links.h"
 #include "expr/field_access.h"
 #include "expr/functions.h"
 #include "expr/variables.h"
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -97,10 +97,17 @@ uint16_t MatchParen(const char* text, uint16_t len, uint16_t open) {
 }
 
 // Notes an error for the report: the pending error and an incident line.
+// A failing operand that is also the whole failing expression (a nested
+// group, say) is not repeated.
 ErrCode Record(ErrCode code, StrSlice text) {
   if (code >= kErrTypes) {
     ErrNote(1, kModExpExec, code, 0);
-    link::IncidentAdd(code, text);
+    const StrSlice incidents = IncidentText();
+    const uint16_t at = static_cast<uint16_t>(incidents.len - text.len);
+    const bool repeated = text.ok() && incidents.len >= text.len &&
+                          StrEq(StrSlice(incidents.text + at, text.len), text) &&
+                          (at == 0 || incidents.text[at - 1] == '\n');
+    if (!repeated) IncidentAdd(code, text, 1);
   }
   return code;
 }
@@ -154,6 +161,7 @@ StrSlice PrepareBlanks(StrSlice text) {
 
 // Replaces every "NAME(args)" of one shortcut by its template.
 StrSlice RewriteShortcut(StrSlice text, StrSlice name, const char* tmpl) {
+  const uint16_t mark = StackMark();  // each rewritten text replaces the last
   StrSlice out = text;
   for (;;) {
     uint16_t at = StrFindText(out, name, false);
@@ -170,6 +178,7 @@ StrSlice RewriteShortcut(StrSlice text, StrSlice name, const char* tmpl) {
     StrSlice tail(out.text + close + 1, static_cast<uint16_t>(out.len - close - 1));
     out = StrConcat(StrConcat(head, call), tail);
     if (!out.ok()) return out;
+    out = StackMoveDown(mark, out);
   }
 }
 
@@ -188,6 +197,7 @@ struct Val {
 
 ErrCode EvalRaw(StrSlice text, bool* is_text);
 void Climb(ParseState* st, uint16_t min, Val* left);
+void Signed(ParseState* st, uint16_t outer, Val* zero);
 
 // Offset just past the operand's own text (after ")" for calls).
 uint16_t OperandEnd(const ParseState& st) {
@@ -195,7 +205,7 @@ uint16_t OperandEnd(const ParseState& st) {
   return static_cast<uint16_t>(st.tok_start + st.tok_len);
 }
 
-// Pushes the value of the operand just cut; sets value_text and status.
+// Pushes the value of the operand just cut and sets v->text; 0 or a code.
 ErrCode PushOperand(ParseState* st, Val* v) {
   StrSlice tok = st->Token();
   switch (st->kind) {
@@ -478,6 +488,29 @@ void Assign(ParseState* st, Val* target) {
   target->value = StackMoveDown(target_mark, value);
 }
 
+// `zero` is an empty operand (0) followed by an operator: a sign. The
+// operator applies to the next operand alone, together with what binds
+// tighter than both the sign and the operator before it (`outer`), so that
+// 2*-3+4 is (2*(0-3))+4.
+void Signed(ParseState* st, uint16_t outer, Val* zero) {
+  const uint16_t op = st->op;
+  const uint16_t bind = st->prec > outer ? st->prec : outer;
+  Val operand = OperandLoad(st);
+  if (st->status >= kErrTypes) return;
+  if ((st->status == kErrNullExpr && st->op == kOpNone) || st->op == kOpAssign) {
+    st->status = kErrSyntax;
+    return;
+  }
+  if (st->status == kErrNullExpr) Signed(st, bind, &operand);
+  while (st->status < kErrTypes && st->op != kOpNone && st->prec > bind) {
+    Climb(st, st->prec, &operand);
+  }
+  if (st->status >= kErrTypes) return;
+  if (st->status == kErrNullExpr) st->status = kOk;
+  ErrCode rc = Apply(op, zero, operand);
+  if (rc != kOk) st->status = rc;
+}
+
 void Climb(ParseState* st, uint16_t min, Val* left) {
   while (st->status < kErrTypes && st->op != kOpNone) {
     const uint16_t op = st->op;
@@ -490,18 +523,15 @@ void Climb(ParseState* st, uint16_t min, Val* left) {
     // On an error the entries are left for ExprNext to release.
     Val right = OperandLoad(st);
     if (st->status >= kErrTypes) return;
-    const bool empty = right.tok_len == 0 && right.arg_len == 0 && right.kind == kOpdNumber;
     if ((st->status == kErrNullExpr && (left->text || st->op == kOpNone)) ||
         st->op == kOpAssign) {
       // No right operand, or a target inside a larger expression.
       st->status = kErrSyntax;
       return;
     }
-    bool first = true;
-    while (st->status < kErrTypes && st->op != kOpNone &&
-           (st->prec > prec || (first && empty))) {
+    if (st->status == kErrNullExpr) Signed(st, prec, &right);
+    while (st->status < kErrTypes && st->op != kOpNone && st->prec > prec) {
       Climb(st, st->prec, &right);
-      first = false;
     }
     if (st->status >= kErrTypes) return;
     if (st->status == kErrNullExpr) st->status = kOk;
@@ -711,7 +741,7 @@ int16_t ExprInt(StrSlice text) {
   if (rc >= kErrTypes || is_text) {
     StrSlice msg = StrFormat(static_cast<uint16_t>(text.len + sizeof kFailureBox), kFailureBox,
                              "0", StrCString(text));
-    if (msg.ok()) link::MsgBox(msg);
+    if (msg.ok()) MsgBox(msg, StrSlice(), kMsgWarn);
     return 0;
   }
   return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));

@@ -41,8 +41,10 @@ inline constexpr uint8_t kMaskShown = 255;
 StrSlice DefaultMask(char type, int16_t width, bool stored);
 
 // Formats `value` by `mask` (number form, text form, or the mask itself).
-// Number masks that cannot hold the integer digits even after their commas
-// and decimals are given up are filled with "*".
+// When a number mask cannot hold the integer digits even after its commas
+// and decimals are given up, a shown value fills the mask's digit part with
+// "*" and a stored value comes back as the whole rounded number, so that
+// fitting it to its width reports the overflow instead of losing digits.
 StrSlice ApplyMask(StrSlice mask, StrSlice value, uint8_t mode);
 
 // The typed number cleaned: trimmed, cut at the first character that is not

@@ -60,6 +60,7 @@ uint16_t FuncPreEval(uint16_t index) {
   switch (index) {
     case kFuncSumLoop:
     case kFuncFields:
+    case kFuncSqlChild:  // evaluates its arguments after raising the depth
       return 0;
     case kFuncCheckNum:
     case kFuncCheckText:

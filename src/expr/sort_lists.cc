@@ -161,17 +161,6 @@ void SortListsDone() {
   }
 }
 
-uint16_t ActionCode(StrSlice word) {
-  StackFrame frame;
-  StrSlice up = StrCase(StrTrimBlanks(word), 1);
-  if (StrEq(up, "NEXT")) up = "NXT";
-  if (StrEq(up, "PREVIOUS")) up = "PRV";
-  if (StrEq(up, "BOTTOM")) up = "BOT";
-  if (up.empty()) return 0;
-  return ListPos("NEW,TOP,PRV,RLD,NXT,BOT,FND,SVE,INS,DEL,LST,NLS,BLS,IMP,MDE,DDE,PRN,TSL", up,
-                 ',');
-}
-
 StrSlice SortNew(uint16_t a, uint16_t b, uint8_t options) {
   Handle h;
   h.key_len = a < b ? a : b;
@@ -188,28 +177,26 @@ StrSlice SortAdd(StrSlice handle, StrSlice item) {
   return rc == kOk ? PushHandle(h) : StrSlice::Err(rc);
 }
 
-StrSlice SortMove(StrSlice handle, StrSlice action, int16_t* ier) {
+StrSlice SortMove(StrSlice handle, SortStep step, int16_t* ier) {
   Handle h;
   ErrCode rc = ReadHandle(handle, &h);
   if (rc != kOk) return StrSlice::Err(rc);
   *ier = 0;
   const int last = h.count - 1;
   int at = h.cursor;
-  switch (ActionCode(action)) {
-    case kActTop:
+  switch (step) {
+    case kSortFirst:
       at = 0;
       break;
-    case kActBot:
+    case kSortLast:
       at = last;
       break;
-    case kActNxt:
+    case kSortNext:
       at++;
       break;
-    case kActPrv:
+    case kSortPrevious:
       at--;
       break;
-    default:
-      return StrSlice::Err(kErrSyntax);
   }
   if (h.count == 0) {
     *ier = 2;

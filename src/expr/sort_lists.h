@@ -37,10 +37,10 @@ StrSlice SortNew(uint16_t a, uint16_t b, uint8_t options);
 // Inserts the item (padded with blanks to the item size; longer: 163) in
 // key order; with unique keys an equal key is not added. The updated handle.
 StrSlice SortAdd(StrSlice handle, StrSlice item);
-// Moves the cursor by a record action word (TOP, NXT, PRV, BOT and their
-// long forms, any case). `*ier` is 0, or 2 when the move went past an end;
-// 147 for another word. The updated handle.
-StrSlice SortMove(StrSlice handle, StrSlice action, int16_t* ier);
+enum SortStep : uint8_t { kSortFirst, kSortNext, kSortPrevious, kSortLast };
+// Moves the cursor. `*ier` is 0, or 2 when the move went past an end (the
+// cursor stays on the last or first item). The updated handle.
+StrSlice SortMove(StrSlice handle, SortStep step, int16_t* ier);
 // The item at the cursor, or the empty text when there is none.
 StrSlice SortGet(StrSlice handle);
 // Frees the items. 0 or 147.
@@ -53,15 +53,5 @@ void SortListsDone();
 // Sorts the elements of a comma list (NUL-separated with kSortNulList),
 // padded to the longest; joined again, right-trimmed with kSortTrim.
 StrSlice SortList(StrSlice list, uint8_t options);
-
-// Record action code of a word: the position in the record action list
-// after the long forms NEXT, PREVIOUS and BOTTOM are mapped, case ignored;
-// 0 when it is none.
-uint16_t ActionCode(StrSlice word);
-inline constexpr uint16_t kActTop = 2;
-inline constexpr uint16_t kActPrv = 3;
-inline constexpr uint16_t kActNxt = 5;
-inline constexpr uint16_t kActBot = 6;
-inline constexpr uint16_t kActDel = 12;
 
 }  // namespace gestor

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "expr/evaluator.h"
-#include "expr/expr_links.h"
+#include "expr/formats.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
@@ -203,8 +203,11 @@ ErrCode VarAssign(StrSlice name) {
 
 ErrCode VarAssignText(StrSlice name, StrSlice text, bool is_text) {
   StackFrame frame;
+  // Dialog targets often live in DynStrings, which the assignment changes.
+  name = StrCopy(name);
+  if (!name.ok()) return StrErr(name);
   // A numeric answer loses its formatting characters first.
-  const FixedNum number = TextToFixed(is_text ? text : link::NumberInputClean(text));
+  const FixedNum number = TextToFixed(is_text ? text : NumberInputClean(text));
   uint16_t paren = StrFindChar(name, 0, '(', true);
   const int16_t kind = VarKindOf(name);
   int16_t target = kind;

@@ -15,12 +15,14 @@ namespace gestor {
 namespace {
 
 struct HeadlessState {
+  bool started = false;
   std::vector<std::string> lines;
   size_t next = 0;
   std::string dumpPath;
 };
 
 HeadlessState g;
+bool g_atExitSet = false;
 
 struct KeyName {
   const char* name;
@@ -142,8 +144,22 @@ bool ScreenSizeParse(std::string_view text, int32_t* cols, int32_t* rows) {
   return true;
 }
 
+namespace {
+
+// A run that leaves without PlatformDone still gets its final dump.
+void AtExit() {
+  if (g.started) HeadlessStop();
+}
+
+}  // namespace
+
 bool HeadlessStart() {
   g = HeadlessState();
+  g.started = true;
+  if (!g_atExitSet) {
+    std::atexit(AtExit);
+    g_atExitSet = true;
+  }
   int32_t cols = 80, rows = 25;
   if (const char* size = std::getenv("GESTOR_SIZE"); size != nullptr && size[0] != 0) {
     if (!ScreenSizeParse(size, &cols, &rows)) {

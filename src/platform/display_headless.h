@@ -1,7 +1,8 @@
 // The headless display: no terminal; input from a key script, screens to a
 // dump file. Used by tests, batch runs and CI.
 //
-//   GESTOR_SIZE=COLSxROWS  display size in characters (default 80x25)
+//   GESTOR_SIZE=COLSxROWS  display size in characters (default 80x25, at
+//                          least 10x5; a bad value is reported, the default used)
 //   GESTOR_KEYS=FILE       key script, one step a line:
 //                            a key name: Enter Tab Shift+Tab Esc F1..F11 Up Down
 //                              Left Right PgUp PgDn Home End Ctrl+End

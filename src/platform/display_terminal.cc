@@ -22,6 +22,7 @@ struct TerminalState {
   SCREEN* screen = nullptr;
   bool active = false;
   bool hungUp = false;
+  int emptyReads = 0;
   int ctrlEnd = 0;  // ncurses code of Ctrl+End, 0 when the terminal has none
   bool handlersSet = false;
 };
@@ -155,12 +156,14 @@ bool TerminalStart() {
   if (g.screen == nullptr) return false;
   set_term(g.screen);
   g.active = true;
+  g.hungUp = false;
+  g.emptyReads = 0;
   if (!g.handlersSet) {
     for (int sig : kFatalSignals) std::signal(sig, OnFatalSignal);
     std::atexit(OnExit);
     g.handlersSet = true;
   }
-  raw();
+  cbreak();  // Ctrl+C still interrupts, and the handler restores the terminal
   noecho();
   nonl();
   keypad(stdscr, TRUE);
@@ -185,19 +188,23 @@ void TerminalWait(int timeoutMs) {
   if (ScreenDirty()) Draw();
   pollfd pfd{0, POLLIN, 0};
   int n = poll(&pfd, 1, timeoutMs);
-  if (n <= 0) return;
-  if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+  if (n > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) {
     g.hungUp = true;  // no more input: leave as a headless run would
     return;
   }
+  // Read even after a timeout or a signal: a resize arrives as a key.
   wint_t wc;
-  for (int rc = get_wch(&wc); rc != ERR; rc = get_wch(&wc)) {
+  int got = 0;
+  for (int rc = get_wch(&wc); rc != ERR; rc = get_wch(&wc), got++) {
     if (rc == KEY_CODE_YES) {
       PushKey(static_cast<int>(wc));
     } else {
       PushChar(wc);
     }
   }
+  // Readable again and again with nothing to read: the input has ended.
+  g.emptyReads = (n > 0 && got == 0) ? g.emptyReads + 1 : 0;
+  if (g.emptyReads >= 3) g.hungUp = true;
 }
 
 void TerminalStop() {

@@ -32,22 +32,22 @@ const char16_t* Label(int answer) {
 }
 
 std::vector<int> Answers(uint32_t style) {
-  switch (style & kBoxButtonsMask) {
-    case kBoxOkCancel: return {kIdOk, kIdCancel};
-    case kBoxAbortRetryIgnore: return {kIdAbort, kIdRetry, kIdIgnore};
-    case kBoxYesNoCancel: return {kIdYes, kIdNo, kIdCancel};
-    case kBoxYesNo: return {kIdYes, kIdNo};
-    case kBoxRetryCancel: return {kIdRetry, kIdCancel};
+  switch (style & kMbButtonMask) {
+    case kMbOkCancel: return {kIdOk, kIdCancel};
+    case kMbAbortRetryIgnore: return {kIdAbort, kIdRetry, kIdIgnore};
+    case kMbYesNoCancel: return {kIdYes, kIdNo, kIdCancel};
+    case kMbYesNo: return {kIdYes, kIdNo};
+    case kMbRetryCancel: return {kIdRetry, kIdCancel};
     default: return {kIdOk};
   }
 }
 
 const char16_t* IconText(uint32_t style) {
-  switch (style & kBoxIconMask) {
-    case kBoxIconStop: return u"(x)";
-    case kBoxIconQuestion: return u"(?)";
-    case kBoxIconExclamation: return u"(!)";
-    case kBoxIconInformation: return u"(i)";
+  switch (style & kMbIconMask) {
+    case kMbIconError: return u"(x)";
+    case kMbIconQuestion: return u"(?)";
+    case kMbIconExclamation: return u"(!)";
+    case kMbIconInformation: return u"(i)";
     default: return nullptr;
   }
 }
@@ -257,7 +257,7 @@ int PlatMessageBoxOwned(WinHandle owner, const char16_t* text, const char16_t* c
     return FallbackAnswer(box.answers);
   }
   g.open.push_back(&box);
-  size_t def = (style & kBoxDefButton3) ? 2 : (style & kBoxDefButton2) ? 1 : 0;
+  size_t def = (style & kMbDefButton3) ? 2 : (style & kMbDefButton2) ? 1 : 0;
   if (def >= box.answers.size()) def = 0;
   WindowShow(box.win, kShowNormal);
   WindowFocusSet(WindowChild(box.win, static_cast<uint16_t>(box.answers[def])));
@@ -306,12 +306,15 @@ const char16_t* WideOf(StrSlice s, std::u16string* keep) {
 }  // namespace
 
 int PlatMsgBoxDriver(StrSlice text, StrSlice caption, uint32_t style) {
+  if (WindowNextTopLevel(kNoWin) == kNoWin) MsgFlush();
   StackFrame frame;
   std::u16string keepText, keepCaption;
   const char16_t* t = WideOf(text, &keepText);
   const char16_t* c = WideOf(caption, &keepCaption);
   return PlatMessageBox(t, c, style);
 }
+
+void MsgBoxDriverInstall() { MsgBoxDriverSet(PlatMsgBoxDriver); }
 
 bool MsgBoxIs(WinHandle win) { return BoxOf(win) != nullptr; }
 

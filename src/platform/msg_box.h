@@ -13,34 +13,18 @@
 #include <cstdint>
 
 #include "platform/window.h"
+#include "runtime/messages.h"
 #include "runtime/str_slice.h"
 
 namespace gestor {
 
-// Answers.
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
-inline constexpr int kIdAbort = 3;
-inline constexpr int kIdRetry = 4;
-inline constexpr int kIdIgnore = 5;
-inline constexpr int kIdYes = 6;
-inline constexpr int kIdNo = 7;
-
-// Style: buttons (low four bits), icon, default button.
-inline constexpr uint32_t kBoxOk = 0;
-inline constexpr uint32_t kBoxOkCancel = 1;
-inline constexpr uint32_t kBoxAbortRetryIgnore = 2;
-inline constexpr uint32_t kBoxYesNoCancel = 3;
-inline constexpr uint32_t kBoxYesNo = 4;
-inline constexpr uint32_t kBoxRetryCancel = 5;
-inline constexpr uint32_t kBoxButtonsMask = 0xF;
-inline constexpr uint32_t kBoxIconStop = 0x10;
-inline constexpr uint32_t kBoxIconQuestion = 0x20;
-inline constexpr uint32_t kBoxIconExclamation = 0x30;
-inline constexpr uint32_t kBoxIconInformation = 0x40;
-inline constexpr uint32_t kBoxIconMask = 0xF0;
-inline constexpr uint32_t kBoxDefButton2 = 0x100;
-inline constexpr uint32_t kBoxDefButton3 = 0x200;
+// Answers (kIdOk..kIdNo) and the button and icon styles (kMbOk..kMbRetryCancel,
+// kMbIconError, kMbIconExclamation, kMbIconInformation) come with the
+// message catalogue; the rest of the style bits:
+inline constexpr uint32_t kMbIconQuestion = 0x20;
+inline constexpr uint32_t kMbIconMask = 0xF0;
+inline constexpr uint32_t kMbDefButton2 = 0x100;
+inline constexpr uint32_t kMbDefButton3 = 0x200;
 
 inline constexpr char16_t kClassMsgBox[] = u"#MsgBox";
 
@@ -51,9 +35,13 @@ int PlatMessageBoxOwned(WinHandle owner, const char16_t* text, const char16_t* c
 // Shows a box owned by the active window.
 int PlatMessageBox(const char16_t* text, const char16_t* caption, uint32_t style);
 
-// The engine's message-box driver form: Latin-1 texts, widened here with
-// StrWide. REQUIRES: the runtime (StrStack) is initialised.
+// The message catalogue's box driver (install with MsgBoxDriverInstall):
+// Latin-1 texts widened with StrWide, the box owned by the active window;
+// with no window open the waiting messages are dropped first.
+// REQUIRES: the runtime (StrStack) is initialised.
 int PlatMsgBoxDriver(StrSlice text, StrSlice caption, uint32_t style);
+// Makes MsgBox show its boxes through the window system.
+void MsgBoxDriverInstall();
 
 // Whether the window is a message box that is up.
 bool MsgBoxIs(WinHandle win);

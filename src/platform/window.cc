@@ -135,14 +135,19 @@ void InputConvert(const InputEvent& ev) {
       deeper = false;
       int32_t ox, oy;
       WindowClientOrigin(hit, &ox, &oy);
+      // The last created control under the point wins; static texts let
+      // clicks through.
+      WinHandle under = kNoWin;
       for (WinHandle c = WindowNextChild(hit, kNoWin); c != kNoWin; c = WindowNextChild(hit, c)) {
         WinData* d = Find(c);
-        if (d->Visible() && x >= ox + d->rect.left && x < ox + d->rect.right &&
-            y >= oy + d->rect.top && y < oy + d->rect.bottom) {
-          hit = c;
-          deeper = true;
-          break;
+        if (d->Visible() && d->kind != WinKind::kStatic && x >= ox + d->rect.left &&
+            x < ox + d->rect.right && y >= oy + d->rect.top && y < oy + d->rect.bottom) {
+          under = c;
         }
+      }
+      if (under != kNoWin) {
+        hit = under;
+        deeper = true;
       }
     }
     if (!WindowIsEnabled(hit)) return;
@@ -319,23 +324,27 @@ bool WindowShow(WinHandle win, int how) {
   WinData* w = Find(win);
   if (w == nullptr) return false;
   bool was = w->Visible();
+  bool topLevel = w->TopLevel();
+  bool resized = false;
   if (how == kShowHide) {
     w->style &= ~kStyleVisible;
   } else {
     w->style |= kStyleVisible;
-    if (how == kShowMaximized && w->TopLevel()) {
+    if (how == kShowMaximized && topLevel) {
       if (!(w->style & kStyleMaximized)) w->normalRect = w->rect;
       w->style |= kStyleMaximized;
       w->rect = WorkArea();
-      SendSize(win);
+      resized = true;
     } else if (how == kShowNormal && (w->style & kStyleMaximized)) {
       w->style &= ~kStyleMaximized;
       w->rect = w->normalRect;
-      SendSize(win);
+      resized = true;
     }
-    if (w->TopLevel() && how != kShowShow) WindowRaise(win);
+    if (topLevel && how != kShowShow) WindowRaise(win);
   }
-  if (was != ((how != kShowHide))) MsgSend(win, kMsgShow, how != kShowHide, 0);
+  // The window's procedure may do anything from here on: no use of w.
+  if (resized) SendSize(win);
+  if (was != (how != kShowHide)) MsgSend(win, kMsgShow, how != kShowHide, 0);
   Dirty();
   return was;
 }
@@ -570,6 +579,10 @@ void WindowUserDataSet(WinHandle win, intptr_t value) {
   if (WinData* w = Find(win)) w->userData = value;
 }
 
+void WindowInvalidate(WinHandle win) {
+  if (Find(win) != nullptr) Dirty();
+}
+
 void WindowRaise(WinHandle win) {
   WinData* w = Find(win);
   if (w == nullptr || !w->TopLevel()) return;
@@ -756,10 +769,7 @@ void MsgQuit(int code) {
   g.queue.push_back(WinMsg{kNoWin, kMsgQuit, static_cast<uintptr_t>(code), 0});
 }
 
-void MsgFlush() {
-  g.queue.clear();
-  g.input.clear();
-}
+void MsgFlush() { g.queue.clear(); }
 
 size_t MsgPending() { return g.queue.size(); }
 

@@ -316,6 +316,10 @@ intptr_t WindowDefProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t l
 intptr_t WindowUserData(WinHandle win);
 void WindowUserDataSet(WinHandle win, intptr_t value);
 
+// Asks for the window to be painted again: the display redraws the screen
+// (every window procedure gets kMsgPaint) the next time it waits for input.
+void WindowInvalidate(WinHandle win);
+
 // Raises a top-level window (and those it owns) to the top of the stack.
 void WindowRaise(WinHandle win);
 
@@ -374,7 +378,7 @@ bool MsgTranslate(const WinMsg& msg);
 // Hands the message to its window's procedure.
 intptr_t MsgDispatch(const WinMsg& msg);
 void MsgQuit(int code);
-// Removes every waiting message and raw input event.
+// Removes every waiting message; raw input (keys typed ahead) stays.
 void MsgFlush();
 size_t MsgPending();
 

@@ -4,6 +4,11 @@
 #include <cassert>
 #include <string>
 
+#include "data/data.h"
+#include "data/dictionary.h"
+#include "expr/bracket.h"
+#include "expr/evaluator.h"
+#include "expr/variables.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "runtime/errors.h"
@@ -67,7 +72,7 @@ ErrCode StoreFormatParams() {
 // Application name, description and trace level from the options, then the
 // folders.
 ErrCode IdentifyApplication(const AppStartup& startup) {
-  seam::SysVarSetTrace(TraceLevel());
+  SysVarSet(kSysTrace, TraceLevel());
   ErrCode rc = AppIdentify(startup.code, startup.description);
   return CodeOr(rc, FolderSetup(1));
 }
@@ -81,18 +86,18 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
     rc = kErrLoadStr;
   } else {
     StrSlice prefix = StrSub(name, 0, 2);
-    rc = seam::LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+    rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
     if (rc != kOk) {
       // Once more with the backup applications folder.
       FolderSetup(2);
-      rc = seam::LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+      rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
     }
   }
   if ((startup.start_flags & kStartTolerant) && (rc == kErrLoadStr || rc == kErrFileNotFound)) {
     rc = kOk;
   }
   if (rc == kOk) {
-    rc = seam::FileNumberVars();
+    rc = FileNumberVars(FileCount(), [](uint16_t file) { return FileName(static_cast<uint8_t>(file)); });
     seam::FontsLoad();
   }
   return rc;
@@ -133,7 +138,8 @@ int AppMain(int argc, char** argv) {
 ErrCode AppInit(const AppStartup& startup) {
   seam::WinInstanceSet(startup.instance);
   ErrCode rc = RuntimeInit();
-  if (rc == kOk) rc = seam::VarsInit();
+  if (rc == kOk) rc = VarsInit();
+  if (rc == kOk) DataInit();
   if (rc != kOk) return rc;
   if ((rc = StoreFormatParams()) != kOk) return rc;
   if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
@@ -171,7 +177,7 @@ ErrCode AppRun(StrSlice start_spec) {
   }
   // The dispatcher shows its own failures.
   if (run.len == 0) return MainDispatch(static_cast<uint32_t>(kActMenu) << 16, start_spec);
-  seam::SysVarSetScrStat(8);
+  SysVarSetBits(kSysScrStat, 8, true);
   return ActionRun(run);
 }
 
@@ -187,7 +193,8 @@ int AppStart(const AppStartup& startup) {
 
 int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
-  seam::VarsClear();
+  DataDone();   // open files are closed and their indexes written back
+  VarsDone();
   RuntimeDone();
   return ExitCodeOf(result);
 }
@@ -200,7 +207,7 @@ ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
     if (path.len == 0) continue;   // the settings files are optional
     StrSlice text = FileReadJoined(path, ";");
     if (text.len == 0) continue;
-    ErrCode rc = seam::ExprRun(text);
+    ErrCode rc = ExprRun(text);
     if (rc >= kErrTypes) return rc;
   }
   return kOk;
@@ -208,7 +215,7 @@ ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
 
 ParsedAction ActionParse(StrSlice text) {
   StackFrame frame;
-  text = seam::BracketExpand(text);
+  text = BracketExpand(text, kBracketInQuotes);
   if (!text.ok()) return ParsedAction{StrErr(text), frame.Return(StrSlice())};
   const char sep = StrFindChar(text, 0, ' ', false) != kNotFound ? ' ' : ',';
   const uint16_t number = ListPos(kActionList, ListItem(text, sep, 1), ',');
@@ -258,7 +265,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
       return ScreenRun(action.args, kFlagsWinScreen, kKindFromScreen);
     case kActMantMain: return seam::MantMain(action.args, kFlagsWinMant);
     case kActExpEval: {
-      ErrCode rc = seam::ExprRun(ListItem(action.args, ',', 1));
+      ErrCode rc = ExprRun(ListItem(action.args, ',', 1));
       return rc < kErrTypes ? kOk : rc;
     }
     default: return kErrSyntax;
@@ -272,7 +279,7 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
     return seam::ProcessWindow(args, process_kind);
   }
   seam::WinOverrideMetricsSet(0, 1, 2, 0);
-  seam::SysVarSetWMaxRow(ListItemInt(args, ',', 10));
+  SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));
   return seam::ScreenWindowOpen(args, default_flags);
 }
 

@@ -14,17 +14,6 @@ ErrCode Missing(StrSlice service) {
 
 }  // namespace
 
-ErrCode VarsInit() { return kOk; }
-void VarsClear() {}
-void SysVarSetTrace(int32_t) {}
-void SysVarSetScrStat(int32_t) {}
-void SysVarSetWMaxRow(int32_t) {}
-ErrCode FileNumberVars() { return kOk; }
-ErrCode ExprRun(StrSlice) { return Missing("ExprRun"); }
-StrSlice BracketExpand(StrSlice text) { return text; }
-
-ErrCode LoadDictionary(StrSlice, StrSlice, StrSlice) { return Missing("LoadDictionary"); }
-
 void WinInstanceSet(void*) {}
 void WinBaseMetricsSet(uint16_t, uint16_t) {}
 void WinOverrideMetricsSet(uint16_t, uint16_t, uint16_t, uint16_t) {}

@@ -12,19 +12,6 @@
 
 namespace gestor::seam {
 
-// Variables and expressions.
-ErrCode VarsInit();
-void VarsClear();
-void SysVarSetTrace(int32_t value);
-void SysVarSetScrStat(int32_t bits);
-void SysVarSetWMaxRow(int32_t value);
-ErrCode FileNumberVars();
-ErrCode ExprRun(StrSlice text);
-StrSlice BracketExpand(StrSlice text);
-
-// Dictionary.
-ErrCode LoadDictionary(StrSlice folders, StrSlice prefix, StrSlice default_folder);
-
 // Window manager, fonts and windows.
 void WinInstanceSet(void* instance);
 void WinBaseMetricsSet(uint16_t cols, uint16_t rows);

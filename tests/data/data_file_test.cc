@@ -24,6 +24,15 @@ TEST_F(DataFileTest, OpeningAMissingFileCreatesItAlsoReadOnly) {
   EXPECT_EQ(ReadHost("data/arts.FD"), "");
 }
 
+TEST_F(DataFileTest, FileInAMissingFolderGivesAClearError) {
+  std::filesystem::remove_all(Host("data"));
+  EXPECT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), 0xFFFF);
+  EXPECT_EQ(ErrPending().code, kErrFileNotFound);
+  EXPECT_NE(DataIncidentText().find("\\data\\arts.FD"), std::string::npos);
+  EXPECT_EQ(FileOpenMode(kArts), 0);
+  EXPECT_FALSE(HostExists("arts.lock"));   // no lock left behind
+}
+
 TEST_F(DataFileTest, MovesFollowTheCurrentKey) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(Put("3", "Cuerda"), kOk);
@@ -215,7 +224,14 @@ TEST_F(DataFileTest, RecordNumbersAndReadWriteErrors) {
   EXPECT_EQ(ReadRecord(kArts, 0xFFFFFFF0u, 3), kErrRead);
   EXPECT_EQ(WriteRecord(kArts, 0xFFFFFFF0u), kErrWrite);
   EXPECT_EQ(ErrPending().module, kModDataFile);
-  EXPECT_EQ(FileCtrl(9), nullptr);
+  {
+    // The assertion report lands in the current folder: keep it in the root.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    EXPECT_EQ(FileCtrl(9), nullptr);
+    std::filesystem::current_path(here);
+    EXPECT_NE(ReadHost("assertions.log").find("DataFileCtrl"), std::string::npos);
+  }
   DataSysSet(kSysCurFil, 0);
   EXPECT_EQ(FileClose(9), kErrDataOutBound);   // neither the file nor a current one
 }
@@ -238,13 +254,19 @@ TEST_F(DataFileTest, LockFileKeepsTheFileToOneOpening) {
 
 TEST_F(DataFileTest, TemporaryModeUsesFreshFilesAndNoLock) {
   DataSysSet(kSysUpStat, 1 | 2);
+  auto entries = [this] {
+    return std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator());
+  };
+  const auto before = entries();
   ASSERT_EQ(FileOpen(kArts, kOpenLocked), kOk);
+  EXPECT_EQ(entries(), before + 2);   // a fresh data file and a fresh index
   EXPECT_EQ(Put("1", "Tmp"), kOk);
   EXPECT_EQ(FileFlush(kArts, kOk), kOk);
   EXPECT_EQ(Walk(1), Codes{"1"});
   EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_FALSE(HostExists("arts.lock"));
   EXPECT_FALSE(HostExists("data/arts.FD"));
+  EXPECT_EQ(entries(), before);       // both gone with the close
 }
 
 TEST_F(DataFileTest, FlushPutsRecordsAndIndexOnDisk) {

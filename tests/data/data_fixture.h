@@ -16,6 +16,7 @@
 #include "data/data.h"
 #include "data/data_env.h"
 #include "data/dictionary.h"
+#include "platform/files.h"
 #include "runtime/errors.h"
 #include "test_support.h"
 
@@ -69,11 +70,12 @@ class DataTest : public RuntimeTest {
     root_ = tmpl;
     setenv("GESTOR_ROOT", root_.c_str(), 1);
     std::filesystem::create_directories(root_ + "/data");
-    ErrNote(2, 0, 0, 0);   // no pending error left by an earlier case
+    FilesInit(root_.c_str());
     DataInit();
   }
   void TearDown() override {
     DataDone();
+    FilesDone();
     std::filesystem::remove_all(root_);
     unsetenv("GESTOR_ROOT");
     RuntimeTest::TearDown();

@@ -128,6 +128,39 @@ TEST_F(DictionaryTest, LoadFailures) {
   EXPECT_EQ(FileCount(), 30);
 }
 
+TEST_F(DictionaryTest, OddLinesAreReadWithinTheirBounds) {
+  ASSERT_EQ(Load(Lines({
+                FileLineOf(1, "\\data", "A"),
+                FieldLineOf(1, 4, 'A', "X"),
+                "01",                     // too short for a field line
+                "01       00",
+                "01*",                    // a file line with nothing after the star
+                "31",                     // key lines with no groups, or cut short
+                "31<",
+                "31<00010",
+                "61",                     // a relation line without ":"
+                "9",
+            })),
+            kOk);
+  ASSERT_EQ(FileCount(), 2);
+  EXPECT_EQ(Show(FileName(2)), "");
+  EXPECT_EQ(FieldCount(1), 1);
+  EXPECT_EQ(KeyCount(1), 3);
+  EXPECT_EQ(KeyParts(1, 1).partCount, 1);   // without "<" the group starts at column 0
+  EXPECT_EQ(KeyParts(1, 1).parts[0].start, 30);
+  EXPECT_EQ(Show(KeyFromRecord(1, 1, "abcd")), "");   // a part past the record gives nothing
+  EXPECT_EQ(KeyParts(1, 3).partCount, 1);
+  EXPECT_EQ(KeyParts(1, 3).parts[0].start, 0);
+  EXPECT_EQ(KeyParts(1, 3).parts[0].length, 0);
+}
+
+TEST_F(DictionaryTest, OverlongLineIsReportedNotSkippedOver) {
+  std::string dicc = Lines({FileLineOf(1, "\\data", "A"), FieldLineOf(1, 4, 'A', std::string(600, 'X')),
+                            FileLineOf(2, "\\data", "B")});
+  EXPECT_EQ(Load(dicc), kErrStringTooLong);
+  EXPECT_NE(DataIncidentText().find("TSDICC.DAT"), std::string::npos);
+}
+
 TEST_F(DictionaryTest, IncludesAnotherDictionary) {
   WriteHost("data/XXDICC.DAT", Lines({FileLineOf(1, "\\data", "SHARED"), FieldLineOf(1, 4, 'A', "ID"),
                                       KeyLineOf(1, {{1, 4}})}));

@@ -187,6 +187,55 @@ TEST_F(IndexTest, FailedReorganisationKeepsTheRecordsInTmp) {
   EXPECT_EQ(ReadHost("data/arts.FD").size(), 2u * kArtsLen);
 }
 
+TEST_F(IndexTest, ReorganiseInTemporaryModeWorksOnTheRealFiles) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "A");
+  Put("2", "B");
+  FileClose(kArts);
+  DataSysSet(kSysUpStat, 1 | 2);
+  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
+  EXPECT_EQ(DataSysGet(kSysUpStat), 1 | 2);
+  EXPECT_EQ(ReadHost("data/arts.FD").size(), 2u * kArtsLen);
+  DataSysSet(kSysUpStat, 1);
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(1), (Codes{"1", "2"}));
+}
+
+TEST_F(IndexTest, ReloadingTheDictionaryWritesOpenIndexesBack) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "A");
+  ASSERT_EQ(LoadDictionary("\\data", "TS", "\\My Documents"), kOk);
+  EXPECT_EQ(FileOpenMode(kArts), 0);
+  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 1u);
+}
+
+TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  Put("1", "A");
+  Put("2", "B");
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  ASSERT_EQ(FileDelete(kArts, 0), kOk);   // record 0 freed
+  FileClose(kArts);
+  // A run that saved two records and ended before writing its index back:
+  // one in the freed record 0, one appended as record 2.
+  std::string fd = ReadHost("data/arts.FD");
+  fd.replace(0, kArtsLen, RecOf("7", "Lost?"));
+  fd += RecOf("8", "Lost?");
+  WriteHost("data/arts.FD", fd);
+
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  ASSERT_EQ(Put("3", "New"), kOk);
+  EXPECT_EQ(CurrentRecordNumber(kArts), 3u);
+  ASSERT_EQ(Put("4", "New"), kOk);
+  EXPECT_EQ(CurrentRecordNumber(kArts), 4u);
+  FileClose(kArts);
+  EXPECT_EQ(ReadHost("data/arts.FD").substr(0, 2 * kArtsLen), fd.substr(0, 2 * kArtsLen));
+  // The reorganisation takes the saved records back in.
+  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(1), (Codes{"2", "3", "4", "7", "8"}));
+}
+
 TEST_F(IndexTest, PositionCanBeSavedAndRestored) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   Put("1", "A");

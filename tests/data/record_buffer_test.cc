@@ -74,6 +74,7 @@ TEST_F(RecordBufferTest, SetFieldFormatsByType) {
       {'2', 8, "12.345", "   12.35"},
       {'2', 8, "-0.005", "   -0.01"},
       {'2', 8, "7", "    7.00"},
+      {'2', 8, "  ", "        "},     // an empty number stays empty
       {'2', 6, "12345.6", " 12346"},     // decimals given up to fit
       {'1', 4, "99.96", " 100"},          // rounding carries; the decimal is given up
       {'N', 5, " 42 ", "   42"},

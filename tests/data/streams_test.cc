@@ -2,7 +2,6 @@
 #include "data/streams.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "data_fixture.h"
 #include "runtime/errors.h"
@@ -131,11 +130,11 @@ TEST_F(StreamsTest, NamesMatchWithoutRegardToCase) {
 }
 
 TEST_F(StreamsTest, FileThatRefusesWritingIsNotEmptied) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   WriteHost("ro.txt", "precious");
   chmod(Host("ro.txt").c_str(), 0444);
   EXPECT_EQ(StreamOpen("\\ro.txt", kStreamCreate | kStreamQuiet), kStreamFail);
   EXPECT_EQ(ReadHost("ro.txt"), "precious");
+  EXPECT_EQ(Show(ReadFileText("\\ro.txt", 0, 0xFFFF)), "precious");
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST_F(FormatTest, DateInputMonthDayYear) {
 }
 
 TEST_F(FormatTest, DateInputCenturyWindowFollowsSystemVariables) {
-  SysSet(33, 1900);  // _BYEAR
-  SysSet(34, 50);    // _BKYEAR
+  SysVarSet(kSysBYear, 1900);
+  SysVarSet(kSysBkYear, 50);
   EXPECT_EQ(Show(DateInput("1/2/49")), "19490201");
   EXPECT_EQ(Show(DateInput("1/2/50")), "18500201");
 }
@@ -49,7 +49,7 @@ TEST_F(FormatTest, EmptyDateIsTodayUnlessAuxStatBit64) {
   EXPECT_EQ(Show(DateFormat("", 0)), TodayText());
   EXPECT_EQ(Show(StoredToShown('D', "        ", 8)), Show(DateFormat(StrOf(TodayText()), 1)));
   EXPECT_EQ(Show(StoredToShown('F', "        ", 8)), "        ");
-  SysSet(0, 64);  // _AUXSTAT
+  SysVarSet(kSysAuxStat, 64);
   EXPECT_EQ(Show(DateInput("")), "        ");
   EXPECT_EQ(Show(StoredToShown('D', "        ", 8)), "        ");
   EXPECT_EQ(Show(DateFormat("", 2)), "          ");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "expr_fixture.h"
-#include "expr/expr_links.h"
+#include "runtime/messages.h"
 #include "runtime/dyn_strings.h"
 
 namespace gestor {
@@ -25,6 +25,13 @@ TEST_F(EvalTable, OperatorsPrecedenceAndKinds) {
       // precedence and grouping
       {"1+2*3", "N:7"},
       {"2*-3", "N:-6"},
+      {"2*-3+4", "N:-2"},
+      {"1-2*-3+4", "N:11"},
+      {"1--2", "N:3"},
+      {"2*--3", "N:6"},
+      {"2*-3|1", "N:0"},
+      {"10/-2*3", "N:-15"},
+      {"2*-", "E:147"},
       {"-2*3", "N:-6"},
       {"10-2-3", "N:5"},
       {"8/2/2", "N:2"},
@@ -149,6 +156,10 @@ TEST_F(ExprTest, AssignmentsStoreAndGroupFromTheRight) {
   EXPECT_EQ(Var("S$"), "T:xy");
   EXPECT_EQ(Eval("A=-1"), "N:-1");
   EXPECT_EQ(Var("A"), "N:-1");
+  EXPECT_EQ(Eval("A$=B$='t'"), "T:t");
+  EXPECT_EQ(Var("A$"), "T:t");
+  EXPECT_EQ(Eval("(C=2)+1"), "N:3");  // a sub-expression may assign
+  EXPECT_EQ(Var("C"), "N:2");
   EXPECT_EQ(Eval("A="), "E:147");
   EXPECT_EQ(Var("A"), "N:-1");  // a failed assignment keeps the old value
 }
@@ -223,17 +234,20 @@ TEST_F(ExprTest, EntryPoints) {
 }
 
 std::string g_box;
-void CaptureBox(StrSlice text) { g_box = text.str(); }
+int CaptureBox(StrSlice text, StrSlice, uint32_t) {
+  g_box = text.str();
+  return kIdOk;
+}
 
 TEST_F(ExprTest, ExprIntShowsTheFailure) {
-  link::MsgBoxObserve(CaptureBox);
+  MsgBoxDriverSet(CaptureBox);
   g_box.clear();
   EXPECT_EQ(ExprInt("1+"), 0);
   EXPECT_EQ(g_box, "Errode:0 (1+)");
   g_box.clear();
   EXPECT_EQ(ExprInt("'a'"), 0);
   EXPECT_EQ(g_box, "Errode:0 ('a')");
-  link::MsgBoxObserve(nullptr);
+  MsgBoxDriverSet(nullptr);
 }
 
 TEST_F(ExprTest, FirstErrorIsLatchedWithTheExpressionText) {
@@ -244,6 +258,9 @@ TEST_F(ExprTest, FirstErrorIsLatchedWithTheExpressionText) {
   StrSlice incidents = DynGet(kDynMessages, kDynSlotIncidents);
   EXPECT_NE(StrFindText(incidents, "B='x'*2", true), kNotFound) << Show(incidents);
   EXPECT_EQ(Var("A"), "N:1");  // the first expression ran
+  IncidentClear();
+  EXPECT_EQ(Eval("(1+'a')"), "E:128");
+  EXPECT_EQ(Show(IncidentText()), "1+'a'\r\n(1+'a')");
   // A later error does not replace the first.
   EXPECT_EQ(Eval("(1"), "E:129");
   EXPECT_EQ(ErrPending().code, kErrTypes);
@@ -261,6 +278,12 @@ TEST_F(ExprTest, PrepareChecksBlanksAndExpandsDialogShortcuts) {
   EXPECT_EQ(Show(ExprPrepare("X=_ACCEPT#(2;9)+1")),
             "X=FN#VALN(FN$TRIM(FN$PARM(_$(.envvar;.dialog);2);'FIT'))+1");
   EXPECT_EQ(Show(ExprPrepare("'_ACCEPT$(3)'")), "'_ACCEPT$(3)'");
+  // Many shortcuts in one text do not exhaust the string stack.
+  std::string many;
+  for (int i = 0; i < 300; i++) many += "+_ACCEPT#(1)";
+  StrSlice prepared = ExprPrepare(StrOf(many));
+  ASSERT_TRUE(prepared.ok()) << Show(prepared);
+  EXPECT_EQ(StrCountText(prepared, "FN#VALN(", true), 300);
 }
 
 TEST_F(ExprTest, TokenizerKinds) {

@@ -23,6 +23,7 @@ class ExprTest : public RuntimeTest {
     ASSERT_EQ(VarsInit(), kOk);
   }
   void TearDown() override {
+    EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
     VarsDone();
     RuntimeTest::TearDown();
   }

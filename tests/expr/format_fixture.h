@@ -4,9 +4,8 @@
 
 #include <string>
 
+#include "expr_fixture.h"
 #include "runtime/dyn_strings.h"
-#include "runtime/local_lists.h"
-#include "test_support.h"
 
 namespace gestor {
 
@@ -19,7 +18,7 @@ inline const std::string kEnglishDates =
     "'January,February,March,April,May,June,July,August,September,October,November,"
     "December','[M] [D], [Y]'";
 
-class FormatTest : public RuntimeTest {
+class FormatTest : public ExprTest {
  protected:
   // Environment slot 0 as start-up builds it, and the language code.
   void Language(const std::string& numbers, const std::string& dates, const char* code) {
@@ -30,14 +29,11 @@ class FormatTest : public RuntimeTest {
   void Spanish() { Language(kSpanishNumbers, kSpanishDates, "ES"); }
   void English() { Language(kEnglishNumbers, kEnglishDates, "EN"); }
 
-  // Integer system variables by slot, with their start-up defaults below.
-  void SysSet(uint16_t slot, int16_t value) {
-    static const int16_t kDefaults[35] = {0, 0, 0, 0, 24, 80, 0, 0, 0, 0, 0, 4, 0, 1, 0, 0, 0, 0,
-                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 0, 0, 0, 1, 2, 2000, 80};
-    for (uint16_t s = LocalCount(kListVarInts, kLocalCountItems); s < 35; s++) {
-      ASSERT_NE(LocalSet(kListVarInts, s, &kDefaults[s], 2), nullptr);
-    }
-    ASSERT_NE(LocalSet(kListVarInts, slot, &value, 2), nullptr);
+  // Format cases read the results the operations push; drop them before the
+  // balance check, which is about evaluation, not about these direct calls.
+  void TearDown() override {
+    StackRelease(0);
+    ExprTest::TearDown();
   }
 };
 

@@ -49,6 +49,12 @@ ErrCode SumRest(const FuncCall& call) {
 
 ErrCode Fails(const FuncCall&) { return kErrFileNotFound; }
 
+// A dialog-like function whose user cancelled: a value and code 122.
+ErrCode Cancelled(const FuncCall&) {
+  ErrCode rc = FixedPush(0);
+  return rc != kOk ? rc : kErrCancelled;
+}
+
 class FuncTest : public ExprTest {
  protected:
   void SetUp() override {
@@ -124,6 +130,17 @@ TEST_F(FuncTest, MissingHandlersAndApplicationFunctionsFail) {
   FuncHandlerSet(kFuncAppFirst, Recorder);
   EXPECT_EQ(Eval("MYFN(1)"), "N:1");
   EXPECT_EQ(DynCount(kGroupArgs), g_base);
+}
+
+TEST_F(FuncTest, CancelEndsTheSequenceWithoutAnError) {
+  FuncHandlerSet(kFuncCheckNum, Cancelled);
+  StackFrame f;
+  EXPECT_EQ(ExprEval("A=1;CHK#(1);B=2"), kErrCancelled);
+  EXPECT_EQ(Var("A"), "N:1");
+  EXPECT_EQ(VarFind("B").slot, kNoSlot);
+  EXPECT_EQ(ExprTruth("CHK#(1)"), kErrCancelled);
+  EXPECT_EQ(ExprRun("CHK#(1)"), kOk);
+  EXPECT_EQ(ErrPending().code, 0);  // not an error
 }
 
 TEST_F(FuncTest, HandlerErrorsStopEvaluation) {

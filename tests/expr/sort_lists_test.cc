@@ -38,21 +38,20 @@ TEST_F(SortTest, HandleCommands) {
   h = SortAdd(h, "c");
   ASSERT_TRUE(h.ok());
   int16_t ier = -1;
-  h = SortMove(h, "TOP", &ier);
+  h = SortMove(h, kSortFirst, &ier);
   EXPECT_EQ(ier, 0);
   EXPECT_EQ(Show(SortGet(h)), "abc");
-  h = SortMove(h, "next", &ier);
+  h = SortMove(h, kSortNext, &ier);
   EXPECT_EQ(Show(SortGet(h)), "b");
-  h = SortMove(h, "NXT", &ier);
+  h = SortMove(h, kSortNext, &ier);
   EXPECT_EQ(ier, 0);
-  h = SortMove(h, "NXT", &ier);
+  h = SortMove(h, kSortNext, &ier);
   EXPECT_EQ(ier, 2);  // past the end: stays on the last item
   EXPECT_EQ(Show(SortGet(h)), "c");
-  h = SortMove(h, "TOP", &ier);
-  h = SortMove(h, "PRV", &ier);
+  h = SortMove(h, kSortFirst, &ier);
+  h = SortMove(h, kSortPrevious, &ier);
   EXPECT_EQ(ier, 2);
   EXPECT_EQ(Show(SortGet(h)), "abc");
-  EXPECT_EQ(Show(SortMove(h, "FOO", &ier)), "<err 147>");
   EXPECT_EQ(Show(SortAdd(h, "toolong")), "<err 163>");
   EXPECT_EQ(SortKill(h), kOk);
   EXPECT_EQ(SortKill(h), kErrSyntax);  // its block has gone
@@ -64,11 +63,11 @@ TEST_F(SortTest, UniqueKeysCompareOnlyTheKeyLength) {
   h = SortAdd(h, "a222");  // same one-byte key: not added
   h = SortAdd(h, "0xyz");
   int16_t ier = 0;
-  h = SortMove(h, "BOTTOM", &ier);
+  h = SortMove(h, kSortLast, &ier);
   EXPECT_EQ(Show(SortGet(h)), "a111");
-  h = SortMove(h, "PREVIOUS", &ier);
+  h = SortMove(h, kSortPrevious, &ier);
   EXPECT_EQ(Show(SortGet(h)), "0xyz");
-  h = SortMove(h, "PRV", &ier);
+  h = SortMove(h, kSortPrevious, &ier);
   EXPECT_EQ(ier, 2);
 }
 
@@ -77,9 +76,9 @@ TEST_F(SortTest, ListGrowsBeyondItsFirstBlock) {
   for (int i = 0; i < 100; i++) h = SortAdd(h, StrFormat(3, "%03d", i));
   ASSERT_TRUE(h.ok());
   int16_t ier = 0;
-  h = SortMove(h, "TOP", &ier);
+  h = SortMove(h, kSortFirst, &ier);
   EXPECT_EQ(Show(SortGet(h)), "099");
-  h = SortMove(h, "BOT", &ier);
+  h = SortMove(h, kSortLast, &ier);
   EXPECT_EQ(Show(SortGet(h)), "000");
 }
 

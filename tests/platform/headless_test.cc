@@ -123,7 +123,7 @@ struct MiniApp {
     if (m == kMsgKeyDown && wp == kKeyEscape) {
       if (!asked) {
         asked = true;
-        answers.push_back(PlatMessageBoxOwned(w, u"\u00BFSalir?", u"Ficha", kBoxYesNo | kBoxIconQuestion));
+        answers.push_back(PlatMessageBoxOwned(w, u"\u00BFSalir?", u"Ficha", kMbYesNo | kMbIconQuestion));
         if (answers.back() == kIdNo) return 0;
       }
       WindowDestroy(w);
@@ -266,6 +266,20 @@ TEST_F(Headless, ARunThatNeverEndsIsEndedAfterBoundedPresses) {
   EXPECT_EXIT(StuckRun(), ::testing::ExitedWithCode(kIdleExitCode), "did not end");
   std::string one = "+= Terco ==+\n|          |\n+----------+\n\n\n\n\n\n----\n";
   EXPECT_EQ(ReadFile(screen), one + one) << "the scripted dump and the final one";
+}
+
+// An engine that leaves with exit() and its own code, without PlatformDone.
+[[noreturn]] void ExitWithoutDone() {
+  PlatformInit();
+  WindowClassRegister(u"Bye", 0, nullptr, 0);
+  WindowCreate(0, u"Bye", u"Bye", kStylePopup | kStyleCaption | kStyleVisible, 0, 0,
+               8 * CellWidth(), 3 * CellHeight(), kNoWin, 0);
+  std::exit(3);
+}
+
+TEST_F(Headless, TheExitCodeIsTheEnginesAndTheFinalDumpIsWritten) {
+  EXPECT_EXIT(ExitWithoutDone(), ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(ReadFile(screen), "+= Bye +\n|      |\n+------+\n\n\n\n\n\n----\n");
 }
 
 }  // namespace

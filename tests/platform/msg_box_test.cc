@@ -62,27 +62,27 @@ struct BoxCase {
 
 TEST_F(MsgBoxes, EveryKindAnsweredByKeyboard) {
   const BoxCase cases[] = {
-      {"OK: Enter", kBoxOk, {K(kKeyEnter)}, kIdOk, false},
-      {"OK: Esc", kBoxOk | kBoxIconInformation, {K(kKeyEscape)}, kIdOk, false},
-      {"OK: letter A", kBoxOk, {C('a')}, kIdOk, false},
-      {"OK/Cancel: Enter on the default", kBoxOkCancel, {K(kKeyEnter)}, kIdOk, false},
-      {"OK/Cancel: Esc", kBoxOkCancel, {K(kKeyEscape)}, kIdCancel, false},
-      {"OK/Cancel: default button 2", kBoxOkCancel | kBoxDefButton2, {K(kKeyEnter)}, kIdCancel, false},
-      {"OK/Cancel: Tab moves, Enter presses", kBoxOkCancel, {K(kKeyTab), K(kKeyEnter)}, kIdCancel, false},
-      {"OK/Cancel: Space presses the focused", kBoxOkCancel, {K(kKeyRight), K(kKeySpace)}, kIdCancel, false},
-      {"Abort/Retry/Ignore: R", kBoxAbortRetryIgnore, {C('r')}, kIdRetry, false},
-      {"Abort/Retry/Ignore: O", kBoxAbortRetryIgnore, {C('O')}, kIdIgnore, false},
-      {"Abort/Retry/Ignore: Esc does nothing", kBoxAbortRetryIgnore | kBoxIconStop, {K(kKeyEscape)}, kIdAbort, true},
-      {"Abort/Retry/Ignore: default 3", kBoxAbortRetryIgnore | kBoxDefButton3, {K(kKeyEnter)}, kIdIgnore, false},
-      {"Yes/No/Cancel: S", kBoxYesNoCancel, {C('s')}, kIdYes, false},
-      {"Yes/No/Cancel: N", kBoxYesNoCancel, {C('n')}, kIdNo, false},
-      {"Yes/No/Cancel: Esc", kBoxYesNoCancel, {K(kKeyEscape)}, kIdCancel, false},
-      {"Yes/No/Cancel: Shift+Tab wraps to Cancel", kBoxYesNoCancel, {K(kKeyTab, kModShift), K(kKeyEnter)}, kIdCancel, false},
-      {"Yes/No: Y", kBoxYesNo | kBoxIconQuestion, {C('y')}, kIdYes, false},
-      {"Yes/No: Enter", kBoxYesNo, {K(kKeyEnter)}, kIdYes, false},
-      {"Yes/No: Esc cannot close, fallback No", kBoxYesNo, {K(kKeyEscape), C('x')}, kIdNo, true},
-      {"Retry/Cancel: Enter", kBoxRetryCancel, {K(kKeyEnter)}, kIdRetry, false},
-      {"Retry/Cancel: Esc", kBoxRetryCancel | kBoxIconExclamation, {K(kKeyEscape)}, kIdCancel, false},
+      {"OK: Enter", kMbOk, {K(kKeyEnter)}, kIdOk, false},
+      {"OK: Esc", kMbOk | kMbIconInformation, {K(kKeyEscape)}, kIdOk, false},
+      {"OK: letter A", kMbOk, {C('a')}, kIdOk, false},
+      {"OK/Cancel: Enter on the default", kMbOkCancel, {K(kKeyEnter)}, kIdOk, false},
+      {"OK/Cancel: Esc", kMbOkCancel, {K(kKeyEscape)}, kIdCancel, false},
+      {"OK/Cancel: default button 2", kMbOkCancel | kMbDefButton2, {K(kKeyEnter)}, kIdCancel, false},
+      {"OK/Cancel: Tab moves, Enter presses", kMbOkCancel, {K(kKeyTab), K(kKeyEnter)}, kIdCancel, false},
+      {"OK/Cancel: Space presses the focused", kMbOkCancel, {K(kKeyRight), K(kKeySpace)}, kIdCancel, false},
+      {"Abort/Retry/Ignore: R", kMbAbortRetryIgnore, {C('r')}, kIdRetry, false},
+      {"Abort/Retry/Ignore: O", kMbAbortRetryIgnore, {C('O')}, kIdIgnore, false},
+      {"Abort/Retry/Ignore: Esc does nothing", kMbAbortRetryIgnore | kMbIconError, {K(kKeyEscape)}, kIdAbort, true},
+      {"Abort/Retry/Ignore: default 3", kMbAbortRetryIgnore | kMbDefButton3, {K(kKeyEnter)}, kIdIgnore, false},
+      {"Yes/No/Cancel: S", kMbYesNoCancel, {C('s')}, kIdYes, false},
+      {"Yes/No/Cancel: N", kMbYesNoCancel, {C('n')}, kIdNo, false},
+      {"Yes/No/Cancel: Esc", kMbYesNoCancel, {K(kKeyEscape)}, kIdCancel, false},
+      {"Yes/No/Cancel: Shift+Tab wraps to Cancel", kMbYesNoCancel, {K(kKeyTab, kModShift), K(kKeyEnter)}, kIdCancel, false},
+      {"Yes/No: Y", kMbYesNo | kMbIconQuestion, {C('y')}, kIdYes, false},
+      {"Yes/No: Enter", kMbYesNo, {K(kKeyEnter)}, kIdYes, false},
+      {"Yes/No: Esc cannot close, fallback No", kMbYesNo, {K(kKeyEscape), C('x')}, kIdNo, true},
+      {"Retry/Cancel: Enter", kMbRetryCancel, {K(kKeyEnter)}, kIdRetry, false},
+      {"Retry/Cancel: Esc", kMbRetryCancel | kMbIconExclamation, {K(kKeyEscape)}, kIdCancel, false},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,14 +103,14 @@ TEST_F(MsgBoxes, ClickOnAButtonAnswers) {
   InputEvent miss = click;
   miss.row = 7;
   Script({miss, click});
-  EXPECT_EQ(PlatMessageBox(u"Seguro?", u"Pregunta", kBoxYesNo), kIdYes) << g_shot;
+  EXPECT_EQ(PlatMessageBox(u"Seguro?", u"Pregunta", kMbYesNo), kIdYes) << g_shot;
   EXPECT_EQ(g_fallbacks, 0);
 }
 
 TEST_F(MsgBoxes, ShowsCaptionIconTextAndButtonsWithTheDefaultFocused) {
   Script({K(kKeyEnter)});
   PlatMessageBox(u"\u00BFBorrar el registro?\r\nNo se puede deshacer.", u"Clientes",
-                 kBoxYesNo | kBoxIconQuestion | kBoxDefButton2);
+                 kMbYesNo | kMbIconQuestion | kMbDefButton2);
   EXPECT_EQ(g_shot,
             "\n"
             "\n"
@@ -132,7 +132,7 @@ TEST_F(MsgBoxes, OwnerIsDisabledMeanwhileAndGetsItsFocusBack) {
   WindowFocusSet(field);
   Script({C('n')});
   g_watch = owner;
-  EXPECT_EQ(PlatMessageBoxOwned(owner, u"Salir?", u"", kBoxYesNo), kIdNo);
+  EXPECT_EQ(PlatMessageBoxOwned(owner, u"Salir?", u"", kMbYesNo), kIdNo);
   EXPECT_FALSE(g_watchEnabled);
   EXPECT_TRUE(WindowIsEnabled(owner));
   EXPECT_EQ(WindowFocus(), field);
@@ -147,13 +147,13 @@ TEST_F(MsgBoxes, WindowsOwnedByTheBoxOwnerKeepWorking) {
   WinHandle other = TopWindow(u"Otra", 0, 0, 30, 8);
   Script({K(kKeyEnter)});
   g_watch = other;
-  EXPECT_EQ(PlatMessageBoxOwned(kNoWin, u"Assertion", u"Assertion Fail", kBoxIconStop), kIdOk);
+  EXPECT_EQ(PlatMessageBoxOwned(kNoWin, u"Assertion", u"Assertion Fail", kMbIconError), kIdOk);
   EXPECT_TRUE(g_watchEnabled);
 }
 
 TEST_F(MsgBoxes, QuitEndsTheBoxAndStaysQueued) {
   MsgQuit(5);
-  EXPECT_EQ(PlatMessageBox(u"x", u"y", kBoxOkCancel), kIdCancel);
+  EXPECT_EQ(PlatMessageBox(u"x", u"y", kMbOkCancel), kIdCancel);
   WinMsg m;
   ASSERT_TRUE(MsgPeek(&m, true));
   EXPECT_EQ(m.id, kMsgQuit);
@@ -162,10 +162,10 @@ TEST_F(MsgBoxes, QuitEndsTheBoxAndStaysQueued) {
 
 TEST_F(MsgBoxes, WithoutInputTheFallbackComesAtOnce) {
   InputSourceSet(nullptr);
-  EXPECT_EQ(PlatMessageBox(u"x", u"y", kBoxYesNo), kIdNo);
-  EXPECT_EQ(PlatMessageBox(u"x", u"y", kBoxOk), kIdOk);
-  EXPECT_EQ(PlatMessageBox(u"x", u"y", kBoxAbortRetryIgnore), kIdAbort);
-  EXPECT_EQ(PlatMessageBox(u"x", u"y", kBoxYesNoCancel), kIdCancel);
+  EXPECT_EQ(PlatMessageBox(u"x", u"y", kMbYesNo), kIdNo);
+  EXPECT_EQ(PlatMessageBox(u"x", u"y", kMbOk), kIdOk);
+  EXPECT_EQ(PlatMessageBox(u"x", u"y", kMbAbortRetryIgnore), kIdAbort);
+  EXPECT_EQ(PlatMessageBox(u"x", u"y", kMbYesNoCancel), kIdCancel);
   EXPECT_EQ(WindowNextTopLevel(kNoWin), kNoWin);
 }
 
@@ -173,7 +173,7 @@ TEST_F(MsgBoxes, LongTextIsWrappedInsideTheScreen) {
   Script({K(kKeyEnter)});
   std::u16string text(120, u'a');
   text[50] = u' ';
-  PlatMessageBox(text.c_str(), u"Largo", kBoxOk);
+  PlatMessageBox(text.c_str(), u"Largo", kMbOk);
   size_t start = 0;
   for (size_t end = g_shot.find('\n'); end != std::string::npos; end = g_shot.find('\n', start)) {
     EXPECT_LE(end - start, 40u) << g_shot;
@@ -195,6 +195,7 @@ class BoxDriver : public RuntimeTest {
     g_shot.clear();
   }
   void TearDown() override {
+    MsgBoxDriverSet(nullptr);
     WindowSystemDone();
     RuntimeTest::TearDown();
   }
@@ -203,11 +204,36 @@ class BoxDriver : public RuntimeTest {
 TEST_F(BoxDriver, EngineTextsAreWidenedWithTheirAccentsFolded) {
   uint16_t mark = StackMark();
   EXPECT_EQ(PlatMsgBoxDriver(StrSlice("Precauci\xF3n"), StrSlice("Atenci\xF3n"),
-                             kBoxYesNo | kBoxIconExclamation),
+                             kMbYesNo | kMbIconExclamation),
             kIdYes);
   EXPECT_EQ(StackMark(), mark) << "nothing left on the string stack";
   EXPECT_NE(g_shot.find("Precaucion"), std::string::npos) << g_shot;
   EXPECT_NE(g_shot.find("Atencion"), std::string::npos) << g_shot;
+}
+
+TEST_F(BoxDriver, MsgBoxShowsItsBoxesThroughTheWindowSystem) {
+  MsgBoxDriverInstall();
+  g_keys = {InputCharEvent('n'), InputKeyEvent(kKeyEscape), InputKeyEvent(kKeyEnter)};
+  EXPECT_EQ(MsgBox("Seguir?", "", kMsgYesNo), 'N');
+  EXPECT_NE(g_shot.find("Seguir?"), std::string::npos) << g_shot;
+  EXPECT_EQ(MsgBox("Cancelar?", "", kMsgYesNoCancel), kMsgCancelled);
+  EXPECT_EQ(MsgBox("Fin", "", kMsgInfo), 'S');
+}
+
+TEST_F(BoxDriver, WithNoWindowOpenWaitingMessagesAreDropped) {
+  MsgPost(kNoWin, kMsgUser, 0, 0);
+  EXPECT_EQ(PlatMsgBoxDriver("a", "b", kMbOk), kIdOk);
+  EXPECT_EQ(MsgPending(), 0u);
+  WindowClassRegister(u"Rec", 0, RecProc, 0);
+  WinHandle w = WindowCreate(0, u"Rec", u"", kStylePopup | kStyleVisible, 0, 0, 90, 52, kNoWin, 0);
+  MsgPost(w, kMsgUser, 0, 0);
+  g_keys = {InputKeyEvent(kKeyEnter)};
+  g_next = 0;
+  g_seen.clear();
+  EXPECT_EQ(PlatMsgBoxDriver("a", "b", kMbOk), kIdOk);
+  bool delivered = false;
+  for (const Seen& seen : g_seen) delivered |= seen.win == w && seen.id == kMsgUser;
+  EXPECT_TRUE(delivered) << "a window is open: its messages stay and the box loop delivers them";
 }
 
 }  // namespace

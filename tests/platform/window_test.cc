@@ -265,6 +265,12 @@ TEST_F(WindowSystem, ClicksHitTheControlUnderTheCell) {
   g_seen.clear();
   Click(c1);
   EXPECT_TRUE(g_seen.empty()) << "disabled controls take no clicks";
+  // A label over a control lets the click through to it.
+  Control(a, kClassStatic, u"etiqueta", 0, 10, 1, 5, 4000);
+  g_seen.clear();
+  Click(c2);
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen[0].win, c2);
   WinHandle box = TopWindow(u"B", 0, 0, 30, 8, a);
   WindowEnable(a, false);
   g_seen.clear();

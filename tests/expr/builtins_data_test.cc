@@ -1,0 +1,117 @@
+// Built-in functions over data files, streams and named files.
+#include <string>
+
+#include "data/data_file_fixture.h"
+#include "expr/builtins.h"
+#include "expr/evaluator.h"
+#include "expr/fixed_num.h"
+#include "expr/functions.h"
+#include "expr/sort_lists.h"
+#include "runtime/dyn_strings.h"
+
+namespace gestor {
+
+// The variable store's lifecycle (its header cannot share a unit with the
+// data subsystem's system-word seams).
+ErrCode VarsInit();
+void VarsDone();
+
+namespace {
+
+class BuiltinDataTest : public DataFileTest {
+ protected:
+  void SetUp() override {
+    DataFileTest::SetUp();
+    FuncTableInit();
+    ASSERT_EQ(VarsInit(), kOk);
+    BuiltinsInit();
+    ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  }
+  void TearDown() override {
+    SortListsDone();
+    VarsDone();
+    DataFileTest::TearDown();
+  }
+  static std::string Eval(const std::string& text) {
+    StackFrame frame;
+    ErrCode rc = ExprEval(StrOf(text));
+    if (rc > 1) return "E:" + std::to_string(rc);
+    if (rc == 1) return "T:" + Show(StackTop());
+    return "N:" + Show(FixedToText(FixedOf(StackTop()), 2));
+  }
+};
+
+TEST_F(BuiltinDataTest, FindLocateKeysAndStatuses) {
+  ASSERT_EQ(Put("000001", "apple", "F2"), kOk);
+  ASSERT_EQ(Put("000002", "banana", "F1"), kOk);
+  EXPECT_EQ(Eval("FILEFIND('000002';1;1)"), "N:0");
+  EXPECT_EQ(Eval("KEY$(1)"), "T:000002");
+  EXPECT_EQ(Eval("KEY$(1;3)"), "T:F1  000002");
+  EXPECT_EQ(Eval("KEY$(1;3;1;1)"), "T:F1  ");
+  EXPECT_EQ(Eval("KEY$(0)"), "T:");
+  EXPECT_EQ(Eval("FN$FLDS(NAME{ARTS})"), "T:banana    ");
+  EXPECT_EQ(Eval("FILELOCATE('TOP';1)"), "N:0");
+  EXPECT_EQ(Eval("KEY$(1;1)"), "T:000001");
+  EXPECT_EQ(Eval("FILELOCATE('next';1)"), "N:0");
+  EXPECT_EQ(Eval("FILELOCATE('NXT';1)"), "N:2");
+  EXPECT_EQ(Eval("IER(1)"), "N:2");
+  EXPECT_EQ(Eval("FILELOCATE('SIDEWAYS';1)"), "E:147");
+  EXPECT_EQ(Eval("FILEFIND('';1;1;8)"), "N:0");  // TOP, then NXT
+  EXPECT_EQ(Eval("KEY$(1;1)"), "T:000002");
+  EXPECT_EQ(Eval("FN#FLEN('ARTS')"), "N:2");
+}
+
+TEST_F(BuiltinDataTest, FindOrCreate) {
+  ASSERT_EQ(Put("000001", "apple"), kOk);
+  EXPECT_EQ(Eval("FILEFIND('000009';1;1)"), "N:2");
+  EXPECT_EQ(Eval("FILEFIND('000009';1;1;4)"), "N:0");
+  EXPECT_EQ(Eval("FN#FLEN('ARTS')"), "N:2");
+  EXPECT_EQ(Eval("FILEFIND('000009';1;1)"), "N:0");
+  EXPECT_EQ(Eval("FILEFIND('000009';1;'x')"), "E:128");
+}
+
+TEST_F(BuiltinDataTest, NamedFilesReadAndWrite) {
+  EXPECT_EQ(Eval("WRITE('\\data\\t.txt';-3;'hello')"), "N:0");
+  EXPECT_EQ(Eval("READ$('\\data\\t.txt')"), "T:hello");
+  EXPECT_EQ(Eval("READ$('\\data\\t.txt';1;3)"), "T:ell");
+  EXPECT_EQ(Eval("WRITE('\\data\\t.txt';-1;'!')"), "N:0");
+  EXPECT_EQ(Eval("WRITE('\\data\\t.txt';0;'J')"), "N:0");
+  EXPECT_EQ(ReadHost("data/t.txt"), "Jello!");
+  EXPECT_EQ(Eval("READ$('\\data\\none.txt')"), "T:");
+  EXPECT_EQ(Eval("FN#FLEN('\\data\\t.txt')"), "N:6");
+}
+
+TEST_F(BuiltinDataTest, StreamsBySlot) {
+  WriteHost("data/s.txt", "one\r\ntwo\r\n");
+  std::string slot = Eval("S=FILESEL('\\data\\s.txt';1)");
+  ASSERT_EQ(slot.substr(0, 2), "N:");
+  EXPECT_EQ(Eval("READ$(S;0;3)"), "T:one");
+  EXPECT_EQ(Eval("READ$(S;0;0)"), "T:");
+  EXPECT_EQ(Eval("READ$(S;5;3)"), "T:two");
+  EXPECT_EQ(Eval("WRITE(S;-1;'three')"), "N:0");
+  EXPECT_EQ(Eval("READ$(S;10;0)"), "T:\x1A");
+  EXPECT_EQ(Eval("FILESEL(S)"), slot);
+  EXPECT_EQ(ReadHost("data/s.txt"), "one\r\ntwo\r\nthree");
+  EXPECT_EQ(Eval("FILESEL('\\nofolder\\x.txt';8)"), "E:164");
+}
+
+TEST_F(BuiltinDataTest, SettingsFileRewrite) {
+  WriteHost("data/s.cfg", "A=9;KEEP$='k';B=1");
+  ASSERT_EQ(Eval("C=5"), "N:5");
+  EXPECT_EQ(Eval("WRITE('\\data\\s.cfg';-2;\"A=2,T$='x',C,E=\")"), "N:0");
+  EXPECT_EQ(ReadHost("data/s.cfg"), "A=2;T$='x';C=5;E=0;KEEP$='k';B=1");
+  EXPECT_EQ(Eval("A"), "N:2");
+  EXPECT_EQ(Eval("KEEP$"), "T:k");
+  EXPECT_EQ(Eval("B"), "N:1");
+}
+
+TEST_F(BuiltinDataTest, ExpressionFilesThroughTheDataFolders) {
+  ASSERT_EQ(DynSet(kDynEnv, 5, "\\data"), kOk);
+  WriteHost("data/SET.EXP", "A=1\r\nB=A+1\r\n");
+  EXPECT_EQ(Eval("EXEC$('set.exp')"), "T:");
+  EXPECT_EQ(Eval("B"), "N:2");
+  EXPECT_EQ(Eval("EXEC$('none.exp')"), "E:164");
+}
+
+}  // namespace
+}  // namespace gestor
