@@ -12,11 +12,12 @@ struct Options {
   std::string dir;             // private temporary folder of the run
   uint32_t records = 0;        // record count of one record-store pass
   int reps = 3;                // repetitions of each timed body
+  int evaluations = 1000000;   // evaluations of each expression workload
 };
 
 // Record store against SQLite on `opt.records` records.
 void RunRecordBench(const Options& opt);
-// Expressions against Lua 5.4, each computation 1 000 000 times.
+// Expressions against Lua 5.4, each computation `opt.evaluations` times.
 void RunExprBench(const Options& opt);
 // The gestor binary started headless on a fixture application.
 void RunStartupBench(const Options& opt);

@@ -1,7 +1,7 @@
 // Entry point of the side-by-side benchmark.
 //
 //   gestor_bench [--records=100000,1000000] [--reps=3] [--big-reps=1]
-//                [--only=expr,startup,records]
+//                [--only=expr,startup,records] [--evaluations=1000000]
 //
 // Record-store passes of 1 000 000 records or more run --big-reps times
 // (their bulk work takes minutes); every other body runs --reps times and
@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> counts = {100000, 1000000};
   int reps = 3;
   int big_reps = 1;
+  int evaluations = 1000000;
   std::string only;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -92,10 +93,13 @@ int main(int argc, char** argv) {
       reps = std::max(1, std::atoi(a.c_str() + 7));
     } else if (a.rfind("--big-reps=", 0) == 0) {
       big_reps = std::max(1, std::atoi(a.c_str() + 11));
+    } else if (a.rfind("--evaluations=", 0) == 0) {
+      evaluations = std::max(1, std::atoi(a.c_str() + 14));
     } else if (a.rfind("--only=", 0) == 0) {
       only = a.substr(7);
     } else {
-      std::fprintf(stderr, "usage: %s [--records=N,...] [--reps=N] [--big-reps=N] [--only=expr,startup,records]\n",
+      std::fprintf(stderr, "usage: %s [--records=N,...] [--reps=N] [--big-reps=N] [--only=expr,startup,records] "
+                   "[--evaluations=N]\n",
                    argv[0]);
       return 2;
     }
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
   Options opt;
   opt.dir = tmpl;
   opt.reps = reps;
+  opt.evaluations = evaluations;
 
   PrintMachine();
   std::printf("times are medians of %d runs (%d for 1 000 000 records and more)\n", reps, big_reps);

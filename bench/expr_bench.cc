@@ -3,33 +3,24 @@
 // 1 000 000 times from C++: the engine evaluates the text (ExprRun), Lua
 // calls the chunk compiled once (lua_pcall), as each would be embedded.
 // After the timing, the results of both are compared.
-//
-// The built-in functions FN$MIDS, FN$PARM and FN#ACUM have no handlers in
-// the engine yet; StandIns below registers small ones over the engine's own
-// text primitives (TextMid, ListItem) and evaluator, so that the call
-// mechanics and the argument evaluation are the engine's.
 #include <lua.hpp>
 
 #include <cstdio>
 #include <string>
 
 #include "bench.h"
+#include "expr/builtins.h"
 #include "expr/evaluator.h"
 #include "expr/field_access.h"
-#include "expr/fixed_num.h"
 #include "expr/functions.h"
-#include "expr/text_funcs.h"
 #include "expr/variables.h"
 #include "harness.h"
-#include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/runtime.h"
 #include "runtime/str_stack.h"
 
 namespace gestor::bench {
 namespace {
-
-constexpr int kEvaluations = 1000000;
 
 struct Workload {
   const char* name;
@@ -64,70 +55,6 @@ const Workload kWorkloads[] = {
      "z = 0 for k = 1, 10 do z = z + k end", "Z#", "z"},
 };
 
-// --- Stand-in built-ins ------------------------------------------------------
-
-int32_t IntArg(StrSlice value) { return static_cast<int32_t>(FixedDiv(FixedOf(value), FixedScale())); }
-
-// FN$MIDS(text; start; length), start and length defaulting to -1.
-ErrCode MidStandIn(const FuncCall& call) {
-  const uint16_t n = call.kinds_bytes / 2;
-  if (n < 1 || n > 3) return kErrSyntax;
-  int32_t length = n >= 3 ? IntArg(DynPopParam()) : -1;
-  int32_t start = n >= 2 ? IntArg(DynPopParam()) : -1;
-  StrSlice text = DynPopParam();
-  return StackPushCopy(TextMid(text, start, length));
-}
-
-// FN$PARM(list; element; separator code), element -1, separator the comma.
-ErrCode ParmStandIn(const FuncCall& call) {
-  const uint16_t n = call.kinds_bytes / 2;
-  if (n < 1 || n > 3) return kErrSyntax;
-  const char sep = static_cast<char>(n >= 3 ? IntArg(DynPopParam()) : ',');
-  const int32_t element = n >= 2 ? IntArg(DynPopParam()) : -1;
-  StrSlice list = DynPopParam();
-  if (element <= 0) return StackPush(0);
-  return StackPushCopy(ListItem(list, sep, static_cast<uint16_t>(element)));
-}
-
-// FN#ACUM(E; V; start; end), the four-argument form: V = start, then while
-// V <= end, add E to the sum and increase V.
-ErrCode AcumStandIn(const FuncCall& call) {
-  StrSlice parts[4];
-  uint16_t n = 0;
-  while (!call.rest->AtEnd() && n < 4) parts[n++] = ExprSkip(call.rest);
-  if (n != 4 || !call.rest->AtEnd()) return kErrSyntax;
-  const std::string var = parts[1].str();
-  const std::string first = var + "=" + parts[2].str();
-  const std::string step = var + "=" + var + "+1";
-  ErrCode rc = ExprRun(StrOf(first));
-  int64_t sum = 0;
-  while (rc == kOk) {
-    const uint16_t mark = StackMark();
-    rc = ExprEval(parts[3]);
-    if (rc > 1) break;
-    const int64_t end = FixedDiv(FixedOf(StackTop()), FixedScale());
-    StackRelease(mark);
-    rc = ExprEval(StrOf(var));
-    if (rc > 1) break;
-    const int64_t v = FixedDiv(FixedOf(StackTop()), FixedScale());
-    StackRelease(mark);
-    if (v > end) break;
-    rc = ExprEval(parts[0]);
-    if (rc > 1) break;
-    sum += rc == 1 ? TextToFixed(StackTop()) : FixedOf(StackTop());
-    StackRelease(mark);
-    rc = ExprRun(StrOf(step));
-  }
-  if (rc >= kErrTypes) return rc;
-  return FixedPush(Wrap32(sum));
-}
-
-void StandIns() {
-  FuncHandlerSet(kFuncMid, MidStandIn);
-  FuncHandlerSet(kFuncParmText, ParmStandIn);
-  FuncHandlerSet(kFuncSumLoop, AcumStandIn);
-}
-
 // --- The two sides -----------------------------------------------------------
 
 std::string EngineText(const char* expr) {
@@ -161,26 +88,26 @@ void RunExprBench(const Options& opt) {
   FuncTableInit();
   FieldAccessSet(nullptr);
   Check(VarsInit() == kOk, "VarsInit");
-  StandIns();
+  BuiltinsInit();
   Check(ExprRun(kEngineSetup) == kOk, "engine setup");
 
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   LuaRun(L, kLuaSetup);
 
-  std::printf("\nexpressions: each evaluated %d times", kEvaluations);
+  std::printf("\nexpressions: each evaluated %d times", opt.evaluations);
   PrintHeader("Lua");
   for (const Workload& w : kWorkloads) {
     const StrSlice text = StrOf(w.engine);
     Timing g = Measure(opt.reps, nullptr, [&] {
-      for (int i = 0; i < kEvaluations; i++) {
+      for (int i = 0; i < opt.evaluations; i++) {
         if (ExprRun(text) != kOk) Check(false, std::string("engine: ") + w.engine);
       }
     });
     Check(luaL_loadstring(L, w.lua) == LUA_OK, std::string("Lua chunk: ") + w.lua);
     const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
     Timing s = Measure(opt.reps, nullptr, [&] {
-      for (int i = 0; i < kEvaluations; i++) {
+      for (int i = 0; i < opt.evaluations; i++) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
         if (lua_pcall(L, 0, 0, 0) != LUA_OK) Check(false, lua_tostring(L, -1));
       }
