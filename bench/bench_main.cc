@@ -4,8 +4,8 @@
 //                [--only=expr,startup,records] [--evaluations=1000000]
 //
 // Record-store passes of 1 000 000 records or more run --big-reps times
-// (their bulk work takes minutes); every other body runs --reps times and
-// the median is printed.
+// (their bulk work takes minutes); every other body runs --reps times, or
+// once when it takes more than half a minute, and the median is printed.
 #include <lua.hpp>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "harness.h"
 
 namespace gestor::bench {
 
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
   opt.evaluations = evaluations;
 
   PrintMachine();
-  std::printf("times are medians of %d runs (%d for 1 000 000 records and more)\n", reps, big_reps);
+  std::printf("times are medians of %d runs (%d for 1 000 000 records and more; 1 for a body over %.0f s)\n",
+              reps, big_reps, kLongBodyMs / 1000);
   if (Wanted(only, "expr")) RunExprBench(opt);
   if (Wanted(only, "startup")) RunStartupBench(opt);
   if (Wanted(only, "records")) {
