@@ -1,7 +1,9 @@
 // Whole-process start-up: the gestor binary, headless, on a fixture
 // application written into the run's temporary folder (a dictionary and the
 // two settings files), told to run an action that does nothing, so that the
-// process ends right after its settings evaluation. Time and peak memory
+// process ends right after its settings evaluation. The action is quoted (an
+// option's value is upper-cased otherwise) and holds no blank (an argument
+// with a blank is not taken as an option). Time and peak memory
 // come from the child's own resource usage.
 //
 // The peer is a process that embeds Lua and runs the same settings written
@@ -137,7 +139,7 @@ void RunStartupBench(const Options& opt) {
   Write(dir + "/settings.lua", lua);
 
   const int reps = std::max(opt.reps, 5);
-  const ChildRun g = Median(reps, {GESTOR_BINARY, "/APNAME:BN", "/DPATH:\\app", "/RUN:'PrcExec BENCH'"}, dir,
+  const ChildRun g = Median(reps, {GESTOR_BINARY, "/APNAME:BN", "/DPATH:\\app", "/RUN:'PrcExec,BENCH'"}, dir,
                             {{"GESTOR_DISPLAY", "headless"},
                              {"GESTOR_ROOT", root},
                              {"GESTOR_SCREEN", dir + "/screen.txt"},
