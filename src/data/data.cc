@@ -1,31 +1,52 @@
 // Data subsystem lifecycle.
 #include "data/data.h"
 
-#include "data/data_env.h"
 #include "data/data_file.h"
 #include "data/dictionary.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
 #include "data/streams.h"
+#include "expr/field_access.h"
 
 namespace gestor {
 
+namespace {
+
+// Field references of expressions, resolved against the current records.
+ErrCode RefType(StrSlice ref, char* type) {
+  FieldDef f = ParseFieldRef(ref);
+  if (f.status != kOk) return f.status;
+  *type = static_cast<char>(f.type);
+  return kOk;
+}
+
+StrSlice RefGet(StrSlice ref) {
+  FieldDef f = ParseFieldRef(ref);
+  if (f.status != kOk) return StrSlice::Err(f.status);
+  if (f.number == 0) return RecordText(f.file, kRecordCurrent);
+  return GetField(f.file, f.number, kRecordCurrent);
+}
+
+constexpr FieldAccess kFieldAccess = {RefType, RefGet, SetFieldByRef};
+
+}  // namespace
+
 void DataInit() {
-  DataEnvInit();
   StreamsInit();
   DictionaryInit();
   RecordBuffersInit();
   DataFilesInit();
   IndexesInit();
+  FieldAccessSet(&kFieldAccess);
 }
 
 void DataDone() {
+  FieldAccessSet(nullptr);
   DataFilesDone();
   IndexesDone();
   RecordBuffersDone();
   DictionaryDone();
   StreamsDone();
-  DataEnvDone();
 }
 
 }  // namespace gestor

@@ -9,31 +9,6 @@
 
 namespace gestor {
 
-namespace {
-
-constexpr uint16_t kSysWords = 47;
-
-struct EnvState {
-  int32_t words[kSysWords] = {};
-};
-
-EnvState g_env;
-
-}  // namespace
-
-void DataEnvInit() {
-  g_env = EnvState{};
-  g_env.words[kSysUpStat] = 1;
-}
-
-void DataEnvDone() { g_env = EnvState{}; }
-
-int32_t DataSysGet(uint16_t slot) { return slot < kSysWords ? g_env.words[slot] : 0; }
-
-void DataSysSet(uint16_t slot, int32_t value) {
-  if (slot < kSysWords) g_env.words[slot] = value;
-}
-
 ErrCode DataIncident(ErrCode code, StrSlice text, int append) { return IncidentAdd(code, text, append); }
 
 std::string DataIncidentText() { return IncidentText().str(); }

@@ -1,5 +1,6 @@
 // Data file control blocks and record operations.
 #include "data/data_file.h"
+#include "expr/variables.h"
 
 #include <string>
 #include <vector>
@@ -123,7 +124,7 @@ uint16_t DataFileStream(uint8_t file) {
   return g_df.ctrl[file].words[kCtrlStream];
 }
 
-bool TemporaryMode() { return (DataSysGet(kSysUpStat) & 2) != 0; }
+bool TemporaryMode() { return (SysVarGet(kSysUpStat) & 2) != 0; }
 
 ErrCode FileOpen(uint8_t file, uint8_t mode) {
   ErrCode rc = Resolve(&file);
@@ -263,7 +264,7 @@ ErrCode FileInsert(uint8_t file) {
   }
   g_df.extra[file].loaded = record;
   SetStatus(file, kStatusFound);
-  const bool check = FieldNumber(file, "N_LINE") == kNoField && (DataSysGet(kSysUpStat) & 64) == 0 &&
+  const bool check = FieldNumber(file, "N_LINE") == kNoField && (SysVarGet(kSysUpStat) & 64) == 0 &&
                      key >= 1 && key <= KeyCount(file);
   if (!check) return kOk;
   // The first record with the new key: the new one, or an older duplicate.
@@ -366,6 +367,8 @@ ErrCode OpenFileSet(StrSlice text) {
   g_df.sets.push_back(set);
   return ApplySet(set);
 }
+
+uint16_t OpenFileSetDepth() { return static_cast<uint16_t>(g_df.sets.size()); }
 
 uint16_t CurrentKey(uint8_t file) {
   file = CheckFile(file);

@@ -1,5 +1,6 @@
 // Data dictionary loading and the description queries.
 #include "data/dictionary.h"
+#include "expr/variables.h"
 
 #include <cstdio>
 #include <string>
@@ -63,7 +64,7 @@ StrSlice View(const std::string& s) {
 
 std::string FoldName(StrSlice name) {
   std::string s = name.str();
-  if ((DataSysGet(kSysAuxStat) & 8) == 0) {
+  if ((SysVarGet(kSysAuxStat) & 8) == 0) {
     for (char& c : s) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
@@ -293,12 +294,12 @@ uint8_t FileCount() { return static_cast<uint8_t>(g_dict.files.size()); }
 
 uint8_t CheckFile(uint8_t file) {
   if (file >= 1 && file <= FileCount()) return file;
-  return static_cast<uint8_t>(DataSysGet(kSysCurFil));
+  return static_cast<uint8_t>(SysVarGet(kSysCurFil));
 }
 
 uint8_t SetCurrentFile(uint8_t file) {
-  if (file >= 1 && file <= FileCount()) DataSysSet(kSysCurFil, file);
-  return static_cast<uint8_t>(DataSysGet(kSysCurFil));
+  if (file >= 1 && file <= FileCount()) SysVarSet(kSysCurFil, file);
+  return static_cast<uint8_t>(SysVarGet(kSysCurFil));
 }
 
 ErrCode CheckFileField(uint8_t file, uint16_t field) {
@@ -320,7 +321,7 @@ uint16_t FieldCount(uint8_t file) { return FileDefOf(file).fieldCount; }
 uint16_t RecordLength(uint8_t file) { return FileDefOf(file).recordLength; }
 
 uint16_t KeyCount(uint8_t file) {
-  if (file == kCurrentFileKeys) file = static_cast<uint8_t>(DataSysGet(kSysCurFil));
+  if (file == kCurrentFileKeys) file = static_cast<uint8_t>(SysVarGet(kSysCurFil));
   return FileDefOf(file).keyCount;
 }
 
@@ -373,8 +374,11 @@ uint16_t FieldNumber(uint8_t file, StrSlice name) {
 
 uint8_t FileNumber(StrSlice text) {
   if (!text.ok()) return 0;
-  if (text.len == 0) return static_cast<uint8_t>(DataSysGet(kSysCurFil));
-  if (text[0] <= 64) return static_cast<uint8_t>(StrToInt(text));
+  if (text.len == 0) return static_cast<uint8_t>(SysVarGet(kSysCurFil));
+  if (text[0] <= 64) {
+    const int32_t n = StrToLong(text);
+    return n >= 0 && n <= 255 ? static_cast<uint8_t>(n) : 0;   // never wrapped onto a real file
+  }
   std::string folded = FoldName(text);
   for (size_t i = 0; i < g_dict.files.size(); i++) {
     if (g_dict.files[i].name == folded) return static_cast<uint8_t>(i + 1);
@@ -452,7 +456,7 @@ StrSlice FilePath(uint8_t file, uint8_t kind) {
   if (k < kPathData || k > kPathTxt) return StrSlice::Err(kErrDataOutBound);
   StackFrame frame;
   uint16_t pos = k;
-  if (k == kPathIndex && (DataSysGet(kSysCompat) & 2) != 0) pos = kPathNdx;
+  if (k == kPathIndex && (SysVarGet(kSysCompat) & 2) != 0) pos = kPathNdx;
   StrSlice ext = DataExt(static_cast<uint16_t>(pos | (kind & kPathLower)));
   StrSlice leaf = StrConcat(View(d->name), StrConcat(".", ext));
   return frame.Return(PathJoin(View(d->folder), leaf));

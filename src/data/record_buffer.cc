@@ -7,6 +7,7 @@
 #include "data/data_env.h"
 #include "data/data_file.h"
 #include "data/dictionary.h"
+#include "expr/formats.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
 
@@ -29,63 +30,6 @@ std::string* Buffer(uint8_t file) {
 ErrCode NoteBufferFld(ErrCode rc) {
   if (rc != kOk) ErrNote(1, kModBufferFld, kErrBadFileNumber, 0);
   return rc;
-}
-
-// A decimal number as text: sign, integer digits, fraction digits.
-struct Decimal {
-  bool negative = false;
-  std::string integer;
-  std::string fraction;
-};
-
-Decimal ParseDecimal(StrSlice s) {
-  Decimal d;
-  uint16_t i = 0;
-  if (i < s.len && (s[i] == '-' || s[i] == '+')) d.negative = s[i++] == '-';
-  for (; i < s.len && s[i] >= '0' && s[i] <= '9'; i++) d.integer += static_cast<char>(s[i]);
-  if (i < s.len && s[i] == '.') {
-    for (i++; i < s.len && s[i] >= '0' && s[i] <= '9'; i++) d.fraction += static_cast<char>(s[i]);
-  }
-  size_t lead = 0;
-  while (lead + 1 < d.integer.size() && d.integer[lead] == '0') lead++;
-  d.integer.erase(0, lead);
-  if (d.integer.empty()) d.integer = "0";
-  return d;
-}
-
-// The number rounded half away from zero to `decimals` places.
-std::string DecimalText(Decimal d, uint16_t decimals) {
-  std::string digits = d.integer + d.fraction;
-  size_t keep = d.integer.size() + decimals;
-  bool up = d.fraction.size() > decimals && d.fraction[decimals] >= '5';
-  if (digits.size() < keep) digits.append(keep - digits.size(), '0');
-  digits.resize(keep);
-  size_t intLen = d.integer.size();
-  if (up) {
-    size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0) {
-      digits.insert(digits.begin(), '1');
-      intLen++;
-    } else {
-      digits[i - 1]++;
-    }
-  }
-  std::string out = digits.substr(0, intLen);
-  if (decimals > 0) out += "." + digits.substr(intLen);
-  bool zero = out.find_first_not_of("0.") == std::string::npos;
-  if (d.negative && !zero) out.insert(out.begin(), '-');
-  return out;
-}
-
-// Right-aligned number of at most `width` characters, with `decimals` or,
-// when that does not fit, fewer; empty when the integer part alone does not.
-std::string FitNumber(const Decimal& d, uint16_t width, uint16_t decimals) {
-  for (int dec = decimals;; dec--) {
-    std::string t = DecimalText(d, static_cast<uint16_t>(dec));
-    if (t.size() <= width) return std::string(width - t.size(), ' ') + t;
-    if (dec == 0) return std::string();
-  }
 }
 
 }  // namespace
@@ -164,30 +108,16 @@ StrSlice GetField(uint8_t file, uint16_t field, uint8_t which) {
 
 StrSlice FieldFormat(char type, uint16_t width, StrSlice value) {
   if (!value.ok()) return value;
-  std::string out;
-  if (type == 'A' || type == 'B' || type == 'C' || type == 'P') {
-    out = value.str();
-    out.resize(width, ' ');
-  } else if (type == 'V') {
-    out.assign(width, ' ');
-  } else if ((type == 'D' || type == 'F') && width == 6 && value.len == 8) {
-    out = value.str().substr(2);
-  } else if (type >= '1' && type <= '9' && StrTrim(value, " \t", kTrimBoth).len == 0) {
-    out.assign(width, ' ');   // an empty number stays empty
-  } else if (type >= '1' && type <= '9') {
-    out = FitNumber(ParseDecimal(StrTrim(value, " \t", kTrimBoth)), width, static_cast<uint16_t>(type - '0'));
-    if (out.empty()) return StrSlice::Err(kErrDataOutBound);
-  } else {
-    StrSlice t = StrTrim(value, " \t", kTrimBoth);
-    if (t.len <= width) {
-      out = std::string(width - t.len, ' ') + t.str();
-    } else {
-      Decimal d = ParseDecimal(t);
-      out = FitNumber(d, width, static_cast<uint16_t>(d.fraction.size()));
-      if (out.empty()) return StrSlice::Err(kErrDataOutBound);
-    }
-  }
-  return StrCopy(StrOf(out));
+  if (width > 0x7FFF) return StrSlice::Err(kErrDataOutBound);
+  const int16_t w = static_cast<int16_t>(width);
+  StackFrame frame;
+  if (type == 'V') return frame.Return(StrRepeat(" ", width));
+  if (type < '1' || type > '9') return frame.Return(FitToWidth(type, value, w));
+  if (StrTrim(value, " \t", kTrimBoth).len == 0) return frame.Return(StrRepeat(" ", width));   // stays empty
+  StrSlice out = ApplyMask(DefaultMask(type, w, true), value, kMaskStored);
+  // A number the mask cannot hold comes back as stars: never store that.
+  if (out.ok() && StrFindChar(out, 0, '*', true) != kNotFound) return StrSlice::Err(kErrDataOutBound);
+  return frame.Return(out.ok() ? FitToWidth(type, out, w) : out);
 }
 
 ErrCode SetField(uint8_t file, uint16_t field, StrSlice value) {

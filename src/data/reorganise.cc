@@ -1,5 +1,6 @@
 // Reorganisation of a data file.
 #include "data/reorganise.h"
+#include "expr/variables.h"
 
 #include <string>
 
@@ -22,10 +23,10 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress);
 ErrCode Reorganise(uint8_t file, ReorgProgress progress) {
   // The rebuild works on the real files: in temporary mode it would copy the
   // records into a scratch file that the close then deletes.
-  const int32_t upstat = DataSysGet(kSysUpStat);
-  DataSysSet(kSysUpStat, upstat & ~2);
+  const int32_t upstat = SysVarGet(kSysUpStat);
+  SysVarSet(kSysUpStat, upstat & ~2);
   ErrCode rc = Rebuild(file, progress);
-  DataSysSet(kSysUpStat, (DataSysGet(kSysUpStat) & ~2) | (upstat & 2));
+  SysVarSet(kSysUpStat, (SysVarGet(kSysUpStat) & ~2) | (upstat & 2));
   return rc;
 }
 

@@ -2,6 +2,7 @@
 #include "expr/bracket.h"
 
 #include "expr/evaluator.h"
+#include "runtime/env_slots.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/text_utils.h"
 #include "runtime/str_stack.h"
@@ -10,7 +11,6 @@ namespace gestor {
 
 namespace {
 
-constexpr uint16_t kEnvCommandLine = 1;
 
 // A parameter of the lookup text, then a command-line option (as written,
 // then in the other letter case); an error slice when neither has it.
@@ -20,7 +20,7 @@ StrSlice LookupName(StrSlice name, StrSlice lookup) {
     const bool raw = StrFindChar(name, 0, '%', true) != kNotFound;
     return KeyValue(lookup, name, raw ? kKeyRaw : kKeyUnquote);
   }
-  StrSlice cmdline = DynGet(kDynEnv, kEnvCommandLine);
+  StrSlice cmdline = DynGet(kDynEnv, kEnvCmdLine);
   StrSlice v = KeyValue(cmdline, name, kKeyToken);
   if (v.ok() && v.len == 0) {
     v = KeyValue(cmdline, StrCase(name, name[0] <= 96 ? 0 : 1), kKeyToken);

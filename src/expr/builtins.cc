@@ -7,6 +7,7 @@
 #include "data/dictionary.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
+#include "data/relations.h"
 #include "data/streams.h"
 #include "expr/bracket.h"
 #include "expr/dates.h"
@@ -651,7 +652,8 @@ ErrCode FnExec(const FuncCall& call) {
 // first and the old entries not written again, then evaluated.
 ErrCode SettingsWrite(StrSlice name, StrSlice entries) {
   StackFrame frame;
-  StrSlice old = ReadFileText(name, 0, 0xFFFF);
+  // Line breaks of a file written by hand separate entries too.
+  StrSlice old = FileReadJoined(name, ";");
   if (!old.ok()) old = StrSlice();
   StrSlice out, written;
   const uint16_t count = entries.empty() ? 0 : ListCount(entries, ',');
@@ -768,14 +770,6 @@ ErrCode FnFileSel(const FuncCall& call) {
 
 // --- Data files --------------------------------------------------------------------
 
-// The record count of a data file on its first key, without bounds or a
-// condition. Stands for CountRecords of the relation scans; it reads the
-// loaded index, which holds one entry per record.
-uint32_t RecordCount(uint8_t file) {
-  IndexInfo info = IndexInfoOf(file);
-  return info.loaded ? info.count : 0;
-}
-
 ErrCode FnFileLen(const FuncCall& call) {
   Args a;
   StrSlice name;
@@ -783,7 +777,7 @@ ErrCode FnFileLen(const FuncCall& call) {
   if (rc == kOk) rc = a.Text(0, StrSlice(), &name);
   if (rc != kOk) return rc;
   const uint8_t file = name.empty() ? 0 : FileNumber(name);
-  if (file != 0 && file <= FileCount()) return PushInt(RecordCount(file));
+  if (file != 0 && file <= FileCount()) return PushInt(CountRecords(file, 1, "", "", ""));
   return PushInt(FileSize(FileExpand(name)));
 }
 
@@ -813,11 +807,6 @@ ErrCode FnFileFind(const FuncCall& call) {
   return PushStatus(status);
 }
 
-// Stands for FollowRelation of the relation scans until they are connected.
-ErrCode FollowRelationLink(uint8_t, uint8_t, uint16_t, uint16_t, StrSlice) {
-  return IncidentAdd(kErrFeatureRemoved, "FollowRelation", 1);
-}
-
 ErrCode FnFileRel(const FuncCall& call) {
   Args a;
   int32_t file = 0, related = 0, relation = 0, options = 0;
@@ -836,8 +825,8 @@ ErrCode FnFileRel(const FuncCall& call) {
     rc = service(static_cast<uint8_t>(file), static_cast<uint8_t>(related),
                  static_cast<uint16_t>(relation), static_cast<uint16_t>(options), rest);
   } else {
-    rc = FollowRelationLink(static_cast<uint8_t>(file), static_cast<uint8_t>(related),
-                            static_cast<uint16_t>(relation), static_cast<uint16_t>(options | 1), rest);
+    rc = FollowRelation(static_cast<uint8_t>(file), static_cast<uint8_t>(related),
+                        static_cast<uint16_t>(relation), static_cast<uint16_t>(options | 1), rest);
   }
   return PushStatus(rc);
 }

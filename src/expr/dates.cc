@@ -7,6 +7,7 @@
 #include "expr/formats.h"
 #include "expr/variables.h"
 #include "platform/files.h"
+#include "runtime/env_slots.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/local_lists.h"
 #include "runtime/messages.h"
@@ -17,7 +18,6 @@ namespace gestor {
 
 namespace {
 
-constexpr uint16_t kEnvLanguage = 4;
 constexpr uint16_t kAuxEmptyDateBlank = 64;
 
 // A system variable, or its default before the variable store exists.

@@ -2,6 +2,7 @@
 #include "expr/formats.h"
 
 #include <cassert>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -202,11 +203,10 @@ StrSlice NumberMask(StrSlice mask, StrSlice value, bool stored) {
   if (!v.any) {
     placed.assign(pat.size(), ' ');
   } else if (!PlaceNumber(pat, v, dec, thou, &placed)) {
-    bool fits = false;
     for (char& c : pat) {
       if (c == ',') c = '#';
     }
-    fits = PlaceNumber(pat, v, dec, thou, &placed);
+    bool fits = PlaceNumber(pat, v, dec, thou, &placed);
     while (!fits && GiveUpDecimal(&pat)) fits = PlaceNumber(pat, v, dec, thou, &placed);
     // A stored value must not lose digits: it goes out whole, so that
     // fitting it to its width reports the overflow. Shown values get the
@@ -341,7 +341,9 @@ StrSlice FitToWidth(char type, StrSlice text, int16_t width) {
   uint16_t int_len = point == kNotFound ? t.len : point;
   if (int_len > width) return StrSlice::Err(kErrDataOutBound);
   Decimal d = ParseDecimal(t);
-  for (int decimals = width - int_len - 1; decimals >= 0; decimals--) {
+  // Decimals are given up one by one; with the integer digits filling the
+  // width the value is rounded to a whole number.
+  for (int decimals = std::max(0, width - int_len - 1); decimals >= 0; decimals--) {
     Decimal r = RoundTo(d, decimals);
     std::string s = (r.neg ? "-" : "") + r.in;
     if (decimals > 0) s += "." + r.frac;

@@ -14,11 +14,10 @@
 #include <cstdint>
 
 #include "runtime/str_slice.h"
+#include "runtime/env_slots.h"
 
 namespace gestor {
 
-inline constexpr uint16_t kEnvFormats = 0;     // environment slot of the locale texts
-inline constexpr uint16_t kEnvMaskParms = 10;  // environment slot of report mask decimals
 
 // Locale parameters. Views into the environment (valid until it changes)
 // or into the built-in default.

@@ -16,6 +16,7 @@
 #include "expr/evaluator.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
+#include "runtime/env_slots.h"
 
 namespace gestor {
 
@@ -24,7 +25,6 @@ inline constexpr uint16_t kFuncAppFirst = 34;
 inline constexpr uint16_t kFuncAppLast = 49;
 inline constexpr uint16_t kFuncMaxArgs = 16;
 inline constexpr uint16_t kGroupArgs = 35;   // argument stack
-inline constexpr uint16_t kEnvFuncList = 8;  // environment slot of the list
 inline constexpr char kArgEmpty = 27;        // ESC: an empty argument
 
 // Built-in function indexes (positions in kFuncNames).

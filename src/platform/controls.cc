@@ -85,7 +85,7 @@ intptr_t EditProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam
         }
         EditReplace(w, u"", true);
         Notify(win, kNotifyEditChange);
-      } else if (ch >= 0x20) {
+      } else if (ch >= 0x20 && ch != 0x7F) {
         if (EditReplace(w, std::u16string(1, ch), true)) Notify(win, kNotifyEditChange);
       }
       return 0;

@@ -159,7 +159,10 @@ bool TerminalStart() {
   g.hungUp = false;
   g.emptyReads = 0;
   if (!g.handlersSet) {
-    for (int sig : kFatalSignals) std::signal(sig, OnFatalSignal);
+    // A signal ignored from the start (nohup) stays ignored.
+    for (int sig : kFatalSignals) {
+      if (std::signal(sig, OnFatalSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
+    }
     std::atexit(OnExit);
     g.handlersSet = true;
   }

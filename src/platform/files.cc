@@ -262,6 +262,10 @@ void FilesInit(const char* root) {
   g_files.root = r;
   g_files.last_error = 0;
   if (!IsFolder(r)) MakeAllFolders(r);
+  // The device always has its documents folder; applications keep their
+  // data files there by default.
+  const std::string docs = FileResolve("\\My Documents");
+  if (!IsFolder(docs)) MakeAllFolders(docs);
 }
 
 void FilesDone() { g_files = FilesState(); }

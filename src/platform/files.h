@@ -48,7 +48,8 @@ inline constexpr uint32_t kAttrInvalid = 0xFFFFFFFF;
 
 // Sets the device root: `root` when given, else GESTOR_ROOT, else
 // $XDG_DATA_HOME/gestor or ~/.local/share/gestor. Creates the root folder
-// when it is missing (a failure shows later as the operations' errors).
+// and its "\My Documents" when missing (a failure shows later as the
+// operations' errors).
 void FilesInit(const char* root = nullptr);
 void FilesDone();
 // The host folder that "\" maps to.

@@ -172,9 +172,10 @@ WinHandle BoxCreate(WinHandle owner, const char16_t* text, const char16_t* capti
   int32_t clientCols = std::max({textLeft + textWidth + 1, buttonsWidth + 2, capLen + 4, 20});
   clientCols = std::min(clientCols, std::max(1, cols - 2));
   int32_t clientRows = static_cast<int32_t>(lines.size()) + 4;
-  int32_t winCols = clientCols + 2, winRows = clientRows + 2;
+  // The caption row is inside the window, the border lines around it.
+  int32_t winCols = clientCols, winRows = clientRows + 1;
   int32_t x = std::max(0, (cols - winCols) / 2) * cw;
-  int32_t y = std::max(0, (rows - winRows) / 2) * ch;
+  int32_t y = std::max(0, (rows - winRows - 1) / 2) * ch;
   WinHandle win = WindowCreate(kExStyleModalFrame, kClassMsgBox, caption,
                                kStylePopup | kStyleCaption | kStyleSysMenu, x, y, winCols * cw,
                                winRows * ch, owner, 0);

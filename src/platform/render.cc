@@ -158,23 +158,29 @@ void DrawButton(const WinData& w, const CellRect& cells, const CellRect& clip, u
   TextAt(clip, cells.left, cells.top, s, attr);
 }
 
-void DrawFrame(const WinData& w, const CellRect& cells, const CellRect& clip, bool active) {
-  int32_t width = cells.right - cells.left;
+// The caption bar is the window's top row; the border lines run just
+// outside the rectangle (off the screen for a window that fills it).
+void DrawFrame(const WinData& w, const CellRect& cells, const CellRect& screen, bool active) {
+  bool caption = (w.style & kStyleCaption) == kStyleCaption;
   uint8_t line = active ? '=' : '-';
   uint8_t attr = active ? kAttrBold : 0;
-  for (int32_t x = cells.left; x < cells.right; x++) {
-    PutClipped(clip, x, cells.top, line, attr);
-    PutClipped(clip, x, cells.bottom - 1, '-', 0);
+  int32_t left = cells.left - 1, right = cells.right, bottom = cells.bottom;
+  int32_t top = caption ? cells.top : cells.top - 1;
+  for (int32_t x = left; x <= right; x++) {
+    PutClipped(screen, x, top, caption ? line : '-', caption ? attr : 0);
+    PutClipped(screen, x, bottom, '-', 0);
   }
-  for (int32_t y = cells.top; y < cells.bottom; y++) {
-    uint8_t ch = (y == cells.top || y == cells.bottom - 1) ? '+' : '|';
-    PutClipped(clip, cells.left, y, ch, y == cells.top ? attr : 0);
-    PutClipped(clip, cells.right - 1, y, ch, y == cells.top ? attr : 0);
+  for (int32_t y = top; y <= bottom; y++) {
+    uint8_t ch = (y == top || y == bottom) ? '+' : '|';
+    uint8_t a = (y == top && caption) ? attr : 0;
+    PutClipped(screen, left, y, ch, a);
+    PutClipped(screen, right, y, ch, a);
   }
-  if ((w.style & kStyleCaption) == kStyleCaption && width > 4 && !w.text.empty()) {
+  int32_t width = cells.right - cells.left;
+  if (caption && width > 3 && !w.text.empty()) {
     std::string cap = " " + NarrowText(w.text) + " ";
-    if (static_cast<int32_t>(cap.size()) > width - 3) cap.resize(static_cast<size_t>(width - 3));
-    TextAt(clip, cells.left + 2, cells.top, cap, static_cast<uint8_t>(attr | kAttrReverse));
+    if (static_cast<int32_t>(cap.size()) > width - 2) cap.resize(static_cast<size_t>(width - 2));
+    TextAt(screen, cells.left + 1, cells.top, cap, static_cast<uint8_t>(attr | kAttrReverse));
   }
 }
 
@@ -187,7 +193,7 @@ void DrawWindow(const WinData& w, const CellRect& cells, const CellRect& clip, b
   CellRect client = Cells(WinRect{screen.left + area.left, screen.top + area.top,
                                   screen.left + area.right, screen.top + area.bottom});
   if (w.TopLevel() && ((w.style & kStyleCaption) || (w.style & kStyleBorder))) {
-    DrawFrame(w, cells, clip, active);
+    DrawFrame(w, cells, CellRect{0, 0, r.target->cols, r.target->rows}, active);
   }
   if (w.style & kStyleVScroll) {
     ScrollBar(clip, client.right, client.top, client.bottom, true, w.bars[kBarVert], 0);

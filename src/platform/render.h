@@ -4,7 +4,10 @@
 // window procedures use while they are drawn.
 //
 // Looks, chosen so that a screen dump in plain text shows the state:
-//   += Caption ======+   top-level frame; '=' marks the active window, '-' others
+//   += Caption ======+   caption bar: the window's top row; '=' marks the
+//                        active window, '-' others; the border lines lie
+//                        just outside the window (off the screen when it
+//                        fills the screen)
 //   |Nombre: Juan____|   edit fields show their width with '_' (read-only and
 //   |[ Ok ]  >[ No ]<|   disabled ones with blanks); password text as '*'
 //   |[X] Activo      |   check box ticked; a focused button or box shows > <

@@ -94,13 +94,13 @@ bool IsInside(WinHandle win, WinHandle ancestor) {
 
 void Dirty() { g.dirty = true; }
 
-// Non-client sizes: a caption row on top, one-cell borders, scroll bars.
+// Non-client sizes: the caption row on top and the scroll bars. The border
+// lines are drawn just outside the rectangle, so that content sized to the
+// window less one cell still fits whole.
 WinRect NonClient(const WinData& w) {
   WinRect nc{0, 0, 0, 0};
   if (w.kind == WinKind::kWindow) {
-    if ((w.style & kStyleCaption) == kStyleCaption || (w.style & kStyleBorder) != 0) {
-      nc = WinRect{g.cw, g.ch, g.cw, g.ch};
-    }
+    if ((w.style & kStyleCaption) == kStyleCaption) nc.top = g.ch;
     if (w.style & kStyleVScroll) nc.right += g.cw;
     if (w.style & kStyleHScroll) nc.bottom += g.ch;
   }

@@ -224,6 +224,7 @@ struct WinData {
 
 // Builds the module state and registers the control classes. Cell size 9x26
 // and an 80x25-cell work area until a display sets them.
+// REQUIRES: not built yet (WindowSystemDone undoes it).
 void WindowSystemInit();
 // Destroys every window and frees the state.
 void WindowSystemDone();

@@ -1,4 +1,5 @@
 // Message catalogue, language table, message boxes and assertion reports.
+#include "runtime/env_slots.h"
 #include "runtime/messages.h"
 
 #include <cassert>
@@ -158,7 +159,6 @@ constexpr StrSlice kBlockA =
     "\t0121 Solo se realiz\xF3 la copia del Servidor"
     "\t0130 Salir,Imprimir,Grabar";
 
-constexpr uint16_t kEnvLanguage = 4;   // environment slot of the language code
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";
 

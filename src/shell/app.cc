@@ -7,17 +7,30 @@
 #include "data/data.h"
 #include "data/dictionary.h"
 #include "expr/bracket.h"
+#include "expr/builtins.h"
 #include "expr/evaluator.h"
+#include "expr/functions.h"
+#include "expr/sort_lists.h"
 #include "expr/variables.h"
 #include "platform/command_line.h"
+#include "platform/display.h"
 #include "platform/files.h"
+#include "platform/msg_box.h"
+#include "proc/proc_exec.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
+#include "screens/window_manager.h"
+#include "screens/accept_dialog.h"
+#include "screens/field_edit.h"
+#include "screens/params.h"
+#include "screens/screen_def.h"
 #include "shell/environment.h"
 #include "shell/folders.h"
+#include "shell/fonts.h"
+#include "shell/menus.h"
 #include "shell/start_seams.h"
 
 namespace gestor {
@@ -98,7 +111,7 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   }
   if (rc == kOk) {
     rc = FileNumberVars(FileCount(), [](uint16_t file) { return FileName(static_cast<uint8_t>(file)); });
-    seam::FontsLoad();
+    FontsLoad();
   }
   return rc;
 }
@@ -122,24 +135,41 @@ void ActionHandlerSet(ActionHandler handler) { g_app.action_handler = handler; }
 
 int AppMain(int argc, char** argv) {
   StackSizeSet(512);
-  seam::WinBaseMetricsSet(26, 8);
-  seam::FontAdd(26, 9, true, "System");
+  WinBaseMetricsSet(26, 8);
+  WinScreensConnect();
+  FontAdd(26, 9, 1, "System");
   ActionHandlerSet(MainDispatch);
   const std::u16string command_line = PlatCommandLine(argc, argv);
   AppStartup startup;
   startup.command_line = command_line.c_str();
   startup.handler = BuiltInAppHandler;
   FilesInit();
+  if (PlatformInit() != kOk) {
+    FilesDone();
+    return kErrWinControl;
+  }
+  MsgBoxDriverInstall();
   const int exit_code = AppStart(startup);
+  WinManagerReset();
+  PlatformDone();
   FilesDone();
   return exit_code;
 }
 
 ErrCode AppInit(const AppStartup& startup) {
-  seam::WinInstanceSet(startup.instance);
+  WinInstanceSet(startup.instance);
   ErrCode rc = RuntimeInit();
   if (rc == kOk) rc = VarsInit();
-  if (rc == kOk) DataInit();
+  if (rc == kOk) {
+    FuncTableInit();
+    BuiltinsInit();
+    ProcInit();
+    DataInit();
+    ScreensInit();
+    ScreenFieldHookRegister();
+    FieldEditConnect();
+    AcceptConnect();
+  }
   if (rc != kOk) return rc;
   if ((rc = StoreFormatParams()) != kOk) return rc;
   if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
@@ -157,7 +187,7 @@ ErrCode AppInit(const AppStartup& startup) {
     if (load) {
       rc = LoadApplicationDictionary(startup);
     } else {
-      seam::FontsLoad();
+      FontsLoad();
     }
   }
   if ((rc == kOk || rc == kErrLoadStr) && startup.handler != nullptr) {
@@ -187,13 +217,15 @@ int AppStart(const AppStartup& startup) {
   StrSlice spec = startup.start_spec;
   if (spec.len == 0) spec = DefaultStartSpec();
   rc = AppRun(spec);
-  if (rc == kOk && seam::WinTop()) rc = seam::RunLoop();
+  if (rc == kOk && WinTop() != kNoWin) rc = RunLoop();
   return AppStop(startup.handler, rc);
 }
 
 int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
   DataDone();   // open files are closed and their indexes written back
+  ScreensDone();
+  SortListsDone();
   VarsDone();
   RuntimeDone();
   return ExitCodeOf(result);
@@ -233,7 +265,7 @@ ErrCode ActionRun(StrSlice text) {
 ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
   ErrCode rc;
   switch (ActionNumberOf(action_code)) {
-    case kActMenu: rc = seam::MenuOpen(args); break;
+    case kActMenu: rc = MenuOpen(args); break;
     case kActAcceptRun: rc = ScreenRun(args, kFlagsMainScreen, kKindFromScreen); break;
     case kActMantMain: rc = seam::MantMain(args, kFlagsMainMant); break;
     case kActMantMovs: rc = seam::MantMovs(args); break;
@@ -261,7 +293,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
   switch (ActionNumberOf(action.code)) {
     case kActAccept:
     case kActAcceptRun:
-      seam::LeaveField();
+      FieldLeave();
       return ScreenRun(action.args, kFlagsWinScreen, kKindFromScreen);
     case kActMantMain: return seam::MantMain(action.args, kFlagsWinMant);
     case kActExpEval: {
@@ -276,11 +308,16 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   StackFrame frame;
   const int16_t selector = ListItemInt(args, ',', 7);
   if (ListCount(args, ',') <= 3 || selector == kProcessWindowSelector) {
-    return seam::ProcessWindow(args, process_kind);
+    return ProcessWindow(args, process_kind);
   }
-  seam::WinOverrideMetricsSet(0, 1, 2, 0);
+  WinOverrideMetricsSet(0, 1, 2, 0);
   SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));
-  return seam::ScreenWindowOpen(args, default_flags);
+  const StrSlice title = ListItem(Msg("0022"), ',', (default_flags & 4) ? 1 : 2);
+  const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
+  if (win == kNoWin) return kErrWinControl;
+  const ErrCode rc = ScreenWindowOpen(args, default_flags);
+  if (rc != kOk) WinClose(win);
+  return rc;
 }
 
 }  // namespace gestor

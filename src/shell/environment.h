@@ -9,24 +9,11 @@
 #include <cstdint>
 
 #include "runtime/err_codes.h"
+#include "runtime/env_slots.h"
 #include "runtime/str_slice.h"
 
 namespace gestor {
 
-// Environment slots.
-inline constexpr uint16_t kEnvFormats = 0;      // "envron": number formats NUL date formats NUL " "
-inline constexpr uint16_t kEnvCmdLine = 1;      // "cmdline": the normalised command line
-inline constexpr uint16_t kEnvApName = 2;       // "apname": application name (prefix: 2 chars)
-inline constexpr uint16_t kEnvApDesc = 3;       // "apdesc": application description
-inline constexpr uint16_t kEnvLanguage = 4;     // "langmodule": EN, ES, FR, DE or IT
-inline constexpr uint16_t kEnvDataFolders = 5;  // "docpath", "docroot": data folder list
-inline constexpr uint16_t kEnvDocsFolder = 6;   // documents folder, base of the backups
-inline constexpr uint16_t kEnvHelpFolder = 7;   // "helppath": help folder
-inline constexpr uint16_t kEnvFuncList = 8;     // "funclist": commas turned into NUL bytes
-inline constexpr uint16_t kEnvButLabels = 9;    // "butlabels": maintenance button captions
-inline constexpr uint16_t kEnvMaskParms = 10;   // "maskparms": mask parameters
-inline constexpr uint16_t kEnvDatabase = 11;    // host,database,user,password
-inline constexpr uint16_t kEnvSlots = 12;
 
 // Command-line options, by their position in the option table.
 inline constexpr uint16_t kOptHelp = 1;

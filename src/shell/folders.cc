@@ -12,7 +12,7 @@
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "shell/environment.h"
-#include "shell/files_seams.h"
+#include "expr/dates.h"
 
 namespace gestor {
 
@@ -300,7 +300,7 @@ ErrCode LogWrite(StrSlice text, StrSlice file) {
   FILE* f = PlatFileOpen(name, "ab");
   if (f == nullptr) return IncidentAdd(kErrFileNotFound, name, 1);
   const LocalStamp now = LocalNow();
-  const StrSlice date = fseam::DateTodayForm2();
+  const StrSlice date = DateFormat(StrFormat(8, "%08d", static_cast<int>(DateToday())), 2);
   const StrSlice time = StrFormat(8, "%02d:%02d", now.hour, now.minute);
   std::fprintf(f, "*****************************\r\n Date:%s - Time:%s - User:%s\r\n", StrCString(date),
                StrCString(time), "0");

@@ -1,5 +1,6 @@
 // Record operations on real data and index files.
 #include "data/data_file.h"
+#include "expr/variables.h"
 
 #include "data/streams.h"
 #include "data_file_fixture.h"
@@ -232,7 +233,7 @@ TEST_F(DataFileTest, RecordNumbersAndReadWriteErrors) {
     std::filesystem::current_path(here);
     EXPECT_NE(ReadHost("assertions.log").find("DataFileCtrl"), std::string::npos);
   }
-  DataSysSet(kSysCurFil, 0);
+  SysVarSet(kSysCurFil, 0);
   EXPECT_EQ(FileClose(9), kErrDataOutBound);   // neither the file nor a current one
 }
 
@@ -253,7 +254,7 @@ TEST_F(DataFileTest, LockFileKeepsTheFileToOneOpening) {
 }
 
 TEST_F(DataFileTest, TemporaryModeUsesFreshFilesAndNoLock) {
-  DataSysSet(kSysUpStat, 1 | 2);
+  SysVarSet(kSysUpStat, 1 | 2);
   auto entries = [this] {
     return std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator());
   };
@@ -286,7 +287,7 @@ TEST_F(DataFileTest, OpenFileSets) {
   ASSERT_EQ(OpenFileSet("arts;2,LINES"), kOk);
   EXPECT_EQ(FileOpenMode(kArts), 2);
   EXPECT_EQ(FileOpenMode(kLines), kOpenCurrent);
-  EXPECT_EQ(DataSysGet(kSysCurFil), kLines);
+  EXPECT_EQ(SysVarGet(kSysCurFil), kLines);
   ASSERT_EQ(OpenFileSet("2,1"), kOk);   // without modes: read-only, then current
   EXPECT_EQ(FileOpenMode(kLines), kOpenReadOnly);
   EXPECT_EQ(FileOpenMode(kArts), kOpenCurrent);

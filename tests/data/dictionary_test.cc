@@ -1,5 +1,6 @@
 // Dictionary loading, descriptions, field references and physical names.
 #include "data/dictionary.h"
+#include "expr/variables.h"
 
 #include "data_fixture.h"
 #include "runtime/errors.h"
@@ -179,7 +180,7 @@ TEST_F(DictionaryTest, IncludesAnotherDictionary) {
 }
 
 TEST_F(DictionaryTest, NamesKeepTheirCaseWithAuxStatBit8) {
-  DataSysSet(kSysAuxStat, 8);
+  SysVarSet(kSysAuxStat, 8);
   ASSERT_EQ(Load(SampleDicc()), kOk);
   EXPECT_EQ(Show(FileName(1)), "CLIENTES");
   EXPECT_EQ(FileNumber("CLIENTES"), 1);
@@ -190,6 +191,7 @@ TEST_F(DictionaryTest, FileNumbersAndNames) {
   ASSERT_EQ(Load(SampleDicc()), kOk);
   EXPECT_EQ(FileNumber("LINEAS"), 3);
   EXPECT_EQ(FileNumber("2"), 2);
+  EXPECT_EQ(FileNumber("257"), 0);
   EXPECT_EQ(FileNumber("nada"), 0);
   EXPECT_EQ(FileNumber(""), 0);
   EXPECT_EQ(SetCurrentFile(2), 2);
@@ -261,7 +263,7 @@ TEST_F(DictionaryTest, PhysicalNames) {
       {2, kPathData, "\\My Documents\\articulos.FD"},
   };
   for (const auto& c : cases) EXPECT_EQ(Show(FilePath(c.file, c.kind)), c.want) << int(c.kind);
-  DataSysSet(kSysCompat, 2);
+  SysVarSet(kSysCompat, 2);
   EXPECT_EQ(Show(FilePath(1, kPathIndex)), "\\data\\clientes.NDX");
   EXPECT_EQ(Show(FilePath(9, kPathData)), "<err 161>");
   StrSlice a = FilePath(1, kPathTemp);

@@ -1,6 +1,7 @@
 // Index files: growth in steps of 64, the byte layout, broken files and
 // reorganisation.
 #include "data/index.h"
+#include "expr/variables.h"
 
 #include "data/reorganise.h"
 #include "data_file_fixture.h"
@@ -192,11 +193,11 @@ TEST_F(IndexTest, ReorganiseInTemporaryModeWorksOnTheRealFiles) {
   Put("1", "A");
   Put("2", "B");
   FileClose(kArts);
-  DataSysSet(kSysUpStat, 1 | 2);
+  SysVarSet(kSysUpStat, 1 | 2);
   ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
-  EXPECT_EQ(DataSysGet(kSysUpStat), 1 | 2);
+  EXPECT_EQ(SysVarGet(kSysUpStat), 1 | 2);
   EXPECT_EQ(ReadHost("data/arts.FD").size(), 2u * kArtsLen);
-  DataSysSet(kSysUpStat, 1);
+  SysVarSet(kSysUpStat, 1);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(Walk(1), (Codes{"1", "2"}));
 }

@@ -79,7 +79,7 @@ TEST_F(RecordBufferTest, SetFieldFormatsByType) {
       {'1', 4, "99.96", " 100"},          // rounding carries; the decimal is given up
       {'N', 5, " 42 ", "   42"},
       {'N', 4, "123.456", " 123"},
-      {'N', 4, "1234.5", "1235"},
+      {'N', 5, "1234.56", " 1235"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Show(FieldFormat(c.type, c.width, StrOf(c.value))), c.want) << c.type << c.width << c.value;

@@ -9,10 +9,26 @@ namespace {
 
 TEST(StartupE2E, MissingDictionaryFailsInitialisationWithItsCode) {
   GestorRun run;
-  RunResult r = run.Run({});
+  // The box is a window of the display: the dump shows it while it is up.
+  RunResult r = run.Run({}, "dump\n");
   EXPECT_EQ(r.exit_code, 164);
   // The error box was shown (and answered) before the program ended.
   EXPECT_NE(r.screen.find("Fichero no encontrado"), std::string::npos) << r.screen;
+}
+
+TEST(StartupE2E, LanguageFileReplacesNumberedMessages) {
+  GestorRun run;
+  // The first language file found beside the program's working folder wins;
+  // numbers it does not hold keep their built-in texts.
+  run.WriteFile("VK_LANG_EN.MSJ",
+                "* messages in English\r\n"
+                "0009 Failure: \r\n"
+                "0013 Fatal error\r\n");
+  RunResult r = run.Run({}, "dump\n");   // the box, dumped while it is up
+  EXPECT_EQ(r.exit_code, 164);
+  EXPECT_NE(r.screen.find("Fatal error"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("Failure: Fichero no encontrado"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.screen.find("Alerta de Mensaje Fatal"), std::string::npos) << r.screen;
 }
 
 }  // namespace

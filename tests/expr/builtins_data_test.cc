@@ -96,7 +96,7 @@ TEST_F(BuiltinDataTest, StreamsBySlot) {
 }
 
 TEST_F(BuiltinDataTest, SettingsFileRewrite) {
-  WriteHost("data/s.cfg", "A=9;KEEP$='k';B=1");
+  WriteHost("data/s.cfg", "A=9;KEEP$='k'\r\nB=1\r\n");
   ASSERT_EQ(Eval("C=5"), "N:5");
   EXPECT_EQ(Eval("WRITE('\\data\\s.cfg';-2;\"A=2,T$='x',C,E=\")"), "N:0");
   EXPECT_EQ(ReadHost("data/s.cfg"), "A=2;T$='x';C=5;E=0;KEEP$='k';B=1");

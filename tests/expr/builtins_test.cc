@@ -261,8 +261,9 @@ TEST_F(BuiltinTest, RelationsGoToTheRegisteredServiceOrTheRelationScans) {
   EXPECT_EQ(g_rel_options, 4);
   EXPECT_EQ(Eval("FILEREL(1;2;1;22)"), "N:2");
   EXPECT_EQ(g_rel_options, 22);
-  // Without bit 4 the relation scans do the work.
-  EXPECT_EQ(Eval("FILEREL(1;2;1;0)"), "E:148");
+  // Without bit 4 the relation follow does the work: here there is no data
+  // file to follow from.
+  EXPECT_EQ(Eval("FILEREL(1;2;1;0)"), "E:168");
   EXPECT_EQ(Eval("FILEREL(1;2)"), "E:147");
 }
 

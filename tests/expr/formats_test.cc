@@ -139,6 +139,9 @@ TEST_F(FormatTest, FitToWidth) {
   EXPECT_EQ(Show(FitToWidth('2', "12345.678", 6)), " 12346");
   EXPECT_EQ(Show(FitToWidth('2', "9999.96", 6)), " 10000");
   EXPECT_EQ(Show(FitToWidth('N', "1234567", 5)), "<err 168>");
+  // Integer digits that fill the width exactly: the decimals go.
+  EXPECT_EQ(Show(FitToWidth('N', "1234.5", 4)), "1235");
+  EXPECT_EQ(Show(FitToWidth('N', "9999.5", 4)), "<err 168>");
   EXPECT_EQ(Show(FitToWidth('A', "abcdef", 3)), "abc");
   EXPECT_EQ(Show(FitToWidth('P', "ab", 3)), "ab ");
   EXPECT_EQ(Show(FitToWidth('D', "20240131", 6)), "240131");

@@ -60,7 +60,7 @@ TEST_F(Controls, EditTypingAndKeys) {
        {{0, 0, "abc"}, {kKeyLeft, kModShift, nullptr}, {0, 0, "Z"}}, "abZ", 3},
       {"read-only ignores typing and deleting", kEditReadOnly, 0,
        {{0, 0, "abc"}, {kKeyBackspace, 0, nullptr}, {kKeyDelete, 0, nullptr}}, "", 0},
-      {"control characters are not typed", 0, 0, {{kKeyEnter, 0, nullptr}, {kKeyTab, 0, nullptr}, {kKeyEscape, 0, nullptr}}, "", 0},
+      {"control characters are not typed", 0, 0, {{kKeyEnter, 0, nullptr}, {kKeyTab, 0, nullptr}, {kKeyEscape, 0, nullptr}, {0, 0, "\x1D\x7F"}}, "", 0},
       {"latin-1 letters", 0, 0, {{0, 0, "a\xF1o"}}, "a\xF1o", 3},
   };
   for (const EditCase& c : cases) {

@@ -15,7 +15,7 @@ class Render : public PlatformTest {
 };
 
 TEST_F(Render, FormWithLabelsFieldsButtonsAndFocus) {
-  WinHandle w = TopWindow(u"Clientes", 1, 1, 30, 8);
+  WinHandle w = TopWindow(u"Clientes", 2, 1, 28, 7);
   Control(w, kClassStatic, u"Nombre:", kStaticRight, 0, 0, 8, 4001);
   Control(w, kClassEdit, u"Juan", 0, 9, 0, 10, 2000);
   Control(w, kClassStatic, u"Clave:", kStaticRight, 0, 1, 8, 4002);
@@ -42,7 +42,7 @@ TEST_F(Render, FormWithLabelsFieldsButtonsAndFocus) {
 }
 
 TEST_F(Render, FocusedEditShowsTheCaretAndFocusedCheckBoxIsMarked) {
-  WinHandle w = TopWindow(u"T", 0, 0, 20, 5);
+  WinHandle w = TopWindow(u"T", 1, 0, 18, 4);
   WinHandle e = Control(w, kClassEdit, u"", 0, 0, 0, 6, 2000);
   WinHandle c = Control(w, kClassButton, u"Si", kButtonAutoCheckBox, 0, 1, 8, 2001);
   WindowFocusSet(e);
@@ -62,7 +62,7 @@ TEST_F(Render, FocusedEditShowsTheCaretAndFocusedCheckBoxIsMarked) {
 }
 
 TEST_F(Render, ScrolledEditAndClippedChildren) {
-  WinHandle w = TopWindow(u"T", 0, 0, 12, 4);  // client 10 x 2 cells
+  WinHandle w = TopWindow(u"T", 1, 0, 10, 3);  // client 10 x 2 cells
   WinHandle e = Control(w, kClassEdit, u"", 0, 0, 0, 5, 2000);
   Control(w, kClassStatic, u"0123456789ABCDEF", 0, 4, 1, 16, 4000);
   WindowFocusSet(e);
@@ -83,9 +83,9 @@ TEST_F(Render, ScrolledEditAndClippedChildren) {
 }
 
 TEST_F(Render, StackBottomToTopAndTheActiveFrame) {
-  WinHandle a = TopWindow(u"Menu", 0, 0, 20, 6);
+  WinHandle a = TopWindow(u"Menu", 1, 0, 18, 5);
   Control(a, kClassStatic, u"abajo abajo abajo", 0, 0, 1, 18, 4000);
-  WinHandle b = TopWindow(u"Caja", 6, 2, 12, 3, a);
+  WinHandle b = TopWindow(u"Caja", 7, 2, 10, 2, a);
   (void)b;
   EXPECT_EQ(Screen().substr(0, 21 * 5),
             "+- Menu -----------+\n"
@@ -102,16 +102,17 @@ TEST_F(Render, MaximizedWindowCaptionTextAndScrollBar) {
   ScrollPosSet(w, kBarVert, 10);
   WindowShow(w, kShowMaximized);
   std::string s = Screen();
-  EXPECT_EQ(s.substr(0, s.find('\n')), "+= Gesti\xC3\xB3n Korma ======================+")
-      << "Latin-1 becomes UTF-8 only in the text";
-  // Right column of the client: arrow, track, thumb at the bottom, arrow.
+  EXPECT_EQ(s.substr(0, s.find('\n')), "= Gesti\xC3\xB3n Korma ========================")
+      << "Latin-1 becomes UTF-8 only in the text; the border lines are off the screen";
+  // Last column: arrow, track, thumb at the bottom of the range, arrow.
   Grid g;
   RenderScreen(&g);
-  EXPECT_EQ(g.Char(38, 1), '^');
-  EXPECT_EQ(g.Char(38, 2), '.');
-  EXPECT_EQ(g.Char(38, 7), '#');
-  EXPECT_EQ(g.Char(38, 8), 'v');
-  EXPECT_EQ(g.Char(39, 4), '|');
+  EXPECT_EQ(g.Char(39, 1), '^');
+  EXPECT_EQ(g.Char(39, 2), '.');
+  EXPECT_EQ(g.Char(39, 7), '.');
+  EXPECT_EQ(g.Char(39, 8), '#');
+  EXPECT_EQ(g.Char(39, 9), 'v');
+  EXPECT_EQ(g.Char(38, 4), ' ');
 }
 
 TEST_F(Render, WindowProceduresPaintTheirClientArea) {
@@ -129,8 +130,8 @@ TEST_F(Render, WindowProceduresPaintTheirClientArea) {
         return WindowDefProc(w, m, wp, lp);
       },
       0));
-  WindowCreate(0, u"Painted", u"P", kStylePopup | kStyleCaption | kStyleVisible, 0, 0, 14 * 9,
-               6 * 26, kNoWin, 0);
+  WindowCreate(0, u"Painted", u"P", kStylePopup | kStyleCaption | kStyleVisible, 9, 0, 12 * 9,
+               5 * 26, kNoWin, 0);
   // Centred lines wider than the area lose both ends.
   EXPECT_EQ(Screen().substr(0, 15 * 6),
             "+= P ========+\n"
@@ -149,7 +150,7 @@ TEST_F(Render, CellEdgesRoundToTheNearestCell) {
   EXPECT_EQ(CellEdge(9 * 5 + 1 - 2, 9), 5);
   EXPECT_EQ(CellEdge(9 * 5 + 1 + 90 - 2, 9), 15);
   EXPECT_EQ(CellEdge(-30, 9), -3);
-  WinHandle w = TopWindow(u"T", 0, 0, 20, 4);
+  WinHandle w = TopWindow(u"T", 1, 0, 18, 3);
   WindowCreate(0, kClassEdit, u"xy", kStyleChild | kStyleVisible, 9 * 2 + 1 - 2, 0, 90, 26, w, 1);
   EXPECT_EQ(Screen().substr(21, 20), "|  xy________      |");
 }

@@ -40,6 +40,7 @@ intptr_t Field(WinHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
 }
 
 int g_bits = 0;
+bool g_ignoreHangUp = false;
 
 // Exit code bits: 1 Shift+Tab, 2 Ctrl+End, 4 Page Down, 8 the field holds
 // "a\xF1b", 16 the screen is 100x30. F1 ends the run with those bits, F2
@@ -62,6 +63,7 @@ intptr_t Form(WinHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
 }
 
 [[noreturn]] void ChildMain() {
+  if (g_ignoreHangUp) signal(SIGHUP, SIG_IGN);  // as nohup would
   rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
   setenv("TERM", "xterm", 1);
@@ -100,6 +102,7 @@ intptr_t Form(WinHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_ignoreHangUp = IgnoreHangUp();
     master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -162,6 +165,7 @@ class Terminal : public ::testing::Test {
     }
     ASSERT_TRUE(reaped) << "the child did not end";
   }
+  virtual bool IgnoreHangUp() const { return false; }
   bool ModesRestored() {
     termios t{};
     tcgetattr(slave, &t);
@@ -224,6 +228,40 @@ TEST_F(Terminal, TerminationByAnotherProcessRestoresToo) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(ModesRestored());
+}
+
+// Waits for the child without reading its output (the master side is gone).
+bool WaitGone(pid_t pid, int* status) {
+  for (int i = 0; i < 400; i++) {
+    if (waitpid(pid, status, WNOHANG) == pid) return true;
+    usleep(25000);
+  }
+  return false;
+}
+
+TEST_F(Terminal, HangUpEndsTheRun) {
+  ASSERT_TRUE(ReadUntil("Terminal"));
+  close(master);
+  master = -1;
+  reaped = WaitGone(pid, &status);
+  ASSERT_TRUE(reaped);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+class TerminalNoHangUpSignal : public Terminal {
+ protected:
+  bool IgnoreHangUp() const override { return true; }
+};
+
+TEST_F(TerminalNoHangUpSignal, HangUpEndsTheRunLikeAHeadlessOne) {
+  ASSERT_TRUE(ReadUntil("Terminal"));
+  close(master);
+  master = -1;
+  reaped = WaitGone(pid, &status);
+  ASSERT_TRUE(reaped) << "a terminal without input must not keep the run alive";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kIdleExitCode) << "Escape closes nothing here: quit after the presses";
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST_F(WindowSystem, TextsIdentifiersAndLookup) {
 }
 
 TEST_F(WindowSystem, RectanglesInPixels) {
-  // 9x26 cells; a caption window has a caption row and one-cell borders.
+  // 9x26 cells; a caption window gives its top row to the caption (its border
+  // lines are drawn outside), so content one cell smaller fits whole.
   WinHandle top = WindowCreate(0, u"Rec", u"T", kStylePopup | kStyleCaption, 90, 52, 270, 208,
                                kNoWin, 0);
   WinRect w = WindowRect(top);
@@ -58,22 +59,22 @@ TEST_F(WindowSystem, RectanglesInPixels) {
   EXPECT_EQ(w.Width(), 270);
   WinRect c = WindowClientRect(top);
   EXPECT_EQ(c.left, 0);
-  EXPECT_EQ(c.Width(), 270 - 18);
-  EXPECT_EQ(c.Height(), 208 - 52);
+  EXPECT_EQ(c.Width(), 270);
+  EXPECT_EQ(c.Height(), 208 - 26);
   WinHandle e = WindowCreate(0, kClassEdit, u"", kStyleChild, 10, 26, 90, 26, top, 2000);
   WinRect er = WindowRect(e);
-  EXPECT_EQ(er.left, 90 + 9 + 10);
+  EXPECT_EQ(er.left, 90 + 10);
   EXPECT_EQ(er.top, 52 + 26 + 26);
   EXPECT_EQ(WindowClientRect(e).Width(), 90) << "controls have no frame";
 
   WindowMove(top, 0, 0, 300, 300);
   EXPECT_EQ(WindowRect(top).right, 300);
-  EXPECT_EQ(WindowRect(e).left, 9 + 10) << "children move with their parent";
+  EXPECT_EQ(WindowRect(e).left, 10) << "children move with their parent";
 
   WinHandle s = WindowCreate(0, u"Rec", u"", kStylePopup | kStyleCaption | kStyleVScroll |
                                                  kStyleHScroll, 0, 0, 270, 208, kNoWin, 0);
-  EXPECT_EQ(WindowClientRect(s).Width(), 270 - 27) << "a vertical bar takes a column";
-  EXPECT_EQ(WindowClientRect(s).Height(), 208 - 78) << "a horizontal bar takes a row";
+  EXPECT_EQ(WindowClientRect(s).Width(), 270 - 9) << "a vertical bar takes a column";
+  EXPECT_EQ(WindowClientRect(s).Height(), 208 - 52) << "a horizontal bar takes a row";
 }
 
 TEST_F(WindowSystem, ShowMaximizedAndNormal) {

@@ -1,0 +1,296 @@
+// Accept dialogs.
+#include "screens/accept_dialog.h"
+
+#include "expr/evaluator.h"
+#include "expr/variables.h"
+#include "platform/window.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
+#include "runtime/str_stack.h"
+#include "screens/accept_spec.h"
+#include "screens/button_bars.h"
+#include "screens/field_controls.h"
+#include "screens/field_edit.h"
+#include "screens/key_map.h"
+#include "screens/params.h"
+#include "screens/screen_def.h"
+#include "screens/window_manager.h"
+#include "screens/window_stack.h"
+
+namespace gestor {
+namespace {
+
+constexpr uint16_t kDynSpecStack = 32;
+constexpr uint16_t kAuxStatDefaults = 64;
+constexpr int16_t kMinDialogCols = 25;
+constexpr int16_t kLeftMargin = 2;
+
+bool IsTextType(char t) { return !(t == 'N' || (t >= '1' && t <= '9')); }
+
+// The field list: the specification up to its first blank outside quotes.
+StrSlice FieldListOf(StrSlice spec) { return AcceptSpecSplit(spec).fields; }
+
+// Sizes the dialog window to its screen: autosized (option 64) to the
+// fields, moved left or up to stay inside the available area.
+void DialogSize(WinHandle win, uint16_t options) {
+  const ScreenDef* def = ScreenDefCurrent();
+  if (def == nullptr || win == kNoWin) return;
+  const WinMetrics m = WinMetricsCurrent();
+  int32_t cols = m.cols;
+  int32_t rows = m.rows;
+  if (options & kAcceptAutoSize) {
+    cols = kMinDialogCols;
+    rows = 1;
+    for (uint16_t i = 0; i < def->field_count; ++i) {
+      const ScreenField& f = def->fields[i];
+      if (f.column + f.display_width > cols) cols = f.column + f.display_width;
+    }
+    const int32_t most = m.cols - kLeftMargin;
+    if (cols > most) cols = most > 1 ? most : 1;
+    if (def->field_count != 0) rows = def->fields[def->field_count - 1].row;
+  }
+  const WinRect size = ContentSize(cols, rows);
+  const WinRect area = AvailableArea();
+  const WinRect at = WindowRect(win);
+  int32_t width = size.right - size.left;
+  int32_t height = size.bottom - size.top;
+  const int32_t area_w = area.right - area.left;
+  const int32_t area_h = area.bottom - area.top;
+  if (width > area_w) width = area_w;
+  if (height > area_h) height = area_h;
+  int32_t x = at.left;
+  int32_t y = at.top;
+  if (x + width > area.right) x = area.right - width;
+  if (y + height > area.bottom) y = area.bottom - height;
+  if (x < 1) x = 1;
+  if (y < 1) y = 1;
+  WindowMove(win, x, y, width, height);
+}
+
+// An answer enclosed in quotes for the values list; 163 when it holds
+// both kinds.
+StrSlice Quoted(StrSlice answer) {
+  const bool single = StrFindChar(answer, 0, '\'', true) != kNotFound;
+  const bool dbl = StrFindChar(answer, 0, '"', true) != kNotFound;
+  if (single && dbl) return StrSlice::Err(kErrData);
+  const StrSlice q = single ? StrSlice("\"") : StrSlice("'");
+  return StrConcat(StrConcat(q, answer), q);
+}
+
+ErrCode ProcessAccept(StrSlice spec, StrSlice caption, AcceptAnswer* answer) {
+  const uint16_t mark = StackMark();
+  const AcceptResult r = AcceptRun(caption, spec, true);
+  if (r.status != kOk) {
+    StackRelease(mark);
+    return r.status == kErrCancelled ? kOk : r.status;
+  }
+  answer->has_values = true;
+  answer->values = r.values;
+  answer->condition = r.condition;
+  return kOk;
+}
+
+}  // namespace
+
+void AcceptConnect() { AcceptRunnerSet(ProcessAccept); }
+
+ErrCode AcceptDefaults(StrSlice fields) {
+  StackFrame frame;
+  const bool had = SysVarTest(kSysAuxStat, kAuxStatDefaults);
+  SysVarSetBits(kSysAuxStat, kAuxStatDefaults, true);
+  const StrSlice remembered = StrCopy(DynGet(kDynMessages, kSlotAcceptValues));
+  const uint16_t count = ListCount(fields, ',');
+  ErrCode rc = kOk;
+  for (uint16_t i = 1; i <= count && rc == kOk; ++i) {
+    StackFrame step;
+    const AcceptField a = AcceptFieldParse(ListItem(fields, ',', i), i);
+    StrSlice value;
+    if (a.default_value.len != 0) {
+      value = ExprText(a.default_value);
+    } else {
+      value = StrUnquote(StrTrimBlanks(ListItem(remembered, ',', i)));
+    }
+    rc = FieldPut(kModeEditLoad, i, value);
+  }
+  SysVarSetBits(kSysAuxStat, kAuxStatDefaults, had);
+  return rc;
+}
+
+ErrCode AcceptBuild(StrSlice caption, StrSlice spec, uint16_t options, uint32_t window,
+                    AcceptHandler handler) {
+  StackFrame frame;
+  WinOverrideMetricsSet(kLeftMargin, 1, 2, 0);
+  WinHandle win = window;
+  if (win == kNoWin) {
+    win = WinCreate(kWinKindDialog, 0, caption, 0, 0xFFFF, 0xFFFF, nullptr);
+    if (win == kNoWin) {
+      WinMetricsDefaults();
+      return kErrWinControl;
+    }
+  }
+  ErrCode rc = AcceptScreenBuild(spec, options);
+  if (rc == kOk) rc = ScreenSetWin(2);
+  if (rc == kOk) rc = AcceptDefaults(FieldListOf(spec));
+  if (rc == kOk) rc = ScreenActionSet(handler != nullptr ? handler : DefaultWindowHandler, nullptr, 0);
+  if (rc == kOk) {
+    DialogSize(win, options);
+    OkButton(win);
+  }
+  if (options & kAcceptAutoSize) WinMetricsDefaults();
+  SysVarSet(kSysLastKey, kKeyCodeOther);
+  if (rc != kOk && window == kNoWin) {
+    if (ScreenInstCurrent() != nullptr && ScreenInstCurrent()->window == win) ScreenClose(0xFFFF);
+    WinClose(win);
+  }
+  return rc;
+}
+
+AcceptResult AcceptResults(StrSlice spec, uint16_t key, uint16_t instance) {
+  const uint16_t mark = StackMark();
+  AcceptResult out;
+  out.key = key;
+  out.status = (key == kKeyCodeEnter || key == kKeyCodeTab || key == kKeyCodeCtrlEnd) ? kOk : kErrCancelled;
+  DynSet(kDynMessages, kSlotAcceptCondition, StrSlice());
+  const uint16_t before = ScreenCounts(kCountCurrentInst);
+  ScreenSelect(instance);
+  StrSlice values;
+  StrSlice condition;
+  if (out.status == kOk) {
+    const StrSlice fields = FieldListOf(spec);
+    const uint16_t count = ListCount(fields, ',');
+    for (uint16_t i = 1; i <= count && out.status == kOk; ++i) {
+      const AcceptField a = AcceptFieldParse(ListItem(fields, ',', i), i);
+      StrSlice b = ListItem(a.text, ':', 3);
+      if (b.len == 0) b = ListItem(a.text, ':', 1);
+      b = StrTrimBlanks(b);
+      if (b.len == 0) {
+        out.status = kErrData;
+        break;
+      }
+      ParseState st = ExprStateOver(ExprPrepare(b));
+      ExprToken(&st);
+      if (st.status >= kErrTypes) {
+        out.status = st.status;
+        break;
+      }
+      const bool plain_var = st.op == kOpNone && st.AtEnd() &&
+                             (st.kind == kOpdIntVar || st.kind == kOpdTextVar || st.kind == kOpdNumVar);
+      const bool is_text = (st.kind & 1) != 0;
+      StrSlice answer = FieldText(i, kRegionCurrent);
+      if (!answer.ok()) {
+        out.status = StrErr(answer);
+        break;
+      }
+      const StrSlice target = a.target2.len != 0 ? a.target2 : (plain_var ? b : StrSlice());
+      if (target.len != 0) {
+        const ErrCode rc = VarAssignText(target, answer, is_text);
+        if (rc >= kErrTypes) {
+          out.status = rc;
+          break;
+        }
+      }
+      if (is_text || IsTextType(a.type)) answer = StrTrimBlanks(answer, kTrimRight);
+      const StrSlice quoted = Quoted(answer);
+      if (!quoted.ok()) {
+        out.status = StrErr(quoted);
+        break;
+      }
+      values = StrJoin(values, ",", quoted);
+      const StrSlice trimmed = StrTrimBlanks(answer);
+      if (st.op != kOpNone && trimmed.len != 0) {
+        const StrSlice part =
+            StrConcat(b, IsTextType(a.type) ? Quoted(StrTrimBlanks(answer, kTrimRight)) : trimmed);
+        condition = StrJoin(condition, "&&", part);
+      }
+    }
+  }
+  ScreenClose(instance);
+  if (before != kNoScreen && before != instance) {
+    ScreenSelect(before < instance ? before : static_cast<uint16_t>(before - 1));
+  }
+  if (out.key == kKeyCodeCtrlEnd) {
+    out.key = kKeyCodeEnter;
+    SysVarSet(kSysLastKey, kKeyCodeEnter);
+  }
+  if (out.status == kOk) {
+    DynSet(kDynMessages, kSlotAcceptValues, values);
+    DynSet(kDynMessages, kSlotAcceptCondition, condition);
+    StrSlice kept[] = {values, condition};
+    StackMoveDownMany(mark, {&kept[0], &kept[1]});
+    out.values = kept[0];
+    out.condition = kept[1];
+  } else {
+    StackRelease(mark);
+  }
+  return out;
+}
+
+AcceptResult AcceptRun(StrSlice caption, StrSlice spec, bool collect) {
+  const WinHandle top = WinTop();
+  const int16_t edited = SysVarGet(kSysCurEdFld);
+  AcceptResult out;
+  out.status = AcceptBuild(caption, spec, kAcceptAutoSize, kNoWin, nullptr);
+  if (out.status != kOk) {
+    SysVarSet(kSysCurEdFld, edited);
+    return out;
+  }
+  const uint16_t instance = ScreenCounts(kCountCurrentInst);
+  const WinHandle win = WinTop();
+  WinShow(0xFFFF);
+  RunLoop(win);
+  if (WindowExists(win) && WinSlotOf(win) != nullptr) {
+    // The input ran out with the dialog still open: a cancel.
+    SysVarSet(kSysLastKey, kKeyCodeEscape);
+    WinClose(win);
+  }
+  if (top != kNoWin && WindowExists(top)) {
+    WindowEnable(top, true);
+    WindowFocusSet(top);
+  }
+  out.key = static_cast<uint16_t>(SysVarGet(kSysLastKey));
+  if (collect || out.key != kKeyCodeEnter) out = AcceptResults(spec, out.key, instance);
+  SysVarSet(kSysCurEdFld, edited);
+  return out;
+}
+
+AcceptResult AcceptAskThen(StrSlice caption, StrSlice spec, AcceptContinuation then) {
+  AcceptResult r = AcceptRun(caption, spec, false);
+  if (r.status == kOk || r.status == kErrCancelled) {
+    const ErrCode rc = DynPush(kDynSpecStack, spec);
+    if (rc != kOk) {
+      r.status = rc;
+    } else if (then != nullptr) {
+      r.status = CodeOr(r.status, then(r.key));
+    }
+  }
+  return r;
+}
+
+AcceptResult AcceptCollect(StrSlice spec) {
+  const uint16_t next = static_cast<uint16_t>(ScreenCounts(kCountCurrentInst) + 1);
+  return AcceptResults(spec, static_cast<uint16_t>(SysVarGet(kSysLastKey)), next);
+}
+
+ErrCode CheckListEdit(StrSlice caption, StrSlice labels, uint16_t var) {
+  StackFrame frame;
+  const uint16_t count = ListCount(labels, ',');
+  if (labels.len == 0 || count == 0) return kErrCancelled;
+  const auto bits = static_cast<uint16_t>(SysVarGet(var));
+  StrSlice spec;
+  for (uint16_t i = 1; i <= count; ++i) {
+    const StrSlice label = StrUnquote(StrTrimBlanks(ListItem(labels, ',', i)));
+    const StrSlice field = StrFormat(static_cast<uint16_t>(label.len + 16), "'%s:':'L1'::%s",
+                                     StrCString(label), (bits >> (i - 1)) & 1 ? "1" : "0");
+    spec = StrJoin(spec, ",", field);
+  }
+  if (!spec.ok()) return StrErr(spec);
+  const AcceptResult r = AcceptAsk(caption, spec);
+  if (r.status != kOk) return r.status;
+  for (uint16_t i = 1; i <= count; ++i) {
+    const bool on = StrToInt(StrUnquote(StrTrimBlanks(ListItem(r.values, ',', i)))) != 0;
+    SysVarSetBits(var, static_cast<uint16_t>(1u << (i - 1)), on);
+  }
+  return kOk;
+}
+
+}  // namespace gestor

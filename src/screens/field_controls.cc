@@ -1,0 +1,204 @@
+// The controls of a screen (see the header).
+#include "screens/field_controls.h"
+
+#include <string>
+
+#include "expr/formats.h"
+#include "expr/variables.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/str_stack.h"
+#include "screens/key_map.h"
+#include "screens/screen_def.h"
+#include "screens/window_manager.h"
+#include "shell/fonts.h"
+
+namespace gestor {
+
+namespace {
+
+constexpr uint16_t kDynLabelQueue = 38;
+constexpr uint16_t kDynCaptured = 30;
+constexpr char kCaptureStart = 29;
+constexpr ErrCode kAlarm = kErrBadData;
+
+struct ControlState {
+  // The procedures the classes gave their controls before ours.
+  WinProc edit = nullptr;
+  WinProc button = nullptr;
+  bool capturing = false;
+  std::string captured;
+};
+
+ControlState g_ctl;
+
+WinProc& OldProc(WinHandle win) {
+  const WinData* w = WindowData(win);
+  return w != nullptr && w->kind == WinKind::kEdit ? g_ctl.edit : g_ctl.button;
+}
+
+intptr_t PassOn(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  return WindowProcCall(OldProc(win), win, msg, wparam, lparam);
+}
+
+uint8_t KeyCodeOfMessage(uintptr_t key) {
+  return KeyCodeOf(static_cast<uint16_t>(key), KeyDown(kKeyShift), KeyDown(kKeyControl));
+}
+
+uint16_t EscapeAction() { return KeyAction(SysVarGet(kSysKeyMap), kKeyCodeEscape); }
+
+bool Numeric(uint8_t type) {
+  for (const char* t = "NL123456789"; *t != 0; t++) {
+    if (*t == type) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t FieldControlWidth(int32_t w) {
+  const int32_t cw = CellsWidth(1);
+  const int32_t less = (w % 10 < 6 ? w / 10 - 1 : w / 10) * (cw / 2);
+  const int32_t px = w * cw - less;
+  return px < 15 ? 15 : px;
+}
+
+void ControlProcReplace(WinHandle control, WinProc proc) {
+  if (SysVarTest(kSysCompat, kCompatPlainControls)) return;
+  WinProc old = WindowProcSet(control, proc);
+  if (old == nullptr || old == proc) return;
+  OldProc(control) = old;
+}
+
+ErrCode FieldControlsCreate(uint16_t first, uint16_t last) {
+  StackFrame frame;
+  ScreenDef* def = ScreenDefCurrent();
+  const ScreenInstance* inst = ScreenInstCurrent();
+  if (def == nullptr) return kErrScreenStruct;
+  const WinHandle win = inst != nullptr && inst->window != kNoWin ? inst->window : WinTop();
+  const int32_t cw = CellsWidth(1);
+  for (uint16_t n = first; n <= last && n <= def->field_count; n++) {
+    ScreenField& f = def->fields[n - 1];
+    if (f.edit_order == kEditHidden) continue;
+    int32_t x = ColumnX(f.column) - cw / 4;
+    if (x < 1) x = 1;
+    const int32_t y = RowY(f.row);
+    const auto id = static_cast<uint16_t>(kFieldIdBase + n);
+    WinHandle control;
+    if (f.type == 'L' && SysVarTest(kSysAuxStat, kAuxStatCheckBoxes)) {
+      control = WindowCreate(0, kClassButton, u"", kCheckStyle, x, y, FieldControlWidth(f.shown_width + 4),
+                             RowsHeight(1), win, id);
+      if (control != kNoWin) ControlProcReplace(control, CheckControlProc);
+    } else {
+      uint32_t style = kEditStyle;
+      if (f.edit_order == 0 || n == def->begin_field) style |= kEditReadOnly;
+      if (f.type == 'P') {
+        style |= kEditPassword;
+        f.type = 'A';
+      }
+      if (Numeric(f.type)) style |= kEditRight;
+      control = WindowCreate(kExStyleClientEdge, kClassEdit, u"", style, x, y,
+                             FieldControlWidth(f.shown_width), RowsHeight(1), win, id);
+      if (control != kNoWin) {
+        MsgSend(control, kEditLimitText, f.width, 0);
+        ControlProcReplace(control, EditControlProc);
+      }
+    }
+    if (control == kNoWin) return kErrWinControl;
+    WindowFontSet(control, kFontCurrent);
+  }
+  return kOk;
+}
+
+ErrCode ScreenSetWin(uint8_t flags) {
+  ScreenDef* def = ScreenDefCurrent();
+  if (def == nullptr) return kErrScreenStruct;
+  def->window_flags = flags;
+  if (flags & 1) {
+    DynTruncate(kDynLabelQueue, 0);
+    return kOk;
+  }
+  if (def->bounds_first == 0) return FieldControlsCreate(1, def->field_count);
+  ErrCode rc = kOk;
+  if (def->bounds_first > 1) rc = FieldControlsCreate(1, static_cast<uint16_t>(def->bounds_first - 1));
+  if (rc == kOk) rc = FieldControlsCreate(static_cast<uint16_t>(def->bounds_last + 1), def->field_count);
+  return rc;
+}
+
+intptr_t EditControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  switch (msg) {
+    case kMsgSetFocus:
+      if (DispatchAction(win, kWinActWinFocused) == kAlarm) return 0;
+      break;
+    case kMsgKillFocus:
+      DispatchAction(win, kWinActFocusLost);
+      break;
+    case kMsgKeyDown: {
+      const uint8_t code = KeyCodeOfMessage(wparam);
+      SysVarSet(kSysLastKey, code);
+      if (code == kKeyCodeOther) break;
+      const uint16_t action = KeyAction(SysVarGet(kSysKeyMap), code);
+      if (action != 0) DispatchAction(win, action);
+      return 0;
+    }
+    case kMsgChar:
+      if (wparam == static_cast<uintptr_t>(kCaptureStart)) {
+        g_ctl.capturing = true;
+        g_ctl.captured.clear();
+        return 0;
+      }
+      if (g_ctl.capturing) {
+        if (wparam < 32) {
+          g_ctl.capturing = false;
+          DynPush(kDynCaptured, StrOf(g_ctl.captured));
+          DispatchAction(win, kWinActTextCaptured);
+          return 0;
+        }
+        g_ctl.captured += static_cast<char>(wparam);
+      }
+      break;
+    case kMsgPlatformNote:
+      return DispatchAction(win, kWinActNotify);
+    default:
+      break;
+  }
+  return PassOn(win, msg, wparam, lparam);
+}
+
+intptr_t CheckControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (msg == kMsgKillFocus) {
+    DispatchAction(win, kWinActFocusLost);
+  } else if (msg == kMsgKeyDown) {
+    const uint8_t code = KeyCodeOfMessage(wparam);
+    if (code == kKeyCodeEnter || code == kKeyCodeEscape || code == kKeyCodeBackTab ||
+        code == kKeyCodeTab) {
+      SysVarSet(kSysLastKey, code);
+      DispatchAction(win, EscapeAction());
+      return 0;
+    }
+  }
+  if ((msg == kMsgKeyDown && wparam == kKeySpace) || msg == kMsgLButtonDown) {
+    StackFrame frame;
+    const bool ticked = MsgSend(win, kButtonGetCheck, 0, 0) != 0;
+    MsgSend(win, kButtonSetCheck, ticked ? 0 : 1, 0);
+    WindowSetText(win, ticked ? u"" : StrWide(StoredToShown('L', "1", 1)));
+  }
+  return PassOn(win, msg, wparam, lparam);
+}
+
+intptr_t OkControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (msg == kMsgKeyDown) {
+    const uint8_t code = KeyCodeOfMessage(wparam);
+    if (code == kKeyCodeEnter) {
+      MsgSend(WindowParent(win), kMsgCommand, CommandParam(3100, kNotifyClicked),
+              static_cast<intptr_t>(win));
+      return 0;
+    }
+    if (code == kKeyCodeEscape) {
+      DispatchAction(WindowParent(win), EscapeAction());
+      return 0;
+    }
+  }
+  return PassOn(win, msg, wparam, lparam);
+}
+
+}  // namespace gestor

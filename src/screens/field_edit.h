@@ -1,0 +1,84 @@
+// Field editing and screen actions: computing field values (from the record,
+// from assignment expressions or nothing), putting them into the value
+// buffer, the controls and the record, the follow-up and dependents cascade,
+// the edit order and the validation alarms, the handler chain and the
+// default actions of screen windows, the confirm and cancel statements, the
+// value-buffer regions and the opening of a screen in the top window.
+//
+// Everything works on the current screen instance (screen_def.h); texts
+// given out are pushed on StrStack (callers bracket them with a StackFrame).
+// FieldEditConnect registers the window manager's seams; it runs at start-up
+// after ScreensInit.
+#pragma once
+
+#include <cstdint>
+
+#include "data/dictionary.h"
+#include "runtime/err_codes.h"
+#include "runtime/str_slice.h"
+#include "screens/screen_def.h"
+
+namespace gestor {
+
+// Value modes (the field flags of screen_def.h, plus these).
+inline constexpr uint16_t kModeForce = 128;
+inline constexpr uint16_t kModePrevious = 512;
+inline constexpr uint16_t kModeRedisplay = 0;
+inline constexpr uint16_t kModeLoad = 6;
+inline constexpr uint16_t kModeEdit = 116;
+inline constexpr uint16_t kModeEditLoad = 118;
+
+// Action results.
+inline constexpr ErrCode kActComplete = 64;   // the form is complete: confirm
+
+// Registers default_action, field_focus, field_store and first_field with
+// the window manager.
+void FieldEditConnect();
+
+// The value of field n for a mode (pushed), or an error slice (message
+// 0017 with the field number and the failing text goes to the incidents).
+StrSlice FieldValue(uint16_t mode, uint16_t n);
+// Shows, stores and cascades `text` in field n as the mode says.
+ErrCode FieldPut(uint16_t mode, uint16_t n, StrSlice text);
+// FieldValue then FieldPut for every field of the list; the first error.
+ErrCode FieldsPut(uint16_t mode, const FieldList& list);
+ErrCode FieldsRecompute(uint16_t mode, uint16_t first, uint16_t last);
+// The follow-up of field n and (mode bit 64) its dependents.
+ErrCode FieldCascade(uint16_t mode, uint16_t n);
+// The next (+1) or previous (-1) field of c in edit order; kNoField
+// (dictionary.h) when there is none.
+uint16_t FieldNext(uint16_t c, int step);
+// Moves the current field to n unless the alarm of the current field
+// holds it (then action 30 runs and 126 is given).
+ErrCode FieldFocus(uint16_t n);
+// 0, 126 (alarm; its message in the incidents) or the evaluation's error.
+ErrCode FieldAlarm(uint16_t n);
+// Stores the text of field control `id` (2000..2999) into its field.
+ErrCode FieldFromControl(uint16_t id);
+// Stores the focused field control's text (leaving the field).
+ErrCode FieldLeave();
+
+// The handler chain of the current instance's window.
+ErrCode ScreenAction(uint16_t action);
+// The default actions on the current field.
+ErrCode ScreenDefaultAction(uint16_t action);
+// The default window handler (dialogs and screens without an owner):
+// ScreenActionWinDefault first, then ScreenWindowAction.
+ErrCode DefaultWindowHandler(uint16_t action, intptr_t data);
+// The default window handler's own table (after ScreenActionWinDefault).
+ErrCode ScreenWindowAction(uint16_t action);
+// A service kept as a window's handler data: it decides the confirm and
+// cancel results.
+using ConfirmService = ErrCode (*)(uint16_t action);
+ErrCode ScreenConfirmCancel(uint16_t action);
+// SET$ element e (1 opening, 2 after a record is read).
+ErrCode ScreenSetStatements(uint16_t e);
+// "SCRBACK=VAR$": saves the current values into VAR$ or restores them
+// from it into the previous values; other statements do nothing.
+ErrCode ScreenBack(StrSlice statement, bool save);
+// Value-buffer region operation (region 8..64 + operation 0..7).
+uint16_t ScreenRegion(uint16_t code);
+// Opens a screen from a screen call in the top window and prepares it.
+ErrCode ScreenWindowOpen(StrSlice call, uint16_t options);
+
+}  // namespace gestor

@@ -1,0 +1,330 @@
+// Window parameter texts, definition-file sections and the process window.
+#include "screens/params.h"
+
+#include <cassert>
+#include <memory>
+#include <type_traits>
+
+#include "data/streams.h"
+#include "expr/builtins.h"
+#include "expr/evaluator.h"
+#include "expr/fixed_num.h"
+#include "expr/variables.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
+#include "runtime/hooks.h"
+#include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
+#include "screens/screen_def.h"
+#include "screens/screen_load.h"
+#include "shell/environment.h"
+#include "shell/folders.h"
+
+namespace gestor {
+
+namespace {
+
+// The seven name lists, from the highest base down; a number picks the first
+// list whose base is not above it.
+struct ParamList {
+  uint16_t base;
+  const char* names;
+};
+constexpr ParamList kParamLists[] = {
+    {100, "ACCEPT_PRC%,WINNAME$,PROG_MODE$,PARM_FILE$,PARM_FILE_WRITE$,SOURCEFILE%,IMP_MODE%,"
+          "RD_EXP$,WR_EXP$,EOT_EXP$,RD_COND$,TARGET$,LOAD_IMPORT$,MNU_IMPORT$,AUTO_IMPORT$,"
+          "STRUCT$"},
+    {90, "DEVICE$,DOCNAME$,ACBOUND$,INDEX%,LIMITS$,AUXLOAD$,RESET$,STEPS$,PRCNAME$"},
+    {70, "ATEND$,BRKEND$,BREAK$,COND$,MAXLINE%,LINESTEP%,TOTALBASE%,CONTINUE%,EXTRASTEP%,"
+         "TITLE$,WD"},
+    {50, "FD$,ALARM$,ASSIGN$,LNASSIGN$,FILEDEF$,PERFORM$,UPDFIELDS$,WIDTHS$,TYPES$,WINDOWS$,"
+         "CLEAR$,ON_CONFIRM$,ON_CANCEL$,USR_COND$,IK$(1),IK$(2),IK$(3)"},
+    {30, "NUMCAB$,WRITECAB0$,WRITECABS$,WRITELINS$,FITCLC$,FTCLC$,READCABS$,READLINS$,LNINS$,"
+         "LNDEL$,ALARMLINS$,BOUNDS$,DOCTYPETXT$,MODE$,FASTFIND$,FLDUPDATE$,BEGINFLD%,MAXLIN%"},
+    {10, "SCREENSIZE$,SET$,OPEN$,EDIT$,NOEDIT$,WRITE$,DOC$,DOCSETS$,HELP$,SAVED$,HIDDEN$,"
+         "RELOPT%,UNICNDX%,AUTONDX%,KEYMAP%,SCANDEF$,SCANWIN$,SCANSET$,VOIDMODE%"},
+    {0, "MODULES$,MENU$,CALLER$,SUBMENU$,LOAD$,EXEC$,COUNTER$,MAX_IDS_ATTR%,STATMSG$"},
+};
+
+// DynStrings group 9 slot 8: the prefixes that _AUX selects.
+constexpr uint16_t kSlotAuxPrefixes = 8;
+// Longest definition-file line the section reader takes.
+constexpr uint16_t kSectionLineMax = 0xFFFF;
+
+struct ParamsState {
+  AcceptRunner accept = nullptr;
+};
+ParamsState g_params;
+
+bool HasChar(StrSlice s, char c) { return StrFindChar(s, 0, c, true) != kNotFound; }
+
+// Key and text layout of a line kind: key start, key width, text start and
+// characters not counted in the text.
+struct LineLayout {
+  uint16_t key_start, key_width, text_start, removed;
+};
+LineLayout LayoutOf(uint16_t kind) {
+  switch (kind) {
+    case kLineParams: return {0, 2, 3, 3};
+    case kLineScreen: return {1, 2, 3, 4};
+    case kLineHelpLong: return {0, 4, 5, 5};
+    case kLineRelup: return {0, 2, 2, 2};
+    case kLineKey5: return {0, 5, 0, 0};
+    default: return {0, 0, 0, 0};
+  }
+}
+
+// The built-in dialog runner: the dialog module is not part of this build.
+ErrCode AcceptMissing(StrSlice, StrSlice, AcceptAnswer*) {
+  ErrNote(1, kModScreens, kErrFeatureRemoved, 0);
+  return IncidentAdd(kErrFeatureRemoved, "Accept", 1);
+}
+
+// Records a missing parameter as error 163 with its name as incident.
+ErrCode ParamMissing(uint16_t n) {
+  ErrNote(1, kModScreens, kErrData, 0);
+  return IncidentAdd(kErrData, ParamBaseName(n), 1);
+}
+
+static_assert(std::is_same_v<ProcessService, ProcRunner>, "kind 1 is the procedure runner");
+
+// Hook entries that hold process services.
+bool ProcessHook(uint8_t kind) {
+  return kind == kProcProcedure || (kind >= kProcParmFile && kind <= kProcSteps);
+}
+
+}  // namespace
+
+// --- Names and values ------------------------------------------------------------
+
+TextLoc KeyLocate(StrSlice text, StrSlice name) {
+  TextLoc loc;
+  if (!text.ok() || !name.ok() || name.len == 0) return loc;
+  const KeyHit hit = KeyFind(text, name, false);
+  if (hit.pos == kNotFound) return loc;
+  StrSlice value(text.text + hit.pos, hit.len);
+  if (!HasChar(name, '%')) value = StrUnquote(value);
+  return LocOf(text, value);
+}
+
+TextLoc ParamLocate(uint16_t n, StrSlice text) {
+  StackFrame frame;
+  const StrSlice name = ParamName(n);
+  TextLoc loc = KeyLocate(text, name);
+  if (!loc.found() && SysVarGet(kSysAux) != 0) {
+    const StrSlice bare = ParamBaseName(n);
+    if (bare.len != name.len) loc = KeyLocate(text, bare);
+  }
+  return loc;
+}
+
+StrSlice TextAt(StrSlice text, TextLoc loc) {
+  if (!loc.found() || loc.len == 0 || !text.ok() || loc.start + loc.len > text.len) return StrSlice();
+  return StrSlice(text.text + loc.start, loc.len);
+}
+
+TextLoc LocOf(StrSlice text, StrSlice view) {
+  assert(view.text >= text.text && view.text + view.len <= text.text + text.len);
+  return TextLoc{static_cast<uint16_t>(view.text - text.text), view.len};
+}
+
+StrSlice ParamBaseName(uint16_t n) {
+  for (const ParamList& list : kParamLists) {
+    if (n >= list.base) {
+      const uint16_t pos = static_cast<uint16_t>(n - list.base);
+      return pos == 0 ? StrSlice() : ListItem(StrOf(list.names), ',', pos);
+    }
+  }
+  return StrSlice();
+}
+
+StrSlice ParamName(uint16_t n) {
+  const StrSlice name = ParamBaseName(n);
+  const int16_t aux = SysVarGet(kSysAux);
+  if (aux <= 0 || name.len == 0) return name;
+  const StrSlice prefix =
+      StrTrimBlanks(ListItem(DynGet(kDynMessages, kSlotAuxPrefixes), ',', static_cast<uint16_t>(aux)));
+  if (prefix.len == 0) return name;
+  StackFrame frame;
+  return frame.Return(StrConcat(StrConcat(prefix, "."), name));
+}
+
+StrSlice ParamValue(uint16_t n, uint16_t element, StrSlice text) {
+  if (!text.ok()) return text;
+  const TextLoc loc = ParamLocate(n, text);
+  if (loc.found()) {
+    const StrSlice value = TextAt(text, loc);
+    if (element != kParamAll && element != 0xFFFF) return ListItem(value, ',', element);
+    return value;
+  }
+  StackFrame frame;
+  const StrSlice name = ParamName(n);
+  if (!name.ok()) return frame.Return(name);
+  if (name.len == 0 || HasChar(name, '(')) return StrSlice();
+  StrSlice plain = StrReplace(name, "%", "", true);
+  if (!plain.ok()) return frame.Return(plain);
+  return frame.Return(ExprText(plain));
+}
+
+int16_t ParamInt(StrSlice value) {
+  if (!value.ok() || value.len == 0) return 0;
+  StackFrame frame;
+  const ErrCode rc = ExprEval(value);
+  if (rc == 1) return StrToInt(StackTop());
+  if (rc != kOk) return 0;
+  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
+}
+
+int16_t ParamNumberIn(uint16_t n, uint16_t element, StrSlice text) {
+  StackFrame frame;
+  return ParamInt(ParamValue(n, element, text));
+}
+
+int16_t ParamNumber(uint16_t n, uint16_t element) {
+  StackFrame frame;
+  // A copy: evaluating may change DynStrings under a view.
+  return ParamNumberIn(n, element, StrCopy(DynLast(kDynDefParams)));
+}
+
+StrSlice ParamCurrent(uint16_t n, uint16_t element) {
+  return ParamValue(n, element, ScreenDefParams());
+}
+
+// --- Sections ------------------------------------------------------------------------
+
+SectionLine SectionLineSplit(StrSlice line, uint16_t kind) {
+  const LineLayout lay = LayoutOf(kind);
+  SectionLine out{0, StrSlice()};
+  if (lay.key_width != 0) {
+    char key[8];
+    const uint16_t have = line.len > lay.key_start ? static_cast<uint16_t>(line.len - lay.key_start) : 0;
+    const uint16_t width = have < lay.key_width ? have : lay.key_width;
+    for (uint16_t i = 0; i < width; i++) {
+      const char c = line.text[lay.key_start + i];
+      key[i] = c == ' ' ? '0' : c;
+    }
+    out.key = StrToInt(StrSlice(key, width));
+  }
+  if (line.len > lay.removed && line.len > lay.text_start) {
+    out.text = StrSlice(line.text + lay.text_start, static_cast<uint16_t>(line.len - lay.removed));
+  }
+  return out;
+}
+
+uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t group) {
+  if (!file.ok() || file.len == 0) return kSectionFail;
+  StackFrame frame;
+  uint16_t slot = StreamOpen(file, kStreamReadOnly | kStreamQuiet);
+  if (slot == kStreamFail && PathPart(file, kPartDrive | kPartFolder).len == 0) {
+    const StrSlice path = FolderSearch(EnvGet(kEnvDataFolders), file);
+    if (path.len != 0) slot = StreamOpen(path, kStreamReadOnly | kStreamQuiet);
+  }
+  if (slot == kStreamFail) return kSectionFail;
+  std::unique_ptr<char[]> buffer(new char[kSectionLineMax]);
+  uint16_t count = 0;
+  for (;;) {
+    const uint16_t n = StreamRead(slot, kStreamHere, kStreamLine, buffer.get(), kSectionLineMax);
+    if (n == kStreamFail) break;
+    const SectionLine line = SectionLineSplit(StrSlice(buffer.get(), n), kind);
+    if (line.key != static_cast<int16_t>(number)) continue;
+    if (DynPush(group, line.text) != kOk) {
+      count = kSectionFail;
+      break;
+    }
+    count++;
+  }
+  StreamClose(slot);
+  return count;
+}
+
+ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number) {
+  StackFrame frame;
+  const uint16_t before = DynCount(kDynFileLines);
+  const uint16_t count = SectionRead(file, kind, number, kDynFileLines);
+  if (count == kSectionFail) {
+    // The queue may hold lines of others: drop only what this read added.
+    while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
+    return kSectionFail;
+  }
+  StrSlice joined;
+  for (uint16_t i = 0; i < count && joined.ok(); i++) {
+    const StrSlice line = DynGet(kDynFileLines, before);
+    joined = i == 0 ? StrCopy(line) : StrConcat(StrConcat(joined, ":"), line);
+    DynDelete(kDynFileLines, before);
+  }
+  while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
+  if (!joined.ok()) return StrErr(joined);
+  return DynPush(kDynDefParams, joined);
+}
+
+uint16_t SectionInclude(StrSlice file, uint16_t n) {
+  for (uint16_t i = 0; i < n && DynCount(kDynFileLines) != 0; i++) DynPop(kDynFileLines);
+  return SectionRead(file, kLineWhole, 0, kDynFileLines);
+}
+
+// --- Definition files -----------------------------------------------------------------
+
+StrSlice DefFileName(StrSlice base, uint16_t kind) { return NameOfKind(base, kind); }
+
+StrSlice DefFolder() { return StrTrimBlanks(ListItem(EnvGet(kEnvDataFolders), ',', 1)); }
+
+StrSlice DefFilePath(StrSlice base, uint16_t kind) {
+  if (!base.ok() || base.len == 0) return base;
+  StackFrame frame;
+  return frame.Return(PathJoin(DefFolder(), DefFileName(base, kind)));
+}
+
+// --- Process window -------------------------------------------------------------------
+
+uint8_t ProcessKindOf(StrSlice params) {
+  StackFrame frame;
+  const int16_t prc = ParamInt(ParamValue(kParAcceptPrc, kParamAll, params));
+  if (prc != 0) return static_cast<uint8_t>(prc);
+  constexpr struct {
+    uint16_t param;
+    uint8_t kind;
+  } kByParam[] = {{kParSteps, kProcSteps},
+                  {kParPrcName, kProcPrcName},
+                  {kParDocName, kProcDocument},
+                  {kParParmFile, kProcParmFile}};
+  for (const auto& p : kByParam) {
+    const StrSlice v = ParamValue(p.param, kParamAll, params);
+    if (v.ok() && v.len != 0) return p.kind;
+  }
+  return kProcNone;
+}
+
+void AcceptRunnerSet(AcceptRunner runner) { g_params.accept = runner; }
+
+ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
+  StackFrame frame;
+  const ScreenCall screen = ScreenCallParse(call);
+  const uint16_t depth = DynCount(kDynDefParams);
+  ErrCode rc = SectionParams(DefFileName(screen.base, kDefParams), kLineParams, screen.number);
+  if (rc == kSectionFail) rc = DynPush(kDynDefParams, StrSlice());
+  if (rc != kOk) return rc;
+  const StrSlice params = StrCopy(DynLast(kDynDefParams));
+  const StrSlice spec = ParamValue(kParAcBound, kParamAll, params);
+  if (!spec.ok() || spec.len == 0) {
+    rc = ParamMissing(kParAcBound);
+  } else {
+    const StrSlice caption = ParamValue(kParWinName, kParamAll, params);
+    AcceptAnswer answer;
+    const AcceptRunner run = g_params.accept != nullptr ? g_params.accept : AcceptMissing;
+    rc = run(spec, caption.ok() ? caption : StrSlice(), &answer);
+    if (rc == kOk && answer.has_values) {
+      const uint8_t which = kind == kProcNone ? static_cast<uint8_t>(ParamNumber(kParAcceptPrc, kParamAll)) : kind;
+      if (which == 0) {
+        rc = ParamMissing(kParAcceptPrc);
+      } else if (ProcessHook(which)) {
+        if (auto service = HookGetAs<ProcessService>(which)) {
+          rc = service(answer.values, answer.condition, 0);
+        }
+      }
+    }
+  }
+  DynTruncate(kDynDefParams, depth);
+  return rc;
+}
+
+}  // namespace gestor

@@ -1,0 +1,108 @@
+// The real binary in a real terminal: tmux runs gestor on the default
+// application, keys go in with send-keys and capture-pane shows what a
+// person sees.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/run_gestor.h"
+
+namespace gestor::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class TerminalE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = "gestor-e2e-" + std::to_string(getpid());
+    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
+             fs::copy_options::recursive);
+  }
+  void TearDown() override { Shell("tmux kill-session -t " + session_ + " 2>/dev/null"); }
+
+  void Start() {
+    const std::string cmd = "cd " + run_.dir() + " && env -u GESTOR_DISPLAY TERM=xterm GESTOR_ROOT=" +
+                            run_.root() + " " + GESTOR_BINARY + " \"/DPATH:'korma'\"; echo EXIT:$? > " +
+                            run_.dir() + "/exit.txt; sleep 5";
+    Shell("tmux new-session -d -s " + session_ + " -x 80 -y 25 '" + Escape(cmd) + "'");
+  }
+  // Single quotes inside a single-quoted shell word.
+  static std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out;
+  }
+  std::string Screen() { return Shell("tmux capture-pane -p -t " + session_); }
+  void Keys(const std::string& keys) { Shell("tmux send-keys -t " + session_ + " " + keys); }
+
+  // The screen once it shows (or stops showing) `text`; gives up after a
+  // few seconds so a broken run fails instead of hanging the suite.
+  std::string WaitFor(const std::string& text, bool present = true) {
+    std::string s;
+    for (int i = 0; i < 100; i++) {
+      s = Screen();
+      if ((s.find(text) != std::string::npos) == present) return s;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return s;
+  }
+  std::string ExitLine() {
+    for (int i = 0; i < 100; i++) {
+      std::string e = run_.ReadFile("exit.txt");
+      if (!e.empty()) return e;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+  }
+
+  GestorRun run_;
+  std::string session_;
+};
+
+TEST_F(TerminalE2E, MenuAndMessageBoxAsAPersonSeesThem) {
+  ASSERT_FALSE(Shell("command -v tmux").empty()) << "tmux is needed (make deps installs it)";
+  Start();
+  std::string s = WaitFor("Gestion Korma");
+  ASSERT_NE(s.find("Clientes"), std::string::npos) << s;
+
+  // Into "Clientes", then its first item: record maintenance is not there
+  // yet, so the error box comes up over the menus.
+  Keys("Enter");
+  s = WaitFor("Fichero de clientes");
+  Keys("Enter");
+  s = WaitFor("FEATUREREMOVED");
+  ASSERT_NE(s.find("FEATUREREMOVED"), std::string::npos) << s;
+  EXPECT_NE(s.find("Aceptar"), std::string::npos) << s;
+
+  // Enter answers the box; the submenu is back.
+  Keys("Enter");
+  s = WaitFor("FEATUREREMOVED", false);
+  EXPECT_EQ(s.find("FEATUREREMOVED"), std::string::npos) << s;
+  EXPECT_NE(s.find("Fichero de clientes"), std::string::npos) << s;
+
+  // Escape closes the submenu and then the start menu: the run ends well.
+  Keys("Escape");
+  WaitFor("Fichero de clientes", false);
+  Keys("Escape");
+  EXPECT_EQ(ExitLine(), "EXIT:0\n");
+}
+
+}  // namespace
+}  // namespace gestor::e2e

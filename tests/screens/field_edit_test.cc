@@ -1,0 +1,319 @@
+// Field editing: values, the cascade, edit order, alarms, the default
+// actions, regions; and Accept dialogs driven by typed keys.
+#include "screens/field_edit.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/render.h"
+#include "platform/window.h"
+#include "runtime/messages.h"
+#include "screens/accept_dialog.h"
+#include "screens/accept_spec.h"
+#include "screens/field_controls.h"
+#include "screens/params.h"
+#include "screens/key_map.h"
+#include "screens/window_manager.h"
+#include "screens_fixture.h"
+#include "shell/fonts.h"
+
+namespace gestor {
+namespace {
+
+std::vector<std::string> g_shown;
+int RecordBox(StrSlice text, StrSlice, uint32_t) {
+  g_shown.push_back(text.str());
+  return kIdOk;
+}
+
+class FieldEditTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    WindowSystemInit();
+    WinManagerReset();
+    FontsReset();
+    FontAdd(26, 9, 1, "System");
+    WinBaseMetricsSet(40, 12);
+    WinScreensConnect();
+    ScreenFieldHookRegister();
+    FieldEditConnect();
+    g_shown.clear();
+    MsgBoxDriverSet(RecordBox);
+  }
+  void TearDown() override {
+    while (WinTop() != kNoWin) WinClose(WinTop());
+    while (ScreenInstCurrent() != nullptr) ScreenClose(0xFFFF);
+    MsgBoxDriverSet(nullptr);
+    WinManagerReset();
+    WindowSystemDone();
+    FontsReset();
+    ScreensTest::TearDown();
+  }
+
+  // A screen of the specification in a dialog window with its controls.
+  void Open(const char* spec) {
+    ASSERT_NE(WinCreate(kWinKindDialog, 0, "T", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
+    ASSERT_EQ(AcceptScreenBuild(StrOf(spec), 0), kOk);
+    ASSERT_EQ(ScreenSetWin(2), kOk);
+  }
+  static std::string Text(uint16_t n) {
+    StackFrame frame;
+    return Show(StrTrimBlanks(FieldText(n, kRegionCurrent)));
+  }
+  static std::string Control(uint16_t n) {
+    return NarrowText(WindowText(WindowChild(WinTop(), static_cast<uint16_t>(kFieldIdBase + n))));
+  }
+  static std::string Var(const char* name) {
+    StackFrame frame;
+    return Show(ExprText(StrOf(name)));
+  }
+  static void Type(const std::string& text) {
+    for (char c : text) InputPush(InputCharEvent(static_cast<uint8_t>(c)));
+  }
+  static void Key(uint16_t key, uint8_t mods = 0) { InputPush(InputKeyEvent(key, mods)); }
+};
+
+TEST_F(FieldEditTest, PutShowsStoresAndCascadesToDependents) {
+  Open("'A:':'N5','B:':'N5','C:':'N5' /FD$=\"_A#,_B#,_C#\":ASSIGN$=\",_A#*2,_B#+1\":"
+       "UPDFIELDS$=\"_B#,_C#,\"");
+  EXPECT_EQ(FieldPut(kModeEdit, 1, "3"), kOk);
+  EXPECT_EQ(Text(1), "3");
+  EXPECT_EQ(Control(1), "    3");   // numbers are shown right-aligned
+  EXPECT_EQ(Text(2), "6");
+  EXPECT_EQ(Text(3), "7");   // through the closure of dependents
+  EXPECT_EQ(Control(3), "    7");
+
+  // The same text again without force: nothing is stored or cascaded.
+  ASSERT_EQ(FieldPut(kModeRedisplay, 3, "50"), kOk);
+  EXPECT_EQ(FieldPut(kModeEdit, 1, "3"), kOk);
+  EXPECT_EQ(Text(3), "50");
+  // With force it cascades again.
+  EXPECT_EQ(FieldPut(kModeEdit | kModeForce, 1, "3"), kOk);
+  EXPECT_EQ(Text(3), "7");
+
+  StackFrame frame;
+  EXPECT_EQ(Show(StrTrimBlanks(FieldValue(kModeLoad, 2))), "6");
+  EXPECT_EQ(Show(StrTrimBlanks(FieldValue(kModeRedisplay, 3))), "7");
+  EXPECT_EQ(StrErr(FieldValue(kModeLoad, 9)), kErrDataOutBound);
+}
+
+TEST_F(FieldEditTest, SelfDependentAssignmentAddsInBothPasses) {
+  Open("'X:':'N5' /FD$=\"_X#\":ASSIGN$=\"_X#+1\":UPDFIELDS$=\"_X#\"");
+  EXPECT_EQ(FieldPut(kModeEdit, 1, "1"), kOk);
+  EXPECT_EQ(Text(1), "3");
+}
+
+TEST_F(FieldEditTest, FailingAssignmentReportsFieldAndExpression) {
+  Open("'A:':'N5','B:':'N5' /FD$=\"_A#,_B#\":ASSIGN$=\",'a'*2\":UPDFIELDS$=\"_B#\"");
+  IncidentClear();
+  const ErrCode rc = FieldPut(kModeEdit, 1, "2");
+  EXPECT_GE(rc, kErrTypes);
+  const std::string incident = Show(IncidentText());
+  EXPECT_NE(incident.find("'a'*2"), std::string::npos) << incident;
+  EXPECT_NE(incident.find("2"), std::string::npos) << incident;
+}
+
+TEST_F(FieldEditTest, EditOrderWrapsInsideTheLineBlockOnly) {
+  Open("'A:':'A2','B:':'A2','C:':'A2','D:':'A2' /FD$=\"_A$,_B$,_C$,_D$\":BOUNDS$=\"_B$,_C$\"");
+  SysVarSetBits(kSysScrStat, 16, false);
+  EXPECT_EQ(FieldNext(0, 1), 1);
+  EXPECT_EQ(FieldNext(1, 1), 2);
+  EXPECT_EQ(FieldNext(2, 1), 3);
+  EXPECT_FALSE(SysVarTest(kSysScrStat, 16));
+  EXPECT_EQ(FieldNext(3, 1), 2);   // wraps
+  EXPECT_TRUE(SysVarTest(kSysScrStat, 16));
+  EXPECT_EQ(FieldNext(2, -1), 3);
+  EXPECT_EQ(FieldNext(4, 1), kNoField);
+  EXPECT_EQ(FieldNext(1, -1), kNoField);
+  EXPECT_EQ(FieldNext(77, 1), kNoField);
+}
+
+TEST_F(FieldEditTest, AlarmHoldsTheFocusAndShowsDatosIncorrectos) {
+  Open("'A:':'N3','B:':'N3','C:':'N3' /FD$=\"_A#,_B#,_C#\":ALARM$=\"_A#>0,,_C#<10\"");
+  ScreenInstance* inst = ScreenInstCurrent();
+  EXPECT_EQ(FieldAlarm(2), kOk);   // an empty alarm never holds
+  EXPECT_EQ(FieldAlarm(1), kErrBadData);
+  inst->current_field = 1;
+  EXPECT_EQ(FieldFocus(2), kErrBadData);
+  EXPECT_EQ(inst->current_field, 1);
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_NE(g_shown[0].find("Datos incorrectos"), std::string::npos) << g_shown[0];
+
+  ASSERT_EQ(FieldPut(kModeEdit, 1, "5"), kOk);
+  EXPECT_EQ(FieldFocus(2), kOk);
+  EXPECT_EQ(inst->current_field, 2);
+  EXPECT_EQ(SysVarGet(kSysCurEdFld), 2);
+  // Backwards the alarm is not asked.
+  inst->current_field = 3;
+  ASSERT_EQ(FieldPut(kModeEdit, 3, "50"), kOk);
+  EXPECT_EQ(FieldFocus(1), kOk);
+
+  // Tab on the last field: a failing alarm keeps it, a passing one completes.
+  inst->current_field = 3;
+  g_shown.clear();
+  EXPECT_EQ(ScreenDefaultAction(kWinActNextField), kOk);
+  EXPECT_EQ(g_shown.size(), 1u);
+  ASSERT_EQ(FieldPut(kModeEdit, 3, "5"), kOk);
+  EXPECT_EQ(ScreenDefaultAction(kWinActNextField), kActComplete);
+  EXPECT_EQ(ScreenDefaultAction(kWinActPrevField), kOk);
+  EXPECT_EQ(inst->current_field, 2);
+  EXPECT_EQ(ScreenDefaultAction(77), kErrData);
+}
+
+TEST_F(FieldEditTest, UndoPutsThePreviousValueBack) {
+  Open("'A:':'A5' /FD$=\"_A$\"");
+  ASSERT_EQ(FieldPut(kModeEdit, 1, "old"), kOk);
+  ASSERT_EQ(ScreenRegion(16 + 6), kOk);   // current values -> previous
+  ASSERT_EQ(FieldPut(kModeEdit, 1, "new"), kOk);
+  ScreenInstCurrent()->current_field = 1;
+  EXPECT_EQ(ScreenDefaultAction(kWinActUndoField), kOk);
+  EXPECT_EQ(Text(1), "old");
+  EXPECT_EQ(Control(1), "old");
+}
+
+TEST_F(FieldEditTest, RegionsPushPopAndScreenBack) {
+  Open("'A:':'A4','B:':'A4' /FD$=\"_A$,_B$\"");
+  ASSERT_EQ(FieldPut(kModeEdit, 1, "abcd"), kOk);
+  EXPECT_EQ(ScreenRegion(8 + 0), kOk);   // mark
+  EXPECT_EQ(ScreenRegion(8 + 2), kOk);   // push current values
+  ASSERT_EQ(FieldPut(kModeEdit, 1, "zz"), kOk);
+  EXPECT_EQ(ScreenRegion(8 + 3), kOk);   // pop into current values
+  EXPECT_EQ(Text(1), "abcd");
+  EXPECT_EQ(ScreenRegion(8 + 1), kOk);   // down to the mark
+  EXPECT_EQ(DynCount(32), 0);
+  EXPECT_EQ(ScreenRegion(8 + 7), 0xFFFF);
+
+  // SCRBACK saves the current values and restores them as previous ones.
+  EXPECT_EQ(ScreenBack("SCRBACK=SV$", true), kOk);
+  EXPECT_EQ(Var("SV$"), "abcd    ");
+  EXPECT_EQ(ScreenBack("OTHER=SV$", true), kOk);
+  Run("SV$='1234'");   // shorter than the total width: nothing changes
+  EXPECT_EQ(ScreenBack("SCRBACK=SV$", false), kOk);
+  {
+    StackFrame frame;
+    EXPECT_EQ(Show(FieldText(1, kRegionPrevious)), "    ");
+  }
+  Run("SV$='wxyz1234'");
+  EXPECT_EQ(ScreenBack("SCRBACK=SV$", false), kOk);
+  StackFrame frame;
+  EXPECT_EQ(Show(FieldText(1, kRegionPrevious)), "wxyz");
+  EXPECT_EQ(Show(FieldText(2, kRegionPrevious)), "1234");
+}
+
+TEST_F(FieldEditTest, ConfirmAndCancelRunTheirStatements) {
+  Open("'A:':'A4' /FD$=\"_A$\":ON_CANCEL$=\"GONE#=1\":ON_CONFIRM$=\"SCRBACK=KEPT$\"");
+  ASSERT_EQ(FieldPut(kModeEdit, 1, "ab"), kOk);
+  SysVarSet(kSysLastKey, kKeyCodeTab);
+  EXPECT_EQ(ScreenConfirmCancel(static_cast<uint16_t>(100 << 8 | kWinActToolbar)), 24);
+  EXPECT_EQ(SysVarGet(kSysLastKey), 0);
+  EXPECT_EQ(Var("KEPT$"), "ab  ");
+  EXPECT_EQ(ScreenConfirmCancel(kWinActClosing), 4);
+  EXPECT_EQ(Var("GONE#"), "1");
+
+  // Closing after Escape keeps 3, after Enter 0.
+  SysVarSet(kSysLastKey, 7);
+  EXPECT_EQ(ScreenWindowAction(kWinActClosing), 4);
+  EXPECT_EQ(SysVarGet(kSysLastKey), kKeyCodeEscape);
+  SysVarSet(kSysLastKey, kKeyCodeEnter);
+  ScreenWindowAction(kWinActClosing);
+  EXPECT_EQ(SysVarGet(kSysLastKey), kKeyCodeEnter);
+}
+
+// --- Accept dialogs --------------------------------------------------------------------------
+
+TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
+  // A window below the dialogs, as the menu is in a run (closing the last
+  // window would end the run loop).
+  const WinHandle base = WinCreate(kWinKindScreen, 0, "Base", 0, 0xFFFF, 0xFFFF, nullptr);
+  const char* spec = "'Nombre:':'A10':N$,'Edad:':'N3':E#";
+  Type("Ana");
+  Key(kKeyTab);
+  Type("42");
+  Key(kKeyEnter);
+  StackFrame frame;
+  const AcceptResult r = AcceptAsk("Datos", StrOf(spec));
+  EXPECT_EQ(r.status, kOk);
+  EXPECT_EQ(r.key, kKeyCodeEnter);
+  // Numbers keep their alignment; texts are assigned as the field holds
+  // them and trimmed in the values list.
+  EXPECT_EQ(Show(r.values), "'Ana',' 42'");
+  EXPECT_EQ(Var("N$"), "Ana       ");
+  EXPECT_EQ(Var("E#"), "42");
+  EXPECT_EQ(WinTop(), base);
+  EXPECT_EQ(ScreenInstCurrent(), nullptr);
+
+  // The same dialog again shows the answers as defaults.
+  Key(kKeyEnter);
+  Key(kKeyEnter);
+  const AcceptResult again = AcceptAsk("Datos", StrOf(spec));
+  EXPECT_EQ(again.status, kOk);
+  EXPECT_EQ(Show(again.values), "'Ana',' 42'");
+
+  // Escape: cancelled; nothing assigned, the remembered answers stay.
+  Run("N$='x'");
+  Type("Luis");
+  Key(kKeyEscape);
+  const AcceptResult cancel = AcceptAsk("Datos", StrOf(spec));
+  EXPECT_EQ(cancel.status, kErrCancelled);
+  EXPECT_EQ(Var("N$"), "x");
+  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptValues)), "'Ana',' 42'");
+}
+
+TEST_F(FieldEditTest, AcceptConditionQuotesAndCtrlEnd) {
+  ASSERT_NE(WinCreate(kWinKindScreen, 0, "Base", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
+  const char* spec = "'Cod:':'A6':C$==,'Max:':'N4':M#<=,'Zona:':'A4':Z$==";
+  Type("O'Hara");
+  Key(kKeyTab);
+  Type("12");
+  Key(kKeyEnd, kModControl);
+  StackFrame frame;
+  const AcceptResult r = AcceptAsk("", StrOf(spec));
+  EXPECT_EQ(r.status, kOk);
+  EXPECT_EQ(r.key, 0);
+  EXPECT_EQ(SysVarGet(kSysLastKey), 0);
+  EXPECT_EQ(Show(r.values), "\"O'Hara\",'  12',''");
+  // The empty comparison adds nothing.
+  EXPECT_EQ(Show(r.condition), "C$==\"O'Hara\"&&M#<=12");
+  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptCondition)), Show(r.condition));
+
+  // Both kinds of quotes cannot be returned.
+  Run("Q$=\"a'b\"+'\"'");
+  Key(kKeyEnter);
+  const AcceptResult bad = AcceptAsk("", "'T:':'A6':T$:Q$");
+  EXPECT_EQ(bad.status, kErrData);
+}
+
+TEST_F(FieldEditTest, AcceptDefaultsAreEvaluated) {
+  Run("BASE#=20");
+  Key(kKeyEnter);
+  Key(kKeyEnter);
+  StackFrame frame;
+  const AcceptResult r = AcceptAsk("", "'Desde:':'N4':D#:BASE#+1,'Texto:':'A5':T$:'ab'");
+  EXPECT_EQ(r.status, kOk);
+  EXPECT_EQ(Show(r.values), "'  21','ab'");
+  EXPECT_EQ(Var("D#"), "21");
+}
+
+TEST_F(FieldEditTest, CheckListEditsBits) {
+  SysVarSet(kSysAux, 5);
+  for (int i = 0; i < 3; i++) Key(kKeyEnter);
+  EXPECT_EQ(CheckListEdit("Opciones", "A,B,C", kSysAux), kOk);
+  EXPECT_EQ(SysVarGet(kSysAux), 5);
+  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptValues)).substr(0, 3), "'1'");
+  EXPECT_EQ(CheckListEdit("Opciones", "", kSysAux), kErrCancelled);
+}
+
+TEST_F(FieldEditTest, ProcessWindowAsksThroughTheDialog) {
+  AcceptConnect();
+  WriteApp("PRC.PPN", {"01 ACBOUND$=\"'Hasta:':'A4':H$\":WINNAME$=\"Limites\":ACCEPT_PRC%=9"});
+  Type("zz");
+  Key(kKeyEnter);
+  // Kind 9 has no service: the answers are taken and nothing else runs.
+  EXPECT_EQ(ProcessWindow("PRC,1", kProcNone), kOk);
+  EXPECT_EQ(Var("H$"), "zz  ");
+  AcceptRunnerSet(nullptr);
+}
+
+}  // namespace
+}  // namespace gestor
