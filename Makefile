@@ -4,8 +4,9 @@
 #   make bench  build and run the benchmarks
 
 PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev tmux
-BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev liblua5.4-dev
+BENCH_PACKAGES := pkg-config libsqlite3-dev liblua5.4-dev
 CMAKE_FLAGS    ?=
+BENCH_ARGS     ?=
 JOBS           ?= 2
 
 .PHONY: run test bench deps bench-deps clean
@@ -49,7 +50,7 @@ test: deps build/test/build.ninja
 bench: bench-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGESTOR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build/bench -j $(JOBS) --target gestor_bench gestor
-	./build/bench/gestor_bench
+	./build/bench/gestor_bench $(BENCH_ARGS)
 
 clean:
 	rm -rf build

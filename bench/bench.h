@@ -1,0 +1,37 @@
+// The workload groups of the side-by-side benchmark and what they share: a
+// private temporary folder and a check that stops the run on a wrong
+// result (a benchmark that measures a failure measures nothing).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gestor::bench {
+
+struct Options {
+  std::string dir;             // private temporary folder of the run
+  uint32_t records = 0;        // record count of one record-store pass
+  int reps = 3;                // repetitions of each timed body
+  int evaluations = 1000000;   // evaluations of each expression workload
+};
+
+// Record store against SQLite on `opt.records` records.
+void RunRecordBench(const Options& opt);
+// Expressions against Lua 5.4, each computation `opt.evaluations` times.
+void RunExprBench(const Options& opt);
+// The gestor binary started headless on a fixture application.
+void RunStartupBench(const Options& opt);
+
+// The peer process of the start-up workload: a Lua state that runs the
+// chunk in `file`; gives the exit status.
+int LuaSettingsMain(const char* file);
+
+// Prints the failure and ends the process with status 1 when `ok` is false.
+void Check(bool ok, const std::string& what);
+
+// Removes and recreates `path` (a folder).
+void FreshFolder(const std::string& path);
+// Copies every file of folder `from` into folder `to` (emptied first).
+void CopyFolder(const std::string& from, const std::string& to);
+
+}  // namespace gestor::bench
