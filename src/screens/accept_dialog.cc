@@ -16,6 +16,7 @@
 #include "screens/screen_def.h"
 #include "screens/window_manager.h"
 #include "screens/window_stack.h"
+#include "shell/app.h"
 
 namespace gestor {
 namespace {
@@ -24,6 +25,16 @@ constexpr uint16_t kDynSpecStack = 32;
 constexpr uint16_t kAuxStatDefaults = 64;
 constexpr int16_t kMinDialogCols = 25;
 constexpr int16_t kLeftMargin = 2;
+
+// The auxiliary windows built in.
+constexpr StrSlice kCalculator = "Calculator";
+constexpr StrSlice kCalculatorSpec =
+    "Accept 'Kgs:':'26','Tot:':'26' /FD$=\"_SUM#,_TOT#\":ASSIGN$=\",_SUM#+_TOT#\":_SUM#$=\"_TOT#\""
+    ":NO_EDIT$=\"_TOT#\"";
+constexpr StrSlice kAddApplet = "Add_Applet";
+constexpr StrSlice kAddAppletSpec =
+    "Accept 'Kgs:':'26':,'Tot:':'26' /ASSIGN$=\"0,_SCRF1#+_SCRF2#\":_SCRF1#$=\"_SCRF2#,_SCRF1#\""
+    ":NOEDIT$=\"_SCRF2#\":WRITE$=\"_clc#=_SCRF2#\"";
 
 bool IsTextType(char t) { return !(t == 'N' || (t >= '1' && t <= '9')); }
 
@@ -291,6 +302,51 @@ ErrCode CheckListEdit(StrSlice caption, StrSlice labels, uint16_t var) {
     SysVarSetBits(var, static_cast<uint16_t>(1u << (i - 1)), on);
   }
   return kOk;
+}
+
+ErrCode FieldWindows() {
+  const ScreenInstance* inst = ScreenInstCurrent();
+  const ScreenDef* def = ScreenDefCurrent();
+  if (inst == nullptr || def == nullptr) return kErrScreenStruct;
+  const uint16_t c = inst->current_field;
+  SysVarSet(kSysCurEdFld, c);
+  if (c == 0 || c > def->field_count) return kOk;
+  StackFrame frame;
+  const StrSlice windows = StrCopy(def->At(def->fields[c - 1].windows));
+  const StrSlice help = StrCopy(ParamCurrent(kParHelp, kParamAll));
+  const uint16_t entries = windows.len != 0 ? ListCount(windows, ';') : 0;
+  const uint16_t with_help = help.len != 0 ? 1 : 0;
+  // The list (help first, then the entries' titles) is not offered for a
+  // choice: one entry is taken, several take none.
+  const uint16_t choice = entries + with_help == 1 ? 1 : 0;
+  if (choice == 0) return kOk;
+  StrSlice call;
+  if (with_help != 0) {
+    const StrSlice page = ListCount(help, ',') > 1 ? StrFormat(static_cast<uint16_t>(help.len + 4), "%s%02u",
+                                                                StrCString(help), c)
+                                                  : StrFormat(static_cast<uint16_t>(help.len + 8), "%s,%u",
+                                                                StrCString(help), c);
+    call = StrConcat("Help ", page);
+  } else {
+    const StrSlice entry = StrTrimBlanks(ListItem(windows, ';', choice));
+    if (StrEq(entry, kCalculator)) {
+      call = kCalculatorSpec;
+    } else if (StrEq(entry, kAddApplet)) {
+      call = kAddAppletSpec;
+    } else {
+      call = entry;
+      if (ActionNumberOf(ActionParse(entry).code) == 0) call = StrConcat("MantMain ", entry);
+    }
+  }
+  if (!call.ok()) return StrErr(call);
+  const ParsedAction action = ActionParse(call);
+  const uint16_t verb = ActionNumberOf(action.code);
+  if (verb != kActAccept && verb != kActAcceptRun) return ActionRun(call);
+  const AcceptResult r = AcceptAsk(StrSlice(), action.args);
+  if (r.status != kOk || r.values.len == 0) return r.status == kErrCancelled ? kOk : r.status;
+  const uint16_t last = ListCount(r.values, ',');
+  const StrSlice value = StrUnquote(StrTrimBlanks(ListItem(r.values, ',', last)));
+  return FieldPut(kModeEditLoad, c, value);
 }
 
 }  // namespace gestor

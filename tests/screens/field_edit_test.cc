@@ -304,6 +304,23 @@ TEST_F(FieldEditTest, CheckListEditsBits) {
   EXPECT_EQ(CheckListEdit("Opciones", "", kSysAux), kErrCancelled);
 }
 
+TEST_F(FieldEditTest, FieldWindowCalculatorPutsItsLastValueIntoTheField) {
+  Open("'Peso:':'N8' /FD$=\"_PESO#\":WINDOWS$=\"Calculator\"");
+  ScreenInstCurrent()->current_field = 1;
+  Type("5");
+  Key(kKeyEnter);
+  Key(kKeyEnter);   // the total is editable too ("NO_EDIT$" is no parameter)
+  EXPECT_EQ(FieldWindows(), kOk);
+  EXPECT_EQ(SysVarGet(kSysCurEdFld), 1);
+  StackFrame frame;
+  const StrSlice values = StrCopy(DynGet(kDynMessages, kSlotAcceptValues));
+  ASSERT_EQ(ListCount(values, ','), 2) << Show(values);
+  EXPECT_EQ(Show(ListItem(values, ',', 1)), "'  5.00'");
+  // The total adds the first field in both passes of the cascade.
+  EXPECT_EQ(Show(ListItem(values, ',', 2)), "' 10.00'");
+  EXPECT_EQ(Text(1), "10");   // the total went into the field (type N: whole)
+}
+
 TEST_F(FieldEditTest, ProcessWindowAsksThroughTheDialog) {
   AcceptConnect();
   WriteApp("PRC.PPN", {"01 ACBOUND$=\"'Hasta:':'A4':H$\":WINNAME$=\"Limites\":ACCEPT_PRC%=9"});
