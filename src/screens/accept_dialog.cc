@@ -140,7 +140,10 @@ ErrCode AcceptBuild(StrSlice caption, StrSlice spec, uint16_t options, uint32_t 
     }
   }
   ErrCode rc = AcceptScreenBuild(spec, options);
-  if (rc == kOk) rc = ScreenSetWin(2);
+  if (rc == kOk) {
+    ScreenWindowBind();
+    rc = ScreenSetWin(2);
+  }
   if (rc == kOk) rc = AcceptDefaults(FieldListOf(spec));
   if (rc == kOk) rc = ScreenActionSet(handler != nullptr ? handler : DefaultWindowHandler, nullptr, 0);
   if (rc == kOk) {

@@ -609,11 +609,18 @@ uint16_t ScreenRegion(uint16_t code) {
 
 // --- Opening ----------------------------------------------------------------------------------
 
+void ScreenWindowBind() {
+  WinSlot* slot = WinSlotOf(WinTop());
+  const uint16_t n = ScreenCounts(kCountCurrentInst);
+  if (slot != nullptr && n != kNoScreen) slot->value = n;
+}
+
 ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
   StackFrame frame;
   const ScreenCall sc = ScreenCallParse(call);
   ErrCode rc = ScreenLoad(sc.base, sc.name, sc.number, sc.columns, sc.rows, sc.main_file, sc.pending);
   if (rc != kOk) return rc;
+  ScreenWindowBind();
   rc = ScreenSetWin(static_cast<uint8_t>(options));
   const ScreenDef* def = Def();
   const uint8_t main = def != nullptr ? def->main_file : 0;

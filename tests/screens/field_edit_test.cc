@@ -55,6 +55,7 @@ class FieldEditTest : public ScreensTest {
   void Open(const char* spec) {
     ASSERT_NE(WinCreate(kWinKindDialog, 0, "T", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
     ASSERT_EQ(AcceptScreenBuild(StrOf(spec), 0), kOk);
+    ScreenWindowBind();
     ASSERT_EQ(ScreenSetWin(2), kOk);
   }
   static std::string Text(uint16_t n) {
@@ -220,6 +221,27 @@ TEST_F(FieldEditTest, ConfirmAndCancelRunTheirStatements) {
   EXPECT_EQ(SysVarGet(kSysLastKey), kKeyCodeEnter);
 }
 
+std::vector<uint16_t> g_seen;
+ErrCode RecordingHandler(uint16_t action, intptr_t) {
+  g_seen.push_back(action);
+  return action == 5 ? 2 : kOk;   // bit 2 of a result below 122 is dropped
+}
+uint16_t NextAction(uint8_t, uint8_t, uint16_t action) { return action < 3 ? action + 1 : 0xFFFF; }
+
+TEST_F(FieldEditTest, HandlerChainFollowsTheAfterActionHandler) {
+  Open("'A:':'A2' /FD$=\"_A$\"");
+  g_seen.clear();
+  ASSERT_EQ(ScreenActionSet(RecordingHandler, NextAction, 0), kOk);
+  EXPECT_EQ(ScreenAction(1), kOk);
+  EXPECT_EQ(g_seen, (std::vector<uint16_t>{1, 2, 3}));
+  g_seen.clear();
+  EXPECT_EQ(ScreenAction(5), kOk);
+  EXPECT_EQ(g_seen, (std::vector<uint16_t>{5}));
+  // Without a handler the default actions answer.
+  ASSERT_EQ(ScreenActionSet(nullptr, nullptr, 0), kOk);
+  EXPECT_EQ(ScreenAction(77), kErrData);
+}
+
 // --- Accept dialogs --------------------------------------------------------------------------
 
 TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
@@ -319,6 +341,27 @@ TEST_F(FieldEditTest, FieldWindowCalculatorPutsItsLastValueIntoTheField) {
   // The total adds the first field in both passes of the cascade.
   EXPECT_EQ(Show(ListItem(values, ',', 2)), "' 10.00'");
   EXPECT_EQ(Text(1), "10");   // the total went into the field (type N: whole)
+}
+
+AcceptResult g_collected;
+ErrCode CollectLater(uint16_t) {
+  g_collected = AcceptCollect(DynLast(32));
+  return g_collected.status;
+}
+
+TEST_F(FieldEditTest, AcceptAskThenLeavesTheDialogForItsContinuation) {
+  Open("'A:':'A2' /FD$=\"_A$\"");
+  Type("xy");
+  Key(kKeyEnter);
+  StackFrame frame;
+  const AcceptResult r = AcceptAskThen("", "'Clave:':'A4':K$", CollectLater);
+  EXPECT_EQ(r.status, kOk);
+  EXPECT_EQ(r.values.len, 0);   // not collected by the run itself
+  EXPECT_EQ(g_collected.status, kOk);
+  EXPECT_EQ(Show(g_collected.values), "'xy'");
+  EXPECT_EQ(Var("K$"), "xy  ");
+  EXPECT_EQ(Show(DynLast(32)), "'Clave:':'A4':K$");
+  EXPECT_EQ(ScreenCounts(kCountInsts), 1);   // the dialog's screen was closed
 }
 
 TEST_F(FieldEditTest, ProcessWindowAsksThroughTheDialog) {
