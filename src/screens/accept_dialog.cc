@@ -1,6 +1,7 @@
 // Accept dialogs.
 #include "screens/accept_dialog.h"
 
+#include "data/streams.h"
 #include "expr/evaluator.h"
 #include "expr/variables.h"
 #include "platform/window.h"
@@ -86,6 +87,25 @@ StrSlice Quoted(StrSlice answer) {
   if (single && dbl) return StrSlice::Err(kErrData);
   const StrSlice q = single ? StrSlice("\"") : StrSlice("'");
   return StrConcat(StrConcat(q, answer), q);
+}
+
+// Batch input: the next line of the input file _INHND names (a file
+// slot; the standard streams below 3 never count), pushed; an error slice
+// when there is none.
+constexpr uint16_t kFirstFileSlot = 3;
+constexpr uint16_t kBatchLineMax = 1024;
+StrSlice BatchLine() {
+  const int16_t slot = SysVarGet(kSysInHnd);
+  if (slot < static_cast<int16_t>(kFirstFileSlot) || !StreamValid(static_cast<uint16_t>(slot))) {
+    return StrSlice::Err(kErrNoData);
+  }
+  if (StackPush(kBatchLineMax) != kOk) return StrSlice::Err(kErrOutOfMemory);
+  char* buffer = StackTopData();
+  const uint16_t got = StreamRead(static_cast<uint16_t>(slot), kStreamHere, kStreamLine, buffer, kBatchLineMax);
+  StrSlice line(buffer, got == kStreamFail ? 0 : got);
+  if (got == kStreamFail) return StrSlice::Err(kErrNoData);
+  while (line.len != 0 && (line[line.len - 1] == '\n' || line[line.len - 1] == '\r')) line.len--;
+  return line;
 }
 
 ErrCode ProcessAccept(StrSlice spec, StrSlice caption, AcceptAnswer* answer) {
@@ -243,6 +263,14 @@ AcceptResult AcceptRun(StrSlice caption, StrSlice spec, bool collect) {
   const WinHandle top = WinTop();
   const int16_t edited = SysVarGet(kSysCurEdFld);
   AcceptResult out;
+  {
+    StackFrame frame;
+    const StrSlice line = BatchLine();
+    if (line.ok()) {
+      out.values = frame.Return(line);
+      return out;
+    }
+  }
   out.status = AcceptBuild(caption, spec, kAcceptAutoSize, kNoWin, nullptr);
   if (out.status != kOk) {
     SysVarSet(kSysCurEdFld, edited);

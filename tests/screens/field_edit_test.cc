@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/streams.h"
 #include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
@@ -304,6 +305,27 @@ TEST_F(FieldEditTest, AcceptConditionQuotesAndCtrlEnd) {
   Key(kKeyEnter);
   const AcceptResult bad = AcceptAsk("", "'T:':'A6':T$:Q$");
   EXPECT_EQ(bad.status, kErrData);
+}
+
+TEST_F(FieldEditTest, AcceptTakesItsAnswersFromTheInputFile) {
+  WriteApp("IN.TXT", {"'uno','1'", "'dos','2'"});
+  const uint16_t slot = StreamOpen("\\app\\IN.TXT", kStreamReadOnly);
+  ASSERT_NE(slot, kStreamFail);
+  SysVarSet(kSysInHnd, slot);
+  {
+    StackFrame frame;
+    const AcceptResult first = AcceptAsk("", "'A:':'A4':A$,'N:':'N2':N#");
+    EXPECT_EQ(first.status, kOk);
+    EXPECT_EQ(Show(first.values), "'uno','1'");
+    EXPECT_EQ(Show(AcceptAsk("", "'A:':'A4':A$").values), "'dos','2'");
+    EXPECT_EQ(WinTop(), kNoWin);   // no dialog was shown
+  }
+  // At the end of the file the dialog is shown again.
+  Key(kKeyEscape);
+  StackFrame frame;
+  EXPECT_EQ(AcceptAsk("", "'A:':'A4':A$").status, kErrCancelled);
+  StreamClose(slot);
+  SysVarSet(kSysInHnd, 0);
 }
 
 TEST_F(FieldEditTest, AcceptDefaultsAreEvaluated) {
