@@ -243,6 +243,32 @@ TEST_F(FieldEditTest, HandlerChainFollowsTheAfterActionHandler) {
   EXPECT_EQ(ScreenAction(77), kErrData);
 }
 
+TEST_F(FieldEditTest, ScreenWindowOpenLoadsPreparesAndComputes) {
+  WriteApp("SC.PAN", {" 0200101Uno:|", " 0210111000004A|", " 0210211000005N|"});
+  WriteApp("SC.PPN", {"02 FD$=\"_UNO$,_DOS#\":ASSIGN$=\"X$,INIT#*3\":SET$=\"SCRBACK=SB$\""});
+  Run("INIT#=4");
+  Run("X$='ab'");
+  Run("SB$='wxyz00007'");
+  ASSERT_NE(WinCreate(kWinKindScreen, 0, "S", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
+  ASSERT_EQ(ScreenWindowOpen("SC,2,30,6,0,0,0", 82 | 32), kOk);
+  ASSERT_NE(ScreenInstCurrent(), nullptr);
+  EXPECT_EQ(ScreenInstCurrent()->edit_state, 3);
+  EXPECT_EQ(Text(1), "ab");
+  EXPECT_EQ(Text(2), "12");
+  EXPECT_EQ(Control(1), "ab");
+  {
+    // SET$ restored the saved values as the previous ones.
+    StackFrame frame;
+    EXPECT_EQ(Show(FieldText(1, kRegionPrevious)), "wxyz");
+  }
+  EXPECT_EQ(WinSlotOf(WinTop())->value, ScreenCounts(kCountCurrentInst));
+
+  // A screen that is not there opens nothing.
+  const uint16_t before = ScreenCounts(kCountInsts);
+  EXPECT_EQ(ScreenWindowOpen("NOPE,9,30,6,0,0,0", 82), kErrFileNotFound);
+  EXPECT_EQ(ScreenCounts(kCountInsts), before);
+}
+
 // --- Accept dialogs --------------------------------------------------------------------------
 
 TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
