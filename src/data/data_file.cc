@@ -368,6 +368,8 @@ ErrCode OpenFileSet(StrSlice text) {
   return ApplySet(set);
 }
 
+uint16_t OpenFileSetDepth() { return static_cast<uint16_t>(g_df.sets.size()); }
+
 uint16_t CurrentKey(uint8_t file) {
   file = CheckFile(file);
   if (file == 0 || file > FileCount()) return 0xFFFF;

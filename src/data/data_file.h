@@ -109,6 +109,8 @@ ErrCode WriteRecord(uint8_t file, uint32_t number);
 // "FILE[;MODE],..." opens and closes files; "RESTORE" restores the set
 // before.
 ErrCode OpenFileSet(StrSlice text);
+// Number of sets pushed by OpenFileSet and not yet restored.
+uint16_t OpenFileSetDepth();
 uint16_t CurrentKey(uint8_t file);
 // key 0xFFFF keeps the current key (at least 1); gives the key.
 uint16_t SelectKey(uint8_t file, uint16_t key);

@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/msg_box.h"
+#include "proc/proc_exec.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
@@ -162,6 +163,7 @@ ErrCode AppInit(const AppStartup& startup) {
   if (rc == kOk) {
     FuncTableInit();
     BuiltinsInit();
+    ProcInit();
     DataInit();
     ScreensInit();
     ScreenFieldHookRegister();

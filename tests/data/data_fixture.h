@@ -66,9 +66,8 @@ class DataTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    char tmpl[] = "/tmp/gestor_data_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = MakeTempDir("data");
+    ASSERT_FALSE(root_.empty());
     setenv("GESTOR_ROOT", root_.c_str(), 1);
     std::filesystem::create_directories(root_ + "/data");
     FilesInit(root_.c_str());
@@ -79,21 +78,16 @@ class DataTest : public RuntimeTest {
     DataDone();
     VarsDone();
     FilesDone();
-    std::filesystem::remove_all(root_);
+    RemoveTempDir(root_);
     unsetenv("GESTOR_ROOT");
     RuntimeTest::TearDown();
   }
 
   std::string Host(const std::string& rel) const { return root_ + "/" + rel; }
   void WriteHost(const std::string& rel, const std::string& bytes) const {
-    std::ofstream(Host(rel), std::ios::binary) << bytes;
+    WriteUnder(root_, rel, bytes);
   }
-  std::string ReadHost(const std::string& rel) const {
-    std::ifstream in(Host(rel), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string ReadHost(const std::string& rel) const { return ReadUnder(root_, rel); }
   bool HostExists(const std::string& rel) const { return std::filesystem::exists(Host(rel)); }
 
   // Writes TSDICC.DAT (and TSREL.DAT when given) under \data and loads them.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "test_support.h"
 
 namespace gestor {
 namespace {
@@ -22,28 +23,16 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/gestor_files_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = MakeTempDir("files");
+    ASSERT_FALSE(root_.empty());
     FilesInit(root_.c_str());
   }
   void TearDown() override {
     FilesDone();
-    // Make read-only leftovers removable before wiping the folder.
-    for (auto& e : fs::recursive_directory_iterator(root_)) {
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-    }
-    fs::remove_all(root_);
+    RemoveTempDir(root_);
   }
-  void Write(const std::string& rel, const std::string& bytes) {
-    fs::path p = fs::path(root_) / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(fs::path(root_) / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Write(const std::string& rel, const std::string& bytes) { WriteUnder(root_, rel, bytes); }
+  std::string Read(const std::string& rel) { return ReadUnder(root_, rel); }
   std::vector<std::string> Find(const char* pattern) {
     std::vector<std::string> names;
     FileSearch search;

@@ -45,9 +45,8 @@ class MessagesTest : public RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     old_cwd_ = fs::current_path();
-    char tmpl[] = "/tmp/gestor_msg_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = MakeTempDir("msg");
+    ASSERT_FALSE(dir_.empty());
     fs::current_path(dir_);
     g_boxes.clear();
     g_answer = kIdOk;
@@ -56,7 +55,7 @@ class MessagesTest : public RuntimeTest {
   void TearDown() override {
     MsgBoxDriverSet(nullptr);
     fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    RemoveTempDir(dir_);
     RuntimeTest::TearDown();
   }
   void WriteFile(const std::string& name, const std::string& text) {

@@ -29,9 +29,8 @@ class ScreensTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    char tmpl[] = "/tmp/gestor_screens_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = MakeTempDir("screens");
+    ASSERT_FALSE(root_.empty());
     setenv("GESTOR_ROOT", root_.c_str(), 1);
     std::filesystem::create_directories(root_ + "/app");
     FilesInit(root_.c_str());
@@ -50,7 +49,7 @@ class ScreensTest : public RuntimeTest {
     DataDone();
     VarsDone();
     FilesDone();
-    std::filesystem::remove_all(root_);
+    RemoveTempDir(root_);
     unsetenv("GESTOR_ROOT");
     RuntimeTest::TearDown();
   }
@@ -59,7 +58,7 @@ class ScreensTest : public RuntimeTest {
   void WriteApp(const std::string& name, const std::vector<std::string>& lines) const {
     std::string bytes;
     for (const std::string& l : lines) bytes += l + "\r\n";
-    std::ofstream(root_ + "/app/" + name, std::ios::binary) << bytes;
+    WriteUnder(root_, "app/" + name, bytes);
   }
 
   // A dictionary TSDICC.DAT in \app: file 1 CLIENTES (CODIGO C6, NOMBRE

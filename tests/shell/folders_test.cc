@@ -93,9 +93,8 @@ class FoldersTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    char tmpl[] = "/tmp/gestor_folders_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = MakeTempDir("folders");
+    ASSERT_FALSE(root_.empty());
     FilesInit(root_.c_str());
     cwd_ = fs::current_path();
     fs::create_directory(root_ + "/cwd");
@@ -104,18 +103,11 @@ class FoldersTest : public RuntimeTest {
   void TearDown() override {
     fs::current_path(cwd_);
     FilesDone();
-    fs::remove_all(root_);
+    RemoveTempDir(root_);
     RuntimeTest::TearDown();
   }
-  void Write(const std::string& rel, const std::string& bytes) {
-    fs::path p = fs::path(root_) / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(fs::path(root_) / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Write(const std::string& rel, const std::string& bytes) { WriteUnder(root_, rel, bytes); }
+  std::string Read(const std::string& rel) { return ReadUnder(root_, rel); }
   std::string root_;
   fs::path cwd_;
 };

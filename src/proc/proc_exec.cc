@@ -1,0 +1,446 @@
+// The procedure executor: ProcRun (load, find the entry, run, unload,
+// local scope), ProcExec (the run loop, commands, clean-up, the report of a
+// failure) and ProcStep (the statements of the flow language).
+#include "proc/proc_exec.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "data/data_file.h"
+#include "data/dictionary.h"
+#include "data/streams.h"
+#include "expr/bracket.h"
+#include "expr/builtins.h"
+#include "expr/evaluator.h"
+#include "expr/fixed_num.h"
+#include "expr/variables.h"
+#include "proc/proc_loader.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
+#include "runtime/hooks.h"
+#include "runtime/messages.h"
+#include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
+#include "screens/window_manager.h"
+
+namespace gestor {
+
+namespace {
+
+// StrStack entries a step may need; below that the user is warned.
+constexpr uint16_t kStepRoom = 36;
+
+// The arguments of the running call on the argument stack (group 35): the
+// count below them and, when a CALL gave them, their kinds.
+struct CallArgs {
+  uint16_t base = 0;
+  uint16_t count = 0;
+  uint16_t kinds[kCommandMaxArgs] = {};
+};
+
+struct ProcState {
+  CommandHandler handlers[kCommandHandlers] = {};
+  CallArgs args;
+  bool last_is_number = false;   // kind of the last expression statement's value
+};
+ProcState g_proc;
+
+StrSlice KeywordOf(uint16_t opcode) {
+  return opcode == kOpExpr ? StrSlice() : ListItem(kProcKeywords, ',', opcode);
+}
+
+ErrCode RunFail(uint16_t module, ErrCode code, StrSlice incident) {
+  ErrNote(1, module, code, 0);
+  return incident.len != 0 ? IncidentAdd(code, incident, 1) : code;
+}
+
+// One line of the statement trace: number, tab, keyword, blank, text.
+void Trace(const Procedure& proc, uint16_t i) {
+  if (!SysVarTest(kSysTrace, kTraceProcs)) return;
+  StackFrame frame;
+  StrSlice line = StrFormat(16, "%u\t", static_cast<unsigned>(i + 1));
+  line = StrConcat(StrConcat(StrConcat(line, KeywordOf(proc.statements[i].opcode)), " "),
+                   ProcText(proc, i));
+  line = StrConcat(line, "\r\n");
+  if (line.ok()) WriteFileText(kTraceFile, kStreamEnd, line);
+}
+
+// A condition: the expanded text's truth; 0 and *truth, or the error.
+ErrCode Condition(StrSlice text, bool* truth) {
+  StackFrame frame;
+  const StrSlice expanded = BracketExpand(text, kBracketInQuotes);
+  if (!expanded.ok()) return StrErr(expanded);
+  const ErrCode rc = ExprTruth(expanded);
+  if (rc >= kErrCancelled) return rc;
+  *truth = rc == 1;
+  return kOk;
+}
+
+// The value of the last expression statement (the newest entry the run
+// left) goes to the return value group; a number as its decimal text, since
+// the group holds texts.
+ErrCode ReturnValue(uint16_t flags, uint16_t run_mark) {
+  if ((flags & kRunReturn) == 0) return kOk;
+  if (StackMark() <= run_mark) return DynPush(kDynReturnValue, StrSlice());
+  StackFrame frame;
+  const StrSlice value = g_proc.last_is_number
+                             ? FixedToText(FixedOf(StackTop()), SysVarGet(kSysPrecis))
+                             : StackTop();
+  return value.ok() ? DynPush(kDynReturnValue, value) : StrErr(value);
+}
+
+// LOCALVARS: the last name takes the last argument of the call; names left
+// without an argument get the empty value.
+ErrCode LocalVars(StrSlice names) {
+  StackFrame frame;
+  const uint16_t n = names.len == 0 ? 0 : ListCount(names, ',');
+  for (uint16_t k = n; k >= 1; k--) {
+    const StrSlice name = StrTrimBlanks(ListItem(names, ',', k));
+    const int16_t kind = VarKindOf(name);
+    if (kind != kKindInt && kind != kKindNum && kind != kKindText) {
+      return RunFail(kModExecRunTime, kErrTypes, name);
+    }
+    CallArgs& args = g_proc.args;
+    const uint16_t have = DynCount(kDynCallParams);
+    ErrCode rc;
+    if (have > args.base) {
+      const uint16_t pos = static_cast<uint16_t>(have - args.base - 1);
+      const bool number_arg = pos < args.count && args.kinds[pos] == 0;
+      StrSlice value = DynPopParam();
+      if (!value.ok()) return StrErr(value);
+      if (number_arg && kind == kKindText) {
+        // A number given to a text variable arrives as its decimal text.
+        rc = VarAssignText(name, FixedToText(FixedOf(value), SysVarGet(kSysPrecis)), true);
+      } else if (!number_arg && pos < args.count && kind != kKindText) {
+        rc = VarAssignText(name, value, false);
+      } else {
+        rc = StackPushCopy(value);
+        if (rc == kOk) rc = VarAssign(name);
+      }
+    } else {
+      rc = StackPush(0);
+      if (rc == kOk) rc = VarAssign(name);
+    }
+    if (rc >= kErrTypes) return rc;
+  }
+  return kOk;
+}
+
+// The element of a CALL naming an entry or a file: its value when it is a
+// text, else the element as written. A failed evaluation leaves no trace.
+StrSlice CallName(StrSlice element) {
+  element = StrTrimBlanks(element);
+  if (element.len == 0) return element;
+  const PendingError pending = ErrPending();
+  const StrSlice incidents = StrCopy(IncidentText());
+  const ErrCode rc = ExprEval(element);
+  if (rc == 1) return StackTop();
+  if (rc >= kErrTypes) {
+    ErrNote(2, pending.module, pending.code, 0);
+    IncidentAdd(kOk, incidents, 0);
+  }
+  return element;
+}
+
+ErrCode RunCall(StrSlice entry, StrSlice file, uint16_t flags, const CallArgs& args);
+
+// Executes statement `st` (the index already past it).
+ErrCode Execute(uint16_t slot, const ProcStatement& st, StrSlice text) {
+  Procedure* p = ProcAt(slot);
+  bool truth = true;
+  ErrCode rc = kOk;
+  switch (st.opcode) {
+    case kOpExpr: {
+      // The value stays on the stack: it may become the return value.
+      const StrSlice expanded = BracketExpand(text, kBracketInQuotes);
+      if (!expanded.ok()) return StrErr(expanded);
+      rc = ExprEval(expanded);
+      if (rc >= kErrTypes) return rc;
+      g_proc.last_is_number = rc != 1;
+      return kOk;
+    }
+    case kOpGoto:
+      p->index = st.arg;
+      return kOk;
+    case kOpGosub:
+      if (p->depth >= kProcReturnDepth) return RunFail(kModExecRunTime, kErrPrcStack, "GOSUB");
+      p->return_stack[p->depth++] = p->index;
+      p->index = st.arg;
+      return kOk;
+    case kOpCall: {
+      StackFrame frame;
+      const StrSlice expanded = BracketExpand(text, kBracketInQuotes);
+      return expanded.ok() ? ProcCall(expanded) : StrErr(expanded);
+    }
+    case kOpReturn:
+      if (p->depth != 0) p->index = p->return_stack[--p->depth];
+      return kOk;
+    case kOpLoop:
+    case kOpElse:
+      p->index = st.arg;
+      return kOk;
+    case kOpLoopWhile:
+    case kOpLoopUntil:
+    case kOpIf:
+    case kOpIfTrue:
+    case kOpDoWhile:
+    case kOpIfFalse:
+    case kOpDoUntil: {
+      rc = Condition(text, &truth);
+      if (rc != kOk) return rc;
+      // Loop closers jump back to their opener; openers jump past their block.
+      const bool jump_when = st.opcode == kOpLoopWhile || st.opcode == kOpIfFalse ||
+                             st.opcode == kOpDoUntil;
+      if (truth == jump_when) ProcAt(slot)->index = st.arg;
+      return kOk;
+    }
+    case kOpLocalVars:
+      return LocalVars(text);
+    default:   // ENDIF, DO
+      return kOk;
+  }
+}
+
+// Runs statements from the current index until the end, END or a command
+// (whose opcode is returned, the index left on it) or an error.
+uint16_t ProcStep(uint16_t slot, uint16_t flags, uint16_t run_mark) {
+  const uint16_t mark = StackMark();
+  for (;;) {
+    Procedure* p = ProcAt(slot);
+    if (p->index >= p->count) {
+      const ErrCode rc = ReturnValue(flags, run_mark);
+      StackRelease(mark);
+      return rc != kOk ? rc : static_cast<uint16_t>(kOpEnd);
+    }
+    if (StackRoom(kStepRoom) != kOk) AssertFail(0, "Out of Memory");
+    const uint16_t i = p->index;
+    const ProcStatement st = p->statements[i];
+    p->current = i;
+    Trace(*p, i);
+    const bool ends = st.opcode == kOpEnd || (st.opcode == kOpReturn && p->depth == 0);
+    const ErrCode pushed = ends ? ReturnValue(flags, run_mark) : kOk;
+    StackRelease(mark);
+    if (pushed != kOk) return pushed;
+    if (ends) return kOpEnd;
+    if (st.opcode >= kOpEnd) return st.opcode;
+    p->index = static_cast<uint16_t>(i + 1);
+    const ErrCode rc = Execute(slot, st, ProcText(*p, i));
+    if (rc > kErrIncidents) {
+      ProcAt(slot)->status = rc;
+      return rc;
+    }
+  }
+}
+
+// A command statement: its arguments evaluated and handed to the first
+// registered handler.
+ErrCode RunCommand(uint16_t slot, uint16_t opcode) {
+  StackFrame frame;
+  Procedure* p = ProcAt(slot);
+  p->index = static_cast<uint16_t>(p->current + 1);
+  const StrSlice text = BracketExpand(ProcText(*p, p->current), kBracketInQuotes);
+  if (!text.ok()) return StrErr(text);
+  const uint16_t n = text.len == 0 ? 0 : ListCount(text, ',');
+  if (n > kCommandMaxArgs) return RunFail(kModExecRunTime, kErrSyntax, KeywordOf(opcode));
+  const uint16_t base = DynCount(kDynCallParams);
+  uint16_t kinds[kCommandMaxArgs];
+  int16_t ints[kCommandMaxArgs];
+  StrSlice texts[kCommandMaxArgs];
+  ErrCode rc = kOk;
+  for (uint16_t k = 0; k < n && rc == kOk; k++) {
+    const uint16_t mark = StackMark();
+    rc = ExprEval(ListItem(text, ',', static_cast<uint16_t>(k + 1)));
+    if (rc >= kErrTypes) break;
+    kinds[k] = rc == 1 ? 1 : 0;
+    rc = DynPush(kDynCallParams, StackTop());
+    StackRelease(mark);
+  }
+  for (uint16_t k = n; k-- > 0 && rc == kOk;) {
+    const StrSlice value = DynPopCopy(kDynCallParams);
+    if (!value.ok()) {
+      rc = StrErr(value);
+    } else if (kinds[k] == 1) {
+      ints[k] = 0;
+      texts[k] = value;
+    } else {
+      const FixedNum v = FixedOf(value);
+      ints[k] = static_cast<int16_t>(FixedDiv(FixedRound(v, SysVarGet(kSysPrecis), 0), FixedScale()));
+      texts[k] = FixedToText(v, SysVarGet(kSysPrecis));
+    }
+  }
+  DynTruncate(kDynCallParams, base);
+  if (rc != kOk) return rc;
+  for (CommandHandler handler : g_proc.handlers) {
+    if (handler != nullptr) return handler(opcode, n, kinds, ints, texts);
+  }
+  return RunFail(kModExecRunTime, kErrFeatureRemoved, KeywordOf(opcode));
+}
+
+// Data files added during a run are released by a service this system does
+// not have.
+ErrCode TempStructRelease() { return RunFail(kModMemAcums, kErrFeatureRemoved, "TempStruct"); }
+
+ErrCode RunBody(StrSlice entry, StrSlice file, uint16_t flags) {
+  const VarMark scope = VarSnapshot();
+  uint16_t loaded = kProcNoSlot;
+  if (file.len != 0) {
+    const ErrCode rc = ProcLoad(file, &loaded);
+    if (rc != kOk) return rc;
+  } else if (entry.len == 0) {
+    return RunFail(kModExecRunTime, kErrSyntax, StrSlice());
+  }
+  uint16_t slot = kProcNoSlot;
+  uint16_t start = 0;
+  if (entry.len != 0) {
+    for (uint16_t s = ProcCount(); s-- > 0 && slot == kProcNoSlot;) {
+      start = ProcEntryStart(*ProcAt(s), entry);
+      if (start != kProcNoSlot) slot = s;
+    }
+  } else {
+    slot = loaded;
+  }
+  ErrCode rc;
+  if (slot == kProcNoSlot) {
+    rc = RunFail(kModExecRunTime, kErrSyntax, entry);
+  } else {
+    // An entry of a procedure that is itself running gets its own run
+    // state; the outer run goes on where it was.
+    Procedure saved = *ProcAt(slot);
+    uint16_t returns[kProcReturnDepth];
+    std::memcpy(returns, saved.return_stack, sizeof returns);
+    ProcAt(slot)->start = start;
+    rc = ProcExec(slot, static_cast<uint16_t>((flags & ~kRunLocal) | (entry.len == 0 ? kRunLocal : 0)));
+    Procedure* p = ProcAt(slot);
+    p->index = saved.index;
+    p->current = saved.current;
+    p->depth = saved.depth;
+    p->start = saved.start;
+    std::memcpy(p->return_stack, returns, sizeof returns);
+  }
+  if (loaded != kProcNoSlot) rc = CodeOr(rc, ProcUnload(loaded));
+  if (flags & kRunLocal) VarRestore(scope);
+  return rc;
+}
+
+ErrCode RunCall(StrSlice entry, StrSlice file, uint16_t flags, const CallArgs& args) {
+  const CallArgs outer = g_proc.args;
+  const bool outer_number = g_proc.last_is_number;
+  g_proc.args = args;
+  const ErrCode rc = RunBody(entry, file, flags);
+  g_proc.args = outer;
+  g_proc.last_is_number = outer_number;
+  return rc;
+}
+
+}  // namespace
+
+void ProcRunnerRegister() { HookSetAs<ProcRunner>(kHookProcRun, &ProcRun); }
+
+void ProcInit() {
+  g_proc = ProcState();
+  ProcRunnerRegister();
+}
+
+CommandHandler CommandHandlerSet(uint16_t n, CommandHandler handler) {
+  assert(n < kCommandHandlers);
+  const CommandHandler old = g_proc.handlers[n];
+  g_proc.handlers[n] = handler;
+  return old;
+}
+
+ErrCode ProcRun(StrSlice entry, StrSlice file, uint16_t flags) {
+  CallArgs args;
+  args.base = DynCount(kDynCallParams);   // the caller's pending arguments are not ours
+  return RunCall(entry, file, flags, args);
+}
+
+ErrCode ProcExec(uint16_t slot, uint16_t flags) {
+  Procedure* p = ProcAt(slot);
+  if (p == nullptr) return RunFail(kModExecRunTime, kErrStructMem, StrSlice());
+  const uint16_t run_mark = StackMark();
+  const uint16_t sets = OpenFileSetDepth();
+  const uint8_t files = FileCount();
+  p->index = p->start;
+  p->depth = 0;
+  p->status = 0;
+  ErrCode rc = kOk;
+  for (;;) {
+    ErrNote(2, 0, 0, 0);
+    const uint16_t op = ProcStep(slot, flags, run_mark);
+    if (op > kErrIncidents) {
+      rc = op;
+      break;
+    }
+    if (op < kOpFirstCommand) break;
+    rc = RunCommand(slot, op);
+    if (rc != kOk) break;
+  }
+  if ((flags & kRunLocal) && rc <= kErrTypes) {
+    while (OpenFileSetDepth() > sets && OpenFileSet("RESTORE") == kOk) {
+    }
+    if (FileCount() > files) rc = CodeOr(rc, TempStructRelease());
+    WinMetricsDefaults();
+  }
+  if (rc != kOk) {
+    p = ProcAt(slot);
+    p->status = rc;
+    ErrNote(1, kModMemAcums, rc, 0);
+    StackFrame frame;
+    const uint16_t i = p->current;
+    const StrSlice line = StrFormat(32, "Line: %u (+ remmarks):\r\n", static_cast<unsigned>(i + 1));
+    IncidentAdd(rc,
+                StrConcat(StrConcat(StrConcat(line, KeywordOf(p->statements[i].opcode)), " "),
+                          ProcText(*p, i)),
+                1);
+  }
+  StackRelease(run_mark);
+  return rc;
+}
+
+ErrCode ProcCall(StrSlice text) {
+  StackFrame frame;
+  text = StrTrimBlanks(text);
+  const uint16_t blank = StrFindChar(text, 0, ' ', false);
+  const StrSlice head = blank == kNotFound ? text : StrSub(text, 0, blank);
+  const StrSlice tail = blank == kNotFound ? StrSlice() : StrSub(text, static_cast<int16_t>(blank));
+  const StrSlice arg_text = StrInner(tail, '(', false);
+  const uint16_t flags = ListCount(head, ',') < 3
+                             ? kRunLocal
+                             : static_cast<uint16_t>(ExprInt(ListItem(head, ',', 3)) & 0xFF);
+  CallArgs args;
+  args.base = DynCount(kDynCallParams);
+  ErrCode rc = kOk;
+  if (StrTrimBlanks(arg_text).len != 0) {
+    const StrSlice prepared = ExprPrepare(arg_text);
+    if (!prepared.ok()) return StrErr(prepared);
+    ParseState st = ExprStateOver(prepared);
+    while (!st.AtEnd() && rc == kOk) {
+      if (args.count >= kCommandMaxArgs) {
+        rc = RunFail(kModExecRunTime, kErrSyntax, "CALL");
+        break;
+      }
+      const uint16_t mark = StackMark();
+      bool is_text = false;
+      rc = ExprNext(&st, &is_text);
+      if (rc >= kErrTypes) break;
+      const char esc = kDynEmptyParam;
+      rc = DynPush(kDynCallParams, rc == kErrNullExpr ? StrSlice(&esc, 1) : StackTop());
+      StackRelease(mark);
+      args.kinds[args.count++] = is_text ? 1 : 0;
+    }
+  }
+  if (rc == kOk) {
+    const StrSlice entry = CallName(ListItem(head, ',', 1));
+    const StrSlice file = CallName(ListItem(head, ',', 2));
+    rc = RunCall(entry, file, flags, args);
+    if (rc == kOk && DynCount(kDynCallParams) != args.base) {
+      rc = RunFail(kModExecRunTime, kErrSyntax, "LOCALVARS");
+    }
+  }
+  DynTruncate(kDynCallParams, args.base);
+  return rc;
+}
+
+ErrCode ProcessChild(StrSlice) { return RunFail(kModExecRunTime, kErrFeatureRemoved, "ProcessChild"); }
+
+}  // namespace gestor

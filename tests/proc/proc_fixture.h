@@ -1,0 +1,55 @@
+// Fixture for the procedure interpreter: a clean engine over a temporary
+// device root whose "\data" folder is the data folder list, with the
+// built-in functions and the procedure runner registered.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "data/data_fixture.h"
+#include "expr/builtins.h"
+#include "expr/evaluator.h"
+#include "expr/fixed_num.h"
+#include "expr/functions.h"
+#include "proc/proc_exec.h"
+#include "proc/proc_loader.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/env_slots.h"
+#include "shell/environment.h"
+
+namespace gestor {
+
+class ProcTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    ErrNote(2, 0, 0, 0);
+    FuncTableInit();
+    BuiltinsInit();
+    ProcInit();
+    ASSERT_EQ(EnvSet(kEnvDataFolders, "\\data"), kOk);
+  }
+  void TearDown() override {
+    while (ProcCount() != 0) ProcUnload(static_cast<uint16_t>(ProcCount() - 1));
+    EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
+    DataTest::TearDown();
+  }
+
+  // Writes a procedure file into \data, lines ended by CR LF.
+  void WriteProc(const std::string& name, const std::vector<std::string>& lines) const {
+    WriteHost("data/" + name, Lines(lines));
+  }
+
+  // "N:<number>", "T:<text>" or "E:<code>".
+  static std::string Eval(const std::string& text) {
+    StackFrame frame;
+    ErrCode rc = ExprEval(StrOf(text));
+    if (rc > 1 && rc != kErrNullExpr) return "E:" + std::to_string(rc);
+    if (rc == 1) return "T:" + Show(StackTop());
+    return "N:" + Show(FixedToText(FixedOf(StackTop()), 2));
+  }
+};
+
+}  // namespace gestor

@@ -1,0 +1,149 @@
+// The procedure loader: statements, labels, entries and block pairing of
+// procedure files, and the failures that leave nothing loaded.
+#include <string>
+
+#include "proc/proc_fixture.h"
+
+namespace gestor {
+namespace {
+
+class ProcLoaderTest : public ProcTest {
+ protected:
+  // Loads the lines as P.PRC; the slot, or kProcNoSlot with *rc set.
+  uint16_t Load(const std::vector<std::string>& lines, ErrCode* rc = nullptr) {
+    WriteProc("P.PRC", lines);
+    uint16_t slot = kProcNoSlot;
+    ErrCode code = ProcLoad("P.PRC", &slot);
+    if (rc != nullptr) *rc = code;
+    return slot;
+  }
+  // "op:arg:text" of every statement.
+  static std::string Dump(const Procedure& p) {
+    std::string out;
+    for (uint16_t i = 0; i < p.count; i++) {
+      if (i != 0) out += " | ";
+      out += std::to_string(p.statements[i].opcode) + ":" + std::to_string(p.statements[i].arg) +
+             ":" + Show(ProcText(p, i));
+    }
+    return out;
+  }
+};
+
+TEST_F(ProcLoaderTest, StatementsLabelsAndBlocks) {
+  const uint16_t slot = Load({
+      "; a remark",
+      "   # another",
+      "",
+      "/ and one more",
+      "  if A>1  ",
+      "A=2",
+      "Else",
+      "B=3",
+      "endif",
+      "IF(A>1)",
+      "GOTO L1",
+      ":L1 the label's first word only",
+  });
+  ASSERT_NE(slot, kProcNoSlot);
+  EXPECT_EQ(ProcCount(), 1);
+  const Procedure& p = *ProcAt(slot);
+  // IF leads past ELSE, ELSE past ENDIF; closers point at their openers;
+  // IF(A>1) is an expression; a label on the last line is the end.
+  EXPECT_EQ(Dump(p), "10:3:A>1 | 0:0:A=2 | 9:5: | 0:0:B=3 | 5:2: | 0:0:IF(A>1) | 1:7:L1");
+  EXPECT_EQ(p.status, kOk);
+}
+
+TEST_F(ProcLoaderTest, OnlyRemarksGiveNoStatements) {
+  const uint16_t slot = Load({";x", "#y", "/z", "   "});
+  ASSERT_NE(slot, kProcNoSlot);
+  EXPECT_EQ(ProcAt(slot)->count, 0);
+}
+
+TEST_F(ProcLoaderTest, EntriesAndLoops) {
+  const uint16_t slot = Load({
+      "X=0",
+      "DEF_FN ONE",
+      "DO_WHILE X<3",
+      "X=X+1",
+      "LOOP",
+      "DEF_FN TWO,THREE",
+      "DO",
+      "LOOP_UNTIL 1",
+      "DEF_FN FOUR",
+      "END",
+  });
+  ASSERT_NE(slot, kProcNoSlot);
+  const Procedure& p = *ProcAt(slot);
+  EXPECT_EQ(Dump(p), "0:0:X=0 | 12:4:X<3 | 0:0:X=X+1 | 6:1: | 15:6: | 8:4:1 | 18:0:");
+  EXPECT_EQ(p.entry_count, 3);
+  EXPECT_EQ(std::string(p.entry_names, p.entry_names_len), "ONE,TWO,THREE,FOUR");
+  EXPECT_EQ(ProcEntryStart(p, "ONE"), 1);
+  // Both names of one line lead to its statement; later entries keep theirs.
+  EXPECT_EQ(ProcEntryStart(p, "TWO"), 4);
+  EXPECT_EQ(ProcEntryStart(p, "THREE"), 4);
+  EXPECT_EQ(ProcEntryStart(p, "FOUR"), 6);
+  EXPECT_EQ(ProcEntryStart(p, "four"), kProcNoSlot);
+}
+
+TEST_F(ProcLoaderTest, FailuresLeaveNothingLoaded) {
+  struct Case {
+    std::vector<std::string> lines;
+    ErrCode code;
+    std::string incident;
+  };
+  std::vector<std::string> many_labels;
+  for (int i = 0; i < 129; i++) many_labels.push_back(":L" + std::to_string(i));
+  std::vector<std::string> deep;
+  for (int i = 0; i < 17; i++) deep.push_back("DO");
+  const Case cases[] = {
+      {{"; r", "A=1", ":LOOP1", "goto loop1"}, kErrSyntax,
+       "\r\nLabel 'loop1' in line 2 (+ remmarks) not found"},
+      {{"A=1", "", "ENDIF"}, kErrSyntax,
+       "\r\nFinal of Conditional or loop without \r\nBegin (Loop, Endif...) in line 2 (+ remmarks)"},
+      {{"IF A", "B=1"}, kErrSyntax,
+       "\r\nBegin of Conditional or loop without \r\nFinal (Loop, Endif...) in line 1 (+ remmarks)"},
+      {many_labels, kErrOutOfMemory, ""},
+      {deep, kErrOutOfMemory, ""},
+  };
+  for (const Case& c : cases) {
+    IncidentClear();
+    ErrCode rc = kOk;
+    EXPECT_EQ(Load(c.lines, &rc), kProcNoSlot) << c.lines.back();
+    EXPECT_EQ(rc, c.code) << c.lines.back();
+    EXPECT_EQ(Show(IncidentText()), c.incident) << c.lines.back();
+    EXPECT_EQ(ProcCount(), 0);
+    EXPECT_EQ(DynCount(kDynFileLines), 0);
+  }
+  // 128 labels are fine.
+  many_labels.pop_back();
+  EXPECT_NE(Load(many_labels), kProcNoSlot);
+}
+
+TEST_F(ProcLoaderTest, MissingFileAndFolderSearch) {
+  uint16_t slot = 0;
+  EXPECT_EQ(ProcLoad("NONE.PRC", &slot), kErrFileNotFound);
+  EXPECT_EQ(slot, kProcNoSlot);
+  EXPECT_EQ(Show(IncidentText()), "NONE.PRC");
+  EXPECT_EQ(ProcCount(), 0);
+  // A name with its folder is taken as given; a bare name is found in the
+  // data folders.
+  WriteProc("Q.PRC", {"A=1"});
+  EXPECT_EQ(ProcLoad("\\data\\Q.PRC", &slot), kOk);
+  EXPECT_EQ(ProcLoad("Q.PRC", &slot), kOk);
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(ProcUnload(0), kOk);
+  EXPECT_EQ(ProcCount(), 1);
+  EXPECT_EQ(Show(ProcText(*ProcAt(0), 0)), "A=1");
+}
+
+TEST_F(ProcLoaderTest, LinesOfOthersInTheQueueAreKept) {
+  ASSERT_EQ(DynPush(kDynFileLines, "pending"), kOk);
+  EXPECT_NE(Load({"A=1", "B=2"}), kProcNoSlot);
+  EXPECT_EQ(ProcAt(0)->count, 2);
+  ASSERT_EQ(DynCount(kDynFileLines), 1);
+  EXPECT_EQ(Show(DynGet(kDynFileLines, 0)), "pending");
+  DynPop(kDynFileLines);
+}
+
+}  // namespace
+}  // namespace gestor
