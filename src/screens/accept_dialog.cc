@@ -1,6 +1,7 @@
 // Accept dialogs.
 #include "screens/accept_dialog.h"
 
+#include "data/streams.h"
 #include "expr/evaluator.h"
 #include "expr/variables.h"
 #include "platform/window.h"
@@ -16,6 +17,7 @@
 #include "screens/screen_def.h"
 #include "screens/window_manager.h"
 #include "screens/window_stack.h"
+#include "shell/app.h"
 
 namespace gestor {
 namespace {
@@ -24,6 +26,16 @@ constexpr uint16_t kDynSpecStack = 32;
 constexpr uint16_t kAuxStatDefaults = 64;
 constexpr int16_t kMinDialogCols = 25;
 constexpr int16_t kLeftMargin = 2;
+
+// The auxiliary windows built in.
+constexpr StrSlice kCalculator = "Calculator";
+constexpr StrSlice kCalculatorSpec =
+    "Accept 'Kgs:':'26','Tot:':'26' /FD$=\"_SUM#,_TOT#\":ASSIGN$=\",_SUM#+_TOT#\":_SUM#$=\"_TOT#\""
+    ":NO_EDIT$=\"_TOT#\"";
+constexpr StrSlice kAddApplet = "Add_Applet";
+constexpr StrSlice kAddAppletSpec =
+    "Accept 'Kgs:':'26':,'Tot:':'26' /ASSIGN$=\"0,_SCRF1#+_SCRF2#\":_SCRF1#$=\"_SCRF2#,_SCRF1#\""
+    ":NOEDIT$=\"_SCRF2#\":WRITE$=\"_clc#=_SCRF2#\"";
 
 bool IsTextType(char t) { return !(t == 'N' || (t >= '1' && t <= '9')); }
 
@@ -75,6 +87,25 @@ StrSlice Quoted(StrSlice answer) {
   if (single && dbl) return StrSlice::Err(kErrData);
   const StrSlice q = single ? StrSlice("\"") : StrSlice("'");
   return StrConcat(StrConcat(q, answer), q);
+}
+
+// Batch input: the next line of the input file _INHND names (a file
+// slot; the standard streams below 3 never count), pushed; an error slice
+// when there is none.
+constexpr uint16_t kFirstFileSlot = 3;
+constexpr uint16_t kBatchLineMax = 1024;
+StrSlice BatchLine() {
+  const int16_t slot = SysVarGet(kSysInHnd);
+  if (slot < static_cast<int16_t>(kFirstFileSlot) || !StreamValid(static_cast<uint16_t>(slot))) {
+    return StrSlice::Err(kErrNoData);
+  }
+  if (StackPush(kBatchLineMax) != kOk) return StrSlice::Err(kErrOutOfMemory);
+  char* buffer = StackTopData();
+  const uint16_t got = StreamRead(static_cast<uint16_t>(slot), kStreamHere, kStreamLine, buffer, kBatchLineMax);
+  StrSlice line(buffer, got == kStreamFail ? 0 : got);
+  if (got == kStreamFail) return StrSlice::Err(kErrNoData);
+  while (line.len != 0 && (line[line.len - 1] == '\n' || line[line.len - 1] == '\r')) line.len--;
+  return line;
 }
 
 ErrCode ProcessAccept(StrSlice spec, StrSlice caption, AcceptAnswer* answer) {
@@ -129,7 +160,10 @@ ErrCode AcceptBuild(StrSlice caption, StrSlice spec, uint16_t options, uint32_t 
     }
   }
   ErrCode rc = AcceptScreenBuild(spec, options);
-  if (rc == kOk) rc = ScreenSetWin(2);
+  if (rc == kOk) {
+    ScreenWindowBind();
+    rc = ScreenSetWin(2);
+  }
   if (rc == kOk) rc = AcceptDefaults(FieldListOf(spec));
   if (rc == kOk) rc = ScreenActionSet(handler != nullptr ? handler : DefaultWindowHandler, nullptr, 0);
   if (rc == kOk) {
@@ -229,6 +263,14 @@ AcceptResult AcceptRun(StrSlice caption, StrSlice spec, bool collect) {
   const WinHandle top = WinTop();
   const int16_t edited = SysVarGet(kSysCurEdFld);
   AcceptResult out;
+  {
+    StackFrame frame;
+    const StrSlice line = BatchLine();
+    if (line.ok()) {
+      out.values = frame.Return(line);
+      return out;
+    }
+  }
   out.status = AcceptBuild(caption, spec, kAcceptAutoSize, kNoWin, nullptr);
   if (out.status != kOk) {
     SysVarSet(kSysCurEdFld, edited);
@@ -291,6 +333,51 @@ ErrCode CheckListEdit(StrSlice caption, StrSlice labels, uint16_t var) {
     SysVarSetBits(var, static_cast<uint16_t>(1u << (i - 1)), on);
   }
   return kOk;
+}
+
+ErrCode FieldWindows() {
+  const ScreenInstance* inst = ScreenInstCurrent();
+  const ScreenDef* def = ScreenDefCurrent();
+  if (inst == nullptr || def == nullptr) return kErrScreenStruct;
+  const uint16_t c = inst->current_field;
+  SysVarSet(kSysCurEdFld, c);
+  if (c == 0 || c > def->field_count) return kOk;
+  StackFrame frame;
+  const StrSlice windows = StrCopy(def->At(def->fields[c - 1].windows));
+  const StrSlice help = StrCopy(ParamCurrent(kParHelp, kParamAll));
+  const uint16_t entries = windows.len != 0 ? ListCount(windows, ';') : 0;
+  const uint16_t with_help = help.len != 0 ? 1 : 0;
+  // The list (help first, then the entries' titles) is not offered for a
+  // choice: one entry is taken, several take none.
+  const uint16_t choice = entries + with_help == 1 ? 1 : 0;
+  if (choice == 0) return kOk;
+  StrSlice call;
+  if (with_help != 0) {
+    const StrSlice page = ListCount(help, ',') > 1 ? StrFormat(static_cast<uint16_t>(help.len + 4), "%s%02u",
+                                                                StrCString(help), c)
+                                                  : StrFormat(static_cast<uint16_t>(help.len + 8), "%s,%u",
+                                                                StrCString(help), c);
+    call = StrConcat("Help ", page);
+  } else {
+    const StrSlice entry = StrTrimBlanks(ListItem(windows, ';', choice));
+    if (StrEq(entry, kCalculator)) {
+      call = kCalculatorSpec;
+    } else if (StrEq(entry, kAddApplet)) {
+      call = kAddAppletSpec;
+    } else {
+      call = entry;
+      if (ActionNumberOf(ActionParse(entry).code) == 0) call = StrConcat("MantMain ", entry);
+    }
+  }
+  if (!call.ok()) return StrErr(call);
+  const ParsedAction action = ActionParse(call);
+  const uint16_t verb = ActionNumberOf(action.code);
+  if (verb != kActAccept && verb != kActAcceptRun) return ActionRun(call);
+  const AcceptResult r = AcceptAsk(StrSlice(), action.args);
+  if (r.status != kOk || r.values.len == 0) return r.status == kErrCancelled ? kOk : r.status;
+  const uint16_t last = ListCount(r.values, ',');
+  const StrSlice value = StrUnquote(StrTrimBlanks(ListItem(r.values, ',', last)));
+  return FieldPut(kModeEditLoad, c, value);
 }
 
 }  // namespace gestor

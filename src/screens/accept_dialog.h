@@ -52,4 +52,8 @@ AcceptResult AcceptResults(StrSlice spec, uint16_t key, uint16_t instance);
 // fields; 0, 122 or an error.
 ErrCode CheckListEdit(StrSlice caption, StrSlice labels, uint16_t var);
 
+// Opens the auxiliary window of the current field (its WINDOWS$ entry, the
+// built-in calculator and adding machine, or its help page). 0 or an error.
+ErrCode FieldWindows();
+
 }  // namespace gestor

@@ -609,14 +609,20 @@ uint16_t ScreenRegion(uint16_t code) {
 
 // --- Opening ----------------------------------------------------------------------------------
 
+void ScreenWindowBind() {
+  WinSlot* slot = WinSlotOf(WinTop());
+  const uint16_t n = ScreenCounts(kCountCurrentInst);
+  if (slot != nullptr && n != kNoScreen) slot->value = n;
+}
+
 ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
   StackFrame frame;
   const ScreenCall sc = ScreenCallParse(call);
   ErrCode rc = ScreenLoad(sc.base, sc.name, sc.number, sc.columns, sc.rows, sc.main_file, sc.pending);
   if (rc != kOk) return rc;
+  ScreenWindowBind();
   rc = ScreenSetWin(static_cast<uint8_t>(options));
-  const ScreenDef* def = Def();
-  const uint8_t main = def != nullptr ? def->main_file : 0;
+  const uint8_t main = Def()->main_file;
   if (rc == kOk && (options & 16)) {
     StrSlice open = ParamCurrent(kParOpen, kParamAll);
     if (sc.main_file != 0) open = StrJoin(open, ",", StrFormat(8, "%u", sc.main_file));
@@ -624,29 +630,28 @@ ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
     SysVarSet(kSysIer, rc);
     if (rc >= kErrTypes) {
       OpenFileSet("RESTORE");
-    } else if (rc <= 2) {
-      rc = main != 0 ? RelupLoad(main, ParamCurrent(kParRelOpt, kParamAll)) : kOk;
+    } else if (rc <= 2 && main != 0) {
+      rc = RelupLoad(main, ParamCurrent(kParRelOpt, kParamAll));
     }
   }
-  if (rc < kErrCancelled) rc = CodeOr(rc >= kErrTypes ? rc : kOk, ScreenSetStatements(1));
+  if (rc <= kErrIncidents) rc = ScreenSetStatements(1);
   ScreenInstance* inst = ScreenInstCurrent();
-  if (rc < kErrCancelled && inst != nullptr) {
+  if (rc <= kErrIncidents) {
     inst->edit_state = main != 0 && FileOpenMode(main) != 0 ? 8 : (options & 32) ? 3 : 2;
     if (main != 0 && (options & 4) && !(options & 32)) {
+      // The first record shown: a new one in append mode, else the first
+      // on the instance's key.
       SelectKey(main, inst->index);
       const uint16_t moved = FileMove(main, inst->edit_state == 8 ? 1 : 0x24);
-      if (moved < kErrCancelled) {
+      if (moved <= kErrIncidents) {
         SysVarSet(kSysCurFil, main);
         rc = FieldsRecompute(kModeLoad, 1, Def()->field_count);
       }
     }
-    if (rc < kErrCancelled && (options & 32)) rc = FieldsRecompute(kModeLoad, 1, Def()->field_count);
   }
-  if (rc > kErrIncidents) {
-    ScreenClose(0xFFFF);
-    if (rc >= kErrTypes) return rc;
-  }
-  return rc <= kErrNoData ? kOk : rc;
+  if (rc <= kErrIncidents && (options & 32)) rc = FieldsRecompute(kModeLoad, 1, Def()->field_count);
+  if (rc > kErrIncidents) ScreenClose(0xFFFF);
+  return rc >= kErrTypes ? rc : kOk;
 }
 
 void FieldEditConnect() {

@@ -78,6 +78,9 @@ ErrCode ScreenSetStatements(uint16_t e);
 ErrCode ScreenBack(StrSlice statement, bool save);
 // Value-buffer region operation (region 8..64 + operation 0..7).
 uint16_t ScreenRegion(uint16_t code);
+// Records the current instance as the one the top window shows, so that
+// the window selects it again when it gets the focus back.
+void ScreenWindowBind();
 // Opens a screen from a screen call in the top window and prepares it.
 ErrCode ScreenWindowOpen(StrSlice call, uint16_t options);
 

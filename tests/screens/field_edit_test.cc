@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/streams.h"
 #include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
@@ -55,6 +56,7 @@ class FieldEditTest : public ScreensTest {
   void Open(const char* spec) {
     ASSERT_NE(WinCreate(kWinKindDialog, 0, "T", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
     ASSERT_EQ(AcceptScreenBuild(StrOf(spec), 0), kOk);
+    ScreenWindowBind();
     ASSERT_EQ(ScreenSetWin(2), kOk);
   }
   static std::string Text(uint16_t n) {
@@ -220,6 +222,53 @@ TEST_F(FieldEditTest, ConfirmAndCancelRunTheirStatements) {
   EXPECT_EQ(SysVarGet(kSysLastKey), kKeyCodeEnter);
 }
 
+std::vector<uint16_t> g_seen;
+ErrCode RecordingHandler(uint16_t action, intptr_t) {
+  g_seen.push_back(action);
+  return action == 5 ? 2 : kOk;   // bit 2 of a result below 122 is dropped
+}
+uint16_t NextAction(uint8_t, uint8_t, uint16_t action) { return action < 3 ? action + 1 : 0xFFFF; }
+
+TEST_F(FieldEditTest, HandlerChainFollowsTheAfterActionHandler) {
+  Open("'A:':'A2' /FD$=\"_A$\"");
+  g_seen.clear();
+  ASSERT_EQ(ScreenActionSet(RecordingHandler, NextAction, 0), kOk);
+  EXPECT_EQ(ScreenAction(1), kOk);
+  EXPECT_EQ(g_seen, (std::vector<uint16_t>{1, 2, 3}));
+  g_seen.clear();
+  EXPECT_EQ(ScreenAction(5), kOk);
+  EXPECT_EQ(g_seen, (std::vector<uint16_t>{5}));
+  // Without a handler the default actions answer.
+  ASSERT_EQ(ScreenActionSet(nullptr, nullptr, 0), kOk);
+  EXPECT_EQ(ScreenAction(77), kErrData);
+}
+
+TEST_F(FieldEditTest, ScreenWindowOpenLoadsPreparesAndComputes) {
+  WriteApp("SC.PAN", {" 0200101Uno:|", " 0210111000004A|", " 0210211000005N|"});
+  WriteApp("SC.PPN", {"02 FD$=\"_UNO$,_DOS#\":ASSIGN$=\"X$,INIT#*3\":SET$=\"SCRBACK=SB$\""});
+  Run("INIT#=4");
+  Run("X$='ab'");
+  Run("SB$='wxyz00007'");
+  ASSERT_NE(WinCreate(kWinKindScreen, 0, "S", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
+  ASSERT_EQ(ScreenWindowOpen("SC,2,30,6,0,0,0", 82 | 32), kOk);
+  ASSERT_NE(ScreenInstCurrent(), nullptr);
+  EXPECT_EQ(ScreenInstCurrent()->edit_state, 3);
+  EXPECT_EQ(Text(1), "ab");
+  EXPECT_EQ(Text(2), "12");
+  EXPECT_EQ(Control(1), "ab");
+  {
+    // SET$ restored the saved values as the previous ones.
+    StackFrame frame;
+    EXPECT_EQ(Show(FieldText(1, kRegionPrevious)), "wxyz");
+  }
+  EXPECT_EQ(WinSlotOf(WinTop())->value, ScreenCounts(kCountCurrentInst));
+
+  // A screen that is not there opens nothing.
+  const uint16_t before = ScreenCounts(kCountInsts);
+  EXPECT_EQ(ScreenWindowOpen("NOPE,9,30,6,0,0,0", 82), kErrFileNotFound);
+  EXPECT_EQ(ScreenCounts(kCountInsts), before);
+}
+
 // --- Accept dialogs --------------------------------------------------------------------------
 
 TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
@@ -284,6 +333,27 @@ TEST_F(FieldEditTest, AcceptConditionQuotesAndCtrlEnd) {
   EXPECT_EQ(bad.status, kErrData);
 }
 
+TEST_F(FieldEditTest, AcceptTakesItsAnswersFromTheInputFile) {
+  WriteApp("IN.TXT", {"'uno','1'", "'dos','2'"});
+  const uint16_t slot = StreamOpen("\\app\\IN.TXT", kStreamReadOnly);
+  ASSERT_NE(slot, kStreamFail);
+  SysVarSet(kSysInHnd, slot);
+  {
+    StackFrame frame;
+    const AcceptResult first = AcceptAsk("", "'A:':'A4':A$,'N:':'N2':N#");
+    EXPECT_EQ(first.status, kOk);
+    EXPECT_EQ(Show(first.values), "'uno','1'");
+    EXPECT_EQ(Show(AcceptAsk("", "'A:':'A4':A$").values), "'dos','2'");
+    EXPECT_EQ(WinTop(), kNoWin);   // no dialog was shown
+  }
+  // At the end of the file the dialog is shown again.
+  Key(kKeyEscape);
+  StackFrame frame;
+  EXPECT_EQ(AcceptAsk("", "'A:':'A4':A$").status, kErrCancelled);
+  StreamClose(slot);
+  SysVarSet(kSysInHnd, 0);
+}
+
 TEST_F(FieldEditTest, AcceptDefaultsAreEvaluated) {
   Run("BASE#=20");
   Key(kKeyEnter);
@@ -302,6 +372,44 @@ TEST_F(FieldEditTest, CheckListEditsBits) {
   EXPECT_EQ(SysVarGet(kSysAux), 5);
   EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptValues)).substr(0, 3), "'1'");
   EXPECT_EQ(CheckListEdit("Opciones", "", kSysAux), kErrCancelled);
+}
+
+TEST_F(FieldEditTest, FieldWindowCalculatorPutsItsLastValueIntoTheField) {
+  Open("'Peso:':'N8' /FD$=\"_PESO#\":WINDOWS$=\"Calculator\"");
+  ScreenInstCurrent()->current_field = 1;
+  Type("5");
+  Key(kKeyEnter);
+  Key(kKeyEnter);   // the total is editable too ("NO_EDIT$" is no parameter)
+  EXPECT_EQ(FieldWindows(), kOk);
+  EXPECT_EQ(SysVarGet(kSysCurEdFld), 1);
+  StackFrame frame;
+  const StrSlice values = StrCopy(DynGet(kDynMessages, kSlotAcceptValues));
+  ASSERT_EQ(ListCount(values, ','), 2) << Show(values);
+  EXPECT_EQ(Show(ListItem(values, ',', 1)), "'  5.00'");
+  // The total adds the first field in both passes of the cascade.
+  EXPECT_EQ(Show(ListItem(values, ',', 2)), "' 10.00'");
+  EXPECT_EQ(Text(1), "10");   // the total went into the field (type N: whole)
+}
+
+AcceptResult g_collected;
+ErrCode CollectLater(uint16_t) {
+  g_collected = AcceptCollect(DynLast(32));
+  return g_collected.status;
+}
+
+TEST_F(FieldEditTest, AcceptAskThenLeavesTheDialogForItsContinuation) {
+  Open("'A:':'A2' /FD$=\"_A$\"");
+  Type("xy");
+  Key(kKeyEnter);
+  StackFrame frame;
+  const AcceptResult r = AcceptAskThen("", "'Clave:':'A4':K$", CollectLater);
+  EXPECT_EQ(r.status, kOk);
+  EXPECT_EQ(r.values.len, 0);   // not collected by the run itself
+  EXPECT_EQ(g_collected.status, kOk);
+  EXPECT_EQ(Show(g_collected.values), "'xy'");
+  EXPECT_EQ(Var("K$"), "xy  ");
+  EXPECT_EQ(Show(DynLast(32)), "'Clave:':'A4':K$");
+  EXPECT_EQ(ScreenCounts(kCountInsts), 1);   // the dialog's screen was closed
 }
 
 TEST_F(FieldEditTest, ProcessWindowAsksThroughTheDialog) {

@@ -1,0 +1,62 @@
+// A screen opened by the RUN option in the real binary: typed values are
+// stored in their fields, a computed field follows them, the fields'
+// follow-up statements write what they hold to files, and Enter on the last
+// editable field confirms the screen and ends the run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_gestor.h"
+
+namespace gestor::e2e {
+namespace {
+
+std::vector<std::string> Dumps(const std::string& screen) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = screen.find("----\n", start)) != std::string::npos; start = end + 5) {
+    out.push_back(screen.substr(start, end - start));
+  }
+  return out;
+}
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+TEST(FieldsE2E, TypedFieldsComputeStoreAndConfirm) {
+  GestorRun run;
+  run.CopyApp("fields", "fields");
+  // Without blanks: the action's words are then read as a comma list.
+  RunResult r = run.Run({"/DPATH:'fields'", "/RUN:'AcceptRun,CALC,1,30,6,0,0,0'"},
+                        "dump\n"
+                        "type 3\nTab\n"
+                        "type 4\nTab\n"
+                        "dump\n"
+                        "type hola\nEnter\n"
+                        "dump\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_EQ(d.size(), 3u) << r.screen;
+
+  // The screen with its labels and empty fields.
+  for (const char* label : {"Cantidad:", "Precio:", "Nota:", "Total:"}) {
+    EXPECT_TRUE(Has(d[0], label)) << label << "\n" << d[0];
+  }
+  EXPECT_FALSE(Has(d[0], "12")) << d[0];
+
+  // The typed values stay in their fields and the total follows them.
+  EXPECT_TRUE(Has(d[1], "Cantidad:_  3")) << d[1];
+  EXPECT_TRUE(Has(d[1], "Precio:  _   4")) << d[1];
+  EXPECT_TRUE(Has(d[1], "Total:       12")) << d[1];
+
+  // Enter on the last editable field confirmed the screen: the window went
+  // and with it the run.
+  EXPECT_FALSE(Has(d[2], "Cantidad")) << d[2];
+
+  // The follow-ups saw the stored values.
+  EXPECT_EQ(run.ReadFile("total.txt"), "12");
+  EXPECT_EQ(run.ReadFile("nota.txt"), "hola    ");   // the field's eight cells
+}
+
+}  // namespace
+}  // namespace gestor::e2e
