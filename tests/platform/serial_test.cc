@@ -2,6 +2,7 @@
 #include "platform/serial.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 
 #include "pty_pair.h"
@@ -62,6 +63,8 @@ TEST(SerialTest, ConfiguresWritesAndSeesInput) {
 
   EXPECT_EQ(SerialEvents(&port), 0u);
   ASSERT_TRUE(pty.Send("k"));
+  struct pollfd pfd = {port.fd, POLLIN, 0};   // the pair passes bytes on asynchronously
+  ASSERT_EQ(poll(&pfd, 1, 2000), 1);
   EXPECT_EQ(SerialEvents(&port), kSerialRxChar);
   SerialPortClose(&port);
   EXPECT_EQ(port.fd, -1);
