@@ -12,6 +12,7 @@
 #include "output/devices.h"
 #include "platform/files.h"
 #include "runtime/errors.h"
+#include "runtime/str_stack.h"
 #include "shell/environment.h"
 #include "test_support.h"
 
@@ -34,6 +35,7 @@ class DevicesTest : public RuntimeTest {
     DevicesInit();
   }
   void TearDown() override {
+    EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
     DevicesDone();
     VarsDone();
     StreamsDone();

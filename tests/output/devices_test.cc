@@ -107,7 +107,12 @@ TEST_F(DevicesTest, PrintFileNamesAndPortVariable) {
   ASSERT_EQ(DeviceOpen("LPT1", &dev), kOk);
   ASSERT_EQ(DevicePrint(&dev, "z"), kOk);
   DeviceClose(&dev);
-  EXPECT_EQ(Read("unixprn.txt"), "xz");
+  // A serial printer prints to the file too, still with its printer codes.
+  ASSERT_EQ(DeviceOpen("COM1:9600,8,N,1", &dev), kOk);
+  EXPECT_EQ(dev.kind, 0xC1);
+  ASSERT_EQ(DevicePrint(&dev, "\xF1"), kOk);
+  DeviceClose(&dev);
+  EXPECT_EQ(Read("unixprn.txt"), "xz\xA4");
 }
 
 TEST_F(DevicesTest, WrapsAtWidthAndPages) {
