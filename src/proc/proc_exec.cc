@@ -385,6 +385,8 @@ ErrCode ProcExec(uint16_t slot, uint16_t flags) {
     p = ProcAt(slot);
     p->status = rc;
     ErrNote(1, kModMemAcums, rc, 0);
+  }
+  if (rc != kOk && p->current < p->count) {
     StackFrame frame;
     const uint16_t i = p->current;
     const StrSlice line = StrFormat(32, "Line: %u (+ remmarks):\r\n", static_cast<unsigned>(i + 1));

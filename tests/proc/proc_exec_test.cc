@@ -5,6 +5,7 @@
 #include <string>
 
 #include "proc/proc_fixture.h"
+#include "data/data_file.h"
 #include "runtime/hooks.h"
 
 namespace gestor {
@@ -35,7 +36,7 @@ TEST_F(ProcExecTest, FlowStatements) {
       {{"I=0", "DO_WHILE I<3", "I=I+1", "LOOP"}, "I", "N:3"},
       {{"I=0", "DO_UNTIL I>=3", "I=I+1", "LOOP"}, "I", "N:3"},
       {{"I=0", "DO", "I=I+1", "LOOP_WHILE I<5"}, "I", "N:5"},
-      {{"I=0", "DO", "I=I+1", "LOOP_UNTIL I=4"}, "I", "N:4"},
+      {{"I=0", "DO", "I=I+1", "LOOP_UNTIL I==4"}, "I", "N:4"},
       {{"A=1", "R=0", "IF_FALSE A>1", "R=1", "ENDIF"}, "R", "N:1"},
       {{"A=2", "R=0", "IF_FALSE A>1", "R=1", "ENDIF"}, "R", "N:0"},
       {{"A=2", "IF A>1", "R=1", "ELSE", "R=2", "ENDIF"}, "R", "N:1"},
@@ -112,6 +113,19 @@ TEST_F(ProcExecTest, EntryOfALoadedProcedureAndPendingArguments) {
   EXPECT_EQ(ProcRun("MISSING", "", 0), kErrSyntax);
   EXPECT_EQ(Show(IncidentText()), "MISSING");
   EXPECT_EQ(ProcRun("", "", 0), kErrSyntax);
+}
+
+TEST_F(ProcExecTest, ARunFromTheTopRestoresTheFileSetsItOpened) {
+  ASSERT_EQ(Load(Lines({FileLineOf(1, "\\data", "ARTS"), FieldLineOf(1, 6, 'C', "CODE"),
+                        KeyLineOf(1, {{1, 6}})})),
+            kOk);
+  WriteProc("S.PRC", {"R=FILESEL('ARTS')", "R=R+FILESEL('ARTS')", "DEF_FN OPEN", "R=FILESEL('ARTS')"});
+  ASSERT_EQ(OpenFileSet("ARTS"), kOk);
+  ASSERT_EQ(ProcRun("", "S.PRC", 0), kOk);   // from the top: the two sets are restored
+  EXPECT_EQ(Eval("R"), "N:0");
+  EXPECT_EQ(OpenFileSetDepth(), 1);
+  ASSERT_EQ(ProcRun("OPEN", "S.PRC", 0), kOk);   // an entry leaves its set open
+  EXPECT_EQ(OpenFileSetDepth(), 2);
 }
 
 TEST_F(ProcExecTest, AnEntryCalledFromInsideItsOwnProcedure) {
