@@ -1,0 +1,82 @@
+// Output devices: a device specification ("LPT1 /LP=66 /WD=132") parsed,
+// classified and opened as a file stream, a printer port written as a
+// stream, or a serial port; text translated for the printer and written
+// with page, line and column counters mirrored in _DEVHIG, _DEVWID,
+// _DEVLIN, _DEVPOS and _DEVPAG; the print head placed on request.
+//
+// A DeviceCtl is owned by whoever opened it, from DeviceOpen to
+// DeviceClose; its name buffer is a memory block of owner 21. Serial ports
+// take one of 4 slots kept from DevicesInit to DevicesDone. The console,
+// PDF and platform-printer drivers do not exist here: they report 148.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/err_codes.h"
+#include "runtime/str_slice.h"
+
+namespace gestor {
+
+inline constexpr uint16_t kOwnerDevices = 21;
+
+// Kind bits.
+inline constexpr uint8_t kDevStream = 0x01;
+inline constexpr uint8_t kDevConsole = 0x02;
+inline constexpr uint8_t kDevPrinterPort = 0x04;
+inline constexpr uint8_t kDevSerial = 0x08;
+inline constexpr uint8_t kDevWinPrinter = 0x10;
+inline constexpr uint8_t kDevPdf = 0x20;
+inline constexpr uint8_t kDevEscapes = 0x40;
+inline constexpr uint8_t kDevClassified = 0x80;
+
+inline constexpr uint16_t kSerialSlots = 4;
+inline constexpr StrSlice kDeviceList = "CON,LPT1,LPT2,LPT3,LPT4,LPT5,LPT6,PDF,TXT,COM1:,COM2:,DEV,WINPRN";
+inline constexpr StrSlice kPrintFile = "unixprn.txt";
+
+struct DeviceCtl {
+  uint8_t kind = 0;
+  uint16_t handle = 0;     // stream slot or serial slot; an error code after a failed open
+  uint16_t printer = 0;    // 1..6 for LPT1..LPT6
+  uint16_t status = 0;     // last error, 0 = good
+  uint16_t lines = 0;      // lines per page, 0 = no paging
+  uint16_t width = 0;      // characters per line, 0 = no wrapping
+  uint16_t step = 1;
+  uint8_t view = 0;
+  uint16_t page = 1;
+  uint16_t line = 1;
+  uint16_t column = 1;
+  char* name = nullptr;    // the device name as opened (memory block)
+  uint16_t name_len = 0;
+};
+
+// Serial slots.
+void DevicesInit();
+// Closes the serial ports still open.
+void DevicesDone();
+
+// The kind bits of a device name (already cut from its options).
+uint8_t DeviceKind(StrSlice name);
+// The device name of a specification: up to the first option, trimmed,
+// "CON" when empty. A view.
+StrSlice DeviceNameOf(StrSlice spec);
+
+// Opens the device; gives dev->status. The device may be closed with
+// DeviceClose whatever the result.
+ErrCode DeviceOpen(StrSlice spec, DeviceCtl* dev);
+ErrCode DevicePrint(DeviceCtl* dev, StrSlice text);
+ErrCode DeviceLocate(DeviceCtl* dev, uint16_t line, uint16_t column);
+ErrCode DeviceFinish(DeviceCtl* dev);
+ErrCode DeviceClose(DeviceCtl* dev);
+// With `read_back`, lines and width first come from _DEVHIG and _DEVWID;
+// then the five variables take the device's values.
+void DeviceSyncVars(DeviceCtl* dev, bool read_back);
+// The name as opened (empty before a good open).
+inline StrSlice DeviceName(const DeviceCtl& dev) {
+  return dev.name == nullptr ? StrSlice() : StrSlice(dev.name, dev.name_len);
+}
+
+// Serial port for "COMn:speed,databits,parity,stopbits": a slot, or 171
+// when the port cannot be opened, 0xFFFF when it refuses the settings.
+uint16_t SerialOpen(StrSlice name, StrSlice settings);
+
+}  // namespace gestor
