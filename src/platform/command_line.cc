@@ -2,6 +2,7 @@
 #include "platform/command_line.h"
 
 #include <cstring>
+#include <string>
 
 namespace gestor {
 
@@ -31,16 +32,39 @@ void AppendUtf8AsLatin1(std::u16string* out, const char* s) {
   }
 }
 
+// An argument with a blank is quoted so the blank stays inside it. One that
+// already carries quotes is taken as written (the shell passed the engine's
+// own quoting through, as in /RUN:'Menu X,1'). For an option /NAME:value or
+// /NAME=value the value is quoted, since option values end at a blank
+// outside quotes; anything else is enclosed whole in double quotes.
+void AppendArgument(std::u16string* line, const char* arg) {
+  const bool blank = std::strchr(arg, ' ') != nullptr;
+  const bool quoted = std::strpbrk(arg, "'\"") != nullptr;
+  if (!blank || quoted) {
+    AppendUtf8AsLatin1(line, arg);
+    return;
+  }
+  const char* sep = (arg[0] == '/' || arg[0] == '-') ? std::strpbrk(arg, ":=") : nullptr;
+  if (sep != nullptr && std::strchr(arg, ' ') > sep) {
+    const std::string name(arg, static_cast<size_t>(sep - arg + 1));
+    AppendUtf8AsLatin1(line, name.c_str());
+    line->push_back(u'\'');
+    AppendUtf8AsLatin1(line, sep + 1);
+    line->push_back(u'\'');
+    return;
+  }
+  line->push_back(u'"');
+  AppendUtf8AsLatin1(line, arg);
+  line->push_back(u'"');
+}
+
 }  // namespace
 
 std::u16string PlatCommandLine(int argc, char** argv) {
   std::u16string line;
   for (int i = 0; i < argc; i++) {
     if (i > 0) line.push_back(u' ');
-    const bool quote = std::strchr(argv[i], ' ') != nullptr;
-    if (quote) line.push_back(u'"');
-    AppendUtf8AsLatin1(&line, argv[i]);
-    if (quote) line.push_back(u'"');
+    AppendArgument(&line, argv[i]);
   }
   return line;
 }

@@ -1,5 +1,7 @@
 // The program's command line as the platform's 16-bit text: the program's
-// path followed by its arguments, each quoted when it holds a blank.
+// path followed by its arguments, each quoted when it holds a blank (an
+// option's value rather than the whole option; an argument that carries its
+// own quotes as written).
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@
 #include "expr/functions.h"
 #include "expr/sort_lists.h"
 #include "expr/variables.h"
+#include "output/devices.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -165,6 +166,7 @@ ErrCode AppInit(const AppStartup& startup) {
     BuiltinsInit();
     ProcInit();
     DataInit();
+    DevicesInit();
     ScreensInit();
     ScreenFieldHookRegister();
     FieldEditConnect();
@@ -223,7 +225,8 @@ int AppStart(const AppStartup& startup) {
 
 int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
-  DataDone();   // open files are closed and their indexes written back
+  DevicesDone();   // serial ports still open are closed
+  DataDone();      // open files are closed and their indexes written back
   ScreensDone();
   SortListsDone();
   VarsDone();

@@ -31,5 +31,15 @@ TEST(StartupE2E, LanguageFileReplacesNumberedMessages) {
   EXPECT_EQ(r.screen.find("Alerta de Mensaje Fatal"), std::string::npos) << r.screen;
 }
 
+TEST(StartupE2E, RunOptionWithABlankRunsItsAction) {
+  GestorRun run;
+  run.CopyApp("../../apps/korma", "korma");
+  // The action's own verb is not available: its error box proves it ran
+  // instead of the start menu.
+  RunResult r = run.Run({"/DPATH:'korma'", "/RUN:'Perform X'"}, "dump\n");
+  EXPECT_EQ(r.exit_code, 163);
+  EXPECT_NE(r.screen.find("Proceso no definido"), std::string::npos) << r.screen;
+}
+
 }  // namespace
 }  // namespace gestor::e2e
