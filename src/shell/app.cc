@@ -102,9 +102,11 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
     StrSlice prefix = StrSub(name, 0, 2);
     rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
     if (rc != kOk) {
-      // Once more with the backup applications folder.
+      // Once more with the backup applications folder; when that finds it,
+      // the first miss was no error and must not be reported with a later one.
       FolderSetup(2);
       rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+      if (rc == kOk) ClearIncidents();
     }
   }
   if ((startup.start_flags & kStartTolerant) && (rc == kErrLoadStr || rc == kErrFileNotFound)) {

@@ -41,5 +41,15 @@ TEST(StartupE2E, RunOptionWithABlankRunsItsAction) {
   EXPECT_NE(r.screen.find("Proceso no definido"), std::string::npos) << r.screen;
 }
 
+TEST(StartupE2E, FailingSettingsFileIsReportedOnItsOwn) {
+  GestorRun run;
+  run.CopyApp("../../apps/korma", "korma");
+  // Found only through /DPATH: the first search's miss is no error.
+  run.WriteFile("korma/KMCLCUSR.DAT", "A#=(1+\r\n");
+  RunResult r = run.Run({"/DPATH:'korma'"}, "dump\n");
+  EXPECT_EQ(r.exit_code, 129);
+  EXPECT_EQ(r.screen.find("KMDICC.DAT"), std::string::npos) << r.screen;
+}
+
 }  // namespace
 }  // namespace gestor::e2e
