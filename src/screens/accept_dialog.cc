@@ -39,7 +39,7 @@ constexpr StrSlice kAddAppletSpec =
 
 bool IsTextType(char t) { return !(t == 'N' || (t >= '1' && t <= '9')); }
 
-// The field list: the specification up to its first blank outside quotes.
+// The field list: the Accept text up to its first blank outside quotes.
 StrSlice FieldListOf(StrSlice spec) { return AcceptSpecSplit(spec).fields; }
 
 // Sizes the dialog window to its screen: autosized (option 64) to the

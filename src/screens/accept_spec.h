@@ -3,7 +3,7 @@
 // to five parts (label, type, target, default, second target) with optional
 // "/ROW" and "/COL" placements; and the building of its screen.
 //
-// Texts given out are views into the specification or pushed on StrStack;
+// Texts given out are views into the Accept text or pushed on StrStack;
 // callers bracket them with a StackFrame.
 #pragma once
 

@@ -28,7 +28,7 @@ MenuState g_menus;
 constexpr uint8_t kGridOptions = 255;
 constexpr uint16_t kScrStatMenu = 1 | 2;
 
-// The part of the specification before the path, and the path without its
+// The part of the menu text before the path, and the path without its
 // parentheses (views).
 StrSlice SpecHead(StrSlice spec) {
   const uint16_t open = StrFindChar(spec, 0, '(', true);

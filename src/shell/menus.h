@@ -20,7 +20,7 @@ namespace gestor {
 
 inline constexpr uint16_t kMenuFirstId = 1500;
 
-// Opens a menu window for the specification (the "Menu" action). 0, or 179
+// Opens a menu window for a menu text (the "Menu" action). 0, or 179
 // when the window cannot be made.
 ErrCode MenuOpen(StrSlice spec);
 
@@ -29,7 +29,7 @@ struct MenuLevel {
   uint16_t base;     // group 5 index of the first item's action
   uint16_t count;    // number of items
 };
-// Reads the level the specification selects; stores the items' actions in
+// Reads the level the menu text selects; stores the items' actions in
 // group 5 from its current count on. A menu file that cannot be read gives
 // an empty level.
 MenuLevel MenuRead(StrSlice spec);

@@ -52,7 +52,7 @@ class FieldEditTest : public ScreensTest {
     ScreensTest::TearDown();
   }
 
-  // A screen of the specification in a dialog window with its controls.
+  // A screen built from an Accept text in a dialog window with its controls.
   void Open(const char* spec) {
     ASSERT_NE(WinCreate(kWinKindDialog, 0, "T", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
     ASSERT_EQ(AcceptScreenBuild(StrOf(spec), 0), kOk);
