@@ -1,6 +1,6 @@
-// Fixture for the screens subsystem: a clean runtime with the variable store,
-// the data subsystem over a fresh device root in a temporary folder, the
-// screen tables, and the environment's data folder set to "\app".
+// Fixture for the screens subsystem: the data fixture (runtime, variable
+// store and data subsystem over a fresh device root) plus the screen tables
+// and the environment's data folder set to "\app".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "data/data_fixture.h"
 #include "data/dictionary.h"
 #include "expr/evaluator.h"
 #include "expr/field_access.h"
@@ -25,20 +26,13 @@
 
 namespace gestor {
 
-class ScreensTest : public RuntimeTest {
+class ScreensTest : public DataTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    root_ = MakeTempDir("screens");
-    ASSERT_FALSE(root_.empty());
-    setenv("GESTOR_ROOT", root_.c_str(), 1);
+    DataTest::SetUp();
     std::filesystem::create_directories(root_ + "/app");
-    FilesInit(root_.c_str());
     ErrNote(2, 0, 0, 0);
     FuncTableInit();
-    FieldAccessSet(nullptr);
-    ASSERT_EQ(VarsInit(), kOk);
-    DataInit();
     ScreensInit();
     // Environment slot 5: the data (and definition) folder.
     ASSERT_EQ(DynSet(kDynEnv, 5, "\\app"), kOk);
@@ -46,12 +40,7 @@ class ScreensTest : public RuntimeTest {
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
     ScreensDone();
-    DataDone();
-    VarsDone();
-    FilesDone();
-    RemoveTempDir(root_);
-    unsetenv("GESTOR_ROOT");
-    RuntimeTest::TearDown();
+    DataTest::TearDown();
   }
 
   // Writes `lines` (each ended by CR LF) to \app\<name>.
@@ -74,8 +63,6 @@ class ScreensTest : public RuntimeTest {
   static void Run(const std::string& statement) {
     ASSERT_EQ(ExprRun(StrOf(statement)), kOk) << statement;
   }
-
-  std::string root_;
 };
 
 }  // namespace gestor
