@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/runtime.h"
+#include "shell/engine.h"
 #include "runtime/str_slice.h"
 #include "runtime/str_stack.h"
 
@@ -19,11 +20,11 @@ class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StackSizeSet(512);
-    ASSERT_EQ(RuntimeInit(), kOk);
+    ASSERT_EQ(EngineUp(kStepRuntime, kStepRuntime), kOk);
   }
   void TearDown() override {
     EXPECT_TRUE(StackCheck());
-    RuntimeDone();
+    EngineDown(kStepRuntime, kStepRuntime);
   }
 };
 

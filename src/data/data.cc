@@ -5,7 +5,7 @@
 #include "data/dictionary.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
-#include "data/streams.h"
+#include "data/data_builtins.h"
 #include "expr/field_access.h"
 
 namespace gestor {
@@ -32,12 +32,12 @@ constexpr FieldAccess kFieldAccess = {RefType, RefGet, SetFieldByRef};
 }  // namespace
 
 void DataInit() {
-  StreamsInit();
   DictionaryInit();
   RecordBuffersInit();
   DataFilesInit();
   IndexesInit();
   FieldAccessSet(&kFieldAccess);
+  DataBuiltinsOpen();
 }
 
 void DataDone() {
@@ -46,7 +46,6 @@ void DataDone() {
   IndexesDone();
   RecordBuffersDone();
   DictionaryDone();
-  StreamsDone();
 }
 
 }  // namespace gestor

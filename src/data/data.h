@@ -1,8 +1,11 @@
-// Lifecycle of the data subsystem: the seams, the stream table, the
-// dictionary, the record buffers, the file control blocks and the indexes,
-// built in that order and freed in the reverse one (open files are closed
-// first, so their indexes are written back). DataInit also offers the field
-// references NAME{FILE} to the expression evaluator.
+// Lifecycle of the data subsystem: the dictionary, the record buffers, the
+// file control blocks and the indexes, built in that order and freed in the
+// reverse one (open files are closed first, so their indexes are written
+// back). DataInit also offers the field references NAME{FILE} to the
+// expression evaluator and registers the data built-ins.
+//
+// REQUIRES: the stream table, the variable store and the function table are
+// up (see shell/engine.h for the order).
 #pragma once
 
 namespace gestor {

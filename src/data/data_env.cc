@@ -5,18 +5,9 @@
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
-#include "shell/folders.h"
+#include "base/folders.h"
 
 namespace gestor {
-
-ErrCode DataIncident(ErrCode code, StrSlice text, int append) { return IncidentAdd(code, text, append); }
-
-std::string DataIncidentText() { return IncidentText().str(); }
-
-ErrCode DataFail(uint16_t module, ErrCode code, StrSlice text) {
-  ErrNote(1, module, code, 0);
-  return DataIncident(code, text, 1);
-}
 
 int DataAssert(int condition, StrSlice tag) { return AssertFail(condition, tag); }
 

@@ -11,15 +11,6 @@
 
 namespace gestor {
 
-// Appends (append 1) or sets (append 0) the incidents text; gives `code`.
-ErrCode DataIncident(ErrCode code, StrSlice text, int append);
-// A copy of the incidents text.
-std::string DataIncidentText();
-
-// Notes `code` for `module` as the pending error and appends `text` to the
-// incidents text; gives `code`.
-ErrCode DataFail(uint16_t module, ErrCode code, StrSlice text);
-
 // Assertion report with a tag when `condition` is 0; gives the condition.
 int DataAssert(int condition, StrSlice tag);
 

@@ -9,7 +9,7 @@
 #include "data/dictionary.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
-#include "data/streams.h"
+#include "base/streams.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
 
@@ -17,10 +17,6 @@ namespace gestor {
 
 namespace {
 
-constexpr uint16_t kActionCodes[] = {
-    kActNew, kActTop, kActPrevious, kActReload, kActNext, kActBottom, kActFind, kActSave, kActInsert,
-    kActDelete, 0x0042, kActNone, 0x0046, kActNone, kActNone, kActNone, kActNone, kActNone};
-constexpr StrSlice kActionAliases = "NEXT=NXT:PREVIOUS=PRV:BOTTOM=BOT";
 
 // What a block does not say about an open file.
 struct FileExtra {
@@ -135,7 +131,7 @@ ErrCode FileOpen(uint8_t file, uint8_t mode) {
   const bool lock = (mode & kOpenLocked) != 0 && !TemporaryMode();
   if (lock && LockExists(file)) {
     StackFrame frame;
-    return DataFail(kModDataFile, kErrPermission, LockPath(file));
+    return ErrFail(kModDataFile, kErrPermission, LockPath(file));
   }
   if (IsOpen(file) || FileOpenMode(file) != 0) FileClose(file);
   DataFileCtrlReset(file);
@@ -231,7 +227,7 @@ uint16_t FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
   if (key == 0xFFFF) key = CurrentKey(file);
   if (key == 0 || key > KeyCount(file)) {
     StackFrame frame;
-    return DataFail(kModDataFile, kErrDataOutBound,
+    return ErrFail(kModDataFile, kErrDataOutBound,
                     StrFormat(40, "(File:%u, Key:%u)", static_cast<unsigned>(file), static_cast<unsigned>(key)));
   }
   SelectKey(file, key);
@@ -339,7 +335,7 @@ ErrCode WriteRecord(uint8_t file, uint32_t number) {
   if (!IsOpen(file) || at + len > 0xFFFFFFFEull ||
       StreamWrite(DataFileStream(file), static_cast<uint32_t>(at), current) != len) {
     StackFrame frame;
-    return DataFail(kModDataFile, kErrWrite, FilePath(file, kPathData));
+    return ErrFail(kModDataFile, kErrWrite, FilePath(file, kPathData));
   }
   return kOk;
 }
@@ -347,7 +343,7 @@ ErrCode WriteRecord(uint8_t file, uint32_t number) {
 ErrCode OpenFileSet(StrSlice text) {
   if (!text.ok()) return StrErr(text);
   if (StrEq(text, "RESTORE")) {
-    if (g_df.sets.empty()) return DataFail(kModDataFile, kErrInternal, "RESTORE");
+    if (g_df.sets.empty()) return ErrFail(kModDataFile, kErrInternal, "RESTORE");
     g_df.sets.pop_back();
     return ApplySet(g_df.sets.empty() ? std::string() : g_df.sets.back());
   }
@@ -359,7 +355,7 @@ ErrCode OpenFileSet(StrSlice text) {
     StrSlice name = StrTrimBlanks(ListItem(element, ';', 1), kTrimBoth);
     StrSlice modeText = ListItem(element, ';', 2);
     uint8_t file = FileNumber(name);
-    if (file == 0 || file > FileCount()) return DataFail(kModDataFile, kErrFileOpen, element);
+    if (file == 0 || file > FileCount()) return ErrFail(kModDataFile, kErrFileOpen, element);
     uint8_t mode = modeText.len > 0 ? static_cast<uint8_t>(StrToInt(modeText)) : (i < n ? kOpenReadOnly : 0);
     if (i == n) mode |= kOpenCurrent;
     set[file - 1] = static_cast<char>(mode);
@@ -392,18 +388,5 @@ uint16_t LastStatus(uint8_t file) {
   return g_df.ctrl[file].words[kCtrlStatus];
 }
 
-uint16_t RecordActionCode(StrSlice word) {
-  StackFrame frame;
-  StrSlice up = StrCase(StrTrimBlanks(word, kTrimBoth), 1);
-  if (!up.ok()) return 0xFFFF;
-  // An alias is a NAME=VALUE entry of the alias list.
-  const uint16_t aliases = ListCount(kActionAliases, ':');
-  for (uint16_t i = 1; i <= aliases; i++) {
-    StrSlice entry = ListItem(kActionAliases, ':', i);
-    if (StrEq(ListItem(entry, '=', 1), up)) up = ListItem(entry, '=', 2);
-  }
-  uint16_t pos = ListPos(kActionWords, up, ',');
-  return pos == 0 ? 0xFFFF : kActionCodes[pos - 1];
-}
 
 }  // namespace gestor

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "runtime/err_codes.h"
+#include "base/record_actions.h"
 #include "runtime/str_slice.h"
 
 namespace gestor {
@@ -56,24 +57,6 @@ inline constexpr ErrCode kInsertDuplicate = 6;
 inline constexpr uint16_t kFindSeed = 1;       // not found: seed the key fields
 inline constexpr uint16_t kFindReadNext = 2;   // status 1: read the greater record
 
-// Record action codes (position in kActionWords gives the entry).
-inline constexpr StrSlice kActionWords =
-    "NEW,TOP,PRV,RLD,NXT,BOT,FND,SVE,INS,DEL,LST,NLS,BLS,IMP,MDE,DDE,PRN,TSL";
-inline constexpr uint16_t kActNew = 0x0F01;
-inline constexpr uint16_t kActTop = 0x0F24;
-inline constexpr uint16_t kActPrevious = 0x0F16;
-inline constexpr uint16_t kActReload = 0x0000;
-inline constexpr uint16_t kActNext = 0x0F12;
-inline constexpr uint16_t kActBottom = 0x0F20;
-inline constexpr uint16_t kActFind = 0x0040;
-inline constexpr uint16_t kActSave = 0x0F00;
-inline constexpr uint16_t kActInsert = 0x0D00;
-inline constexpr uint16_t kActDelete = 0x0642;
-inline constexpr uint16_t kActNone = 0x00FF;
-// Bits of a code.
-inline constexpr uint16_t kActClear = 1;
-inline constexpr uint16_t kActReadBefore = 2;
-inline constexpr uint16_t kActDirection = 0x34;
 
 void DataFilesInit();
 void DataFilesDone();
@@ -115,8 +98,5 @@ uint16_t CurrentKey(uint8_t file);
 // key 0xFFFF keeps the current key (at least 1); gives the key.
 uint16_t SelectKey(uint8_t file, uint16_t key);
 uint16_t LastStatus(uint8_t file);
-// Action code of a word (upper-cased, NEXT/PREVIOUS/BOTTOM accepted);
-// 0xFFFF for an unknown word.
-uint16_t RecordActionCode(StrSlice word);
 
 }  // namespace gestor

@@ -9,11 +9,11 @@
 #include "data/data_env.h"
 #include "data/data_file.h"
 #include "data/record_buffer.h"
-#include "data/streams.h"
+#include "base/streams.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
-#include "shell/folders.h"
+#include "base/folders.h"
 
 namespace gestor {
 
@@ -128,7 +128,7 @@ ErrCode FileLine(StrSlice line, StrSlice folderList, StrSlice defaultFolder, uin
     cur->base = static_cast<uint16_t>(FileCount() - 1);
     return kOk;
   }
-  if (g_dict.files.size() >= kMaxFiles) return DataFail(kModStructFuncs, kErrFileOutBound, line);
+  if (g_dict.files.size() >= kMaxFiles) return ErrFail(kModStructFuncs, kErrFileOutBound, line);
   FileDesc d;
   d.def.number = static_cast<uint8_t>(g_dict.files.size() + 1);
   d.def.kind = kind;
@@ -140,11 +140,11 @@ ErrCode FileLine(StrSlice line, StrSlice folderList, StrSlice defaultFolder, uin
 }
 
 ErrCode FieldLine(StrSlice line) {
-  if (g_dict.files.empty()) return DataFail(kModStructFuncs, kErrFileOutBound, line);
+  if (g_dict.files.empty()) return ErrFail(kModStructFuncs, kErrFileOutBound, line);
   FileDesc& d = g_dict.files.back();
   uint16_t width = static_cast<uint16_t>(StrToInt(StrSub(line, 9, 3)));
   if (static_cast<uint32_t>(d.def.recordLength) + width > 0xFFFE || d.fields.size() >= 0xFFFE) {
-    return DataFail(kModStructFuncs, kErrDataOutBound, line);
+    return ErrFail(kModStructFuncs, kErrDataOutBound, line);
   }
   FieldDef f;
   f.file = d.def.number;
@@ -160,7 +160,7 @@ ErrCode FieldLine(StrSlice line) {
 }
 
 ErrCode KeyLine(StrSlice line, uint16_t m, LoadCursor* cur) {
-  if (m == 0 || m > g_dict.files.size()) return DataFail(kModStructFuncs, kErrBadFileNumber, line);
+  if (m == 0 || m > g_dict.files.size()) return ErrFail(kModStructFuncs, kErrBadFileNumber, line);
   uint16_t at = 0;
   if (line.len > 1) {
     uint16_t lt = StrFindChar(StrSub(line, 0, static_cast<uint16_t>(line.len - 1)), 0, '<', true);
@@ -181,7 +181,7 @@ ErrCode KeyLine(StrSlice line, uint16_t m, LoadCursor* cur) {
 }
 
 ErrCode RelationLine(StrSlice line, uint16_t m) {
-  if (m == 0 || m > g_dict.files.size()) return DataFail(kModStructFuncs, kErrBadFileNumber, line);
+  if (m == 0 || m > g_dict.files.size()) return ErrFail(kModStructFuncs, kErrBadFileNumber, line);
   uint16_t colon = StrFindChar(line, 0, ':', true);
   StrSlice entry = colon == kNotFound ? StrSlice() : StrSub(line, static_cast<int16_t>(colon + 1));
   std::string& rel = g_dict.files[m - 1].relations;
@@ -225,7 +225,7 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
   if (slot == kStreamFail) {
     if (which != 1) return kOk;   // relations are optional
     StrSlice text = StrConcat(name, StrConcat(StrConcat("[", folderList), "]"));
-    return DataFail(kModStructFuncs, kErrFileNotFound, text);
+    return ErrFail(kModStructFuncs, kErrFileNotFound, text);
   }
   LoadCursor cur;
   char buffer[kDictLineMax];
@@ -235,7 +235,7 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
     if (n == kStreamFail) {
       // A line too long for the buffer stops the reading early: report it
       // rather than run on a dictionary cut short.
-      if (!StreamAtEnd(slot)) rc = DataFail(kModStructFuncs, kErrStringTooLong, path);
+      if (!StreamAtEnd(slot)) rc = ErrFail(kModStructFuncs, kErrStringTooLong, path);
       break;
     }
     rc = DictLine(StrSlice(buffer, n), folderList, defaultFolder, depth, &cur);
@@ -249,8 +249,8 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
 }
 
 ErrCode LoadLevel(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, uint16_t depth) {
-  if (!prefix.ok() || prefix.len < 2) return DataFail(kModStructFuncs, kErrLoadStr, prefix);
-  if (depth > kMaxIncludeDepth) return DataFail(kModStructFuncs, kErrLoadStr, prefix);
+  if (!prefix.ok() || prefix.len < 2) return ErrFail(kModStructFuncs, kErrLoadStr, prefix);
+  if (depth > kMaxIncludeDepth) return ErrFail(kModStructFuncs, kErrLoadStr, prefix);
   prefix = StrSub(prefix, 0, 2);
   ErrCode rc = LoadOne(folderList, prefix, defaultFolder, depth, 1);
   if (rc == kOk) rc = LoadOne(folderList, prefix, defaultFolder, depth, 2);
@@ -307,7 +307,7 @@ ErrCode CheckFileField(uint8_t file, uint16_t field) {
   bool ok = d != nullptr && (field == kNoField || (field >= 1 && field <= d->fields.size()));
   if (ok) return kOk;
   StackFrame frame;
-  return DataFail(kModStructFuncs, kErrDataOutBound,
+  return ErrFail(kModStructFuncs, kErrDataOutBound,
                   StrFormat(40, "(File:%u, Field:%u)", static_cast<unsigned>(file),
                             static_cast<unsigned>(field)));
 }
@@ -416,7 +416,7 @@ FieldDef ParseFieldRef(StrSlice text) {
   uint16_t open = StrFindChar(text, 0, '{', true);
   uint16_t close = open == kNotFound ? kNotFound : StrFindChar(text, open, '}', true);
   if (!text.ok() || open == kNotFound || close != text.len - 1) {
-    out.status = DataFail(kModStructFuncs, kErrSyntax, StrConcat("Field:", text));
+    out.status = ErrFail(kModStructFuncs, kErrSyntax, StrConcat("Field:", text));
     return out;
   }
   StrSlice name = StrSub(text, 0, open);
@@ -433,7 +433,7 @@ FieldDef ParseFieldRef(StrSlice text) {
     field = digits ? static_cast<uint16_t>(StrToLong(name) > 0xFFFE ? 0 : StrToLong(name)) : 0;
   }
   if (field == 0 || field > FieldCount(file)) {
-    out.status = DataFail(kModStructFuncs, kErrSyntax, StrConcat("Field:", text));
+    out.status = ErrFail(kModStructFuncs, kErrSyntax, StrConcat("Field:", text));
     return out;
   }
   return FieldDefOf(file, field);

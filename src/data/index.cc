@@ -8,7 +8,7 @@
 #include "data/data_file.h"
 #include "data/dictionary.h"
 #include "data/record_buffer.h"
-#include "data/streams.h"
+#include "base/streams.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
 
@@ -116,7 +116,7 @@ ErrCode WriteLists(uint8_t file, IndexMem* m) {
   if (ok) ok = StreamSync(m->stream) == kOk;
   if (!ok) {
     StackFrame frame;
-    return DataFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
+    return ErrFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
   }
   m->dirty = false;
   return kOk;
@@ -276,7 +276,7 @@ ErrCode IndexLoad(uint8_t file, bool fromStart) {
   uint64_t need = 8 + 4ull * F + 4ull * N * K;
   if ((F | N) != 0 && need > StreamSize(m->stream)) {
     StackFrame frame;
-    return DataFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
+    return ErrFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
   }
   m->keyCount = K;
   m->count = N;
@@ -291,7 +291,7 @@ ErrCode IndexLoad(uint8_t file, bool fromStart) {
     Release(m);
     m->count = m->freeCount = 0;
     StackFrame frame;
-    return DataFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
+    return ErrFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
   }
   m->position = position;
   m->loaded = true;

@@ -10,7 +10,7 @@
 #include "data/dictionary.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
-#include "data/streams.h"
+#include "base/streams.h"
 #include "expr/evaluator.h"
 #include "expr/formats.h"
 #include "expr/variables.h"

@@ -10,13 +10,13 @@
 #include "data/index.h"
 #include "data/record_buffer.h"
 #include "data/relations.h"
-#include "data/streams.h"
+#include "base/streams.h"
 #include "expr/evaluator.h"
 #include "expr/variables.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
-#include "shell/environment.h"
-#include "shell/folders.h"
+#include "base/environment.h"
+#include "base/folders.h"
 
 namespace gestor {
 

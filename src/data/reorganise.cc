@@ -9,8 +9,9 @@
 #include "data/dictionary.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
-#include "data/streams.h"
-#include "runtime/str_stack.h"
+#include "base/streams.h"
+#include "runtime/errors.h"
+#include "runtime//str_stack.h"
 
 namespace gestor {
 
@@ -41,11 +42,11 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
   StrSlice tmp = FilePath(file, kPathTmp);
   StrSlice index = FilePath(file, kPathIndex);
   if (!data.ok() || !tmp.ok() || !index.ok()) return kErrFileOutBound;
-  if (DataPathExists(tmp)) return DataFail(kModDataFile, kErrFileExists, tmp);
+  if (DataPathExists(tmp)) return ErrFail(kModDataFile, kErrFileExists, tmp);
   FileClose(file);   // nothing may still write to the file being moved aside
 
   LockDelete(file);
-  if (DataPathExists(data) && RenameFile(data, tmp) != 0) return DataFail(kModDataFile, kErrFileIo, data);
+  if (DataPathExists(data) && RenameFile(data, tmp) != 0) return ErrFail(kModDataFile, kErrFileIo, data);
   DeleteFile(index);
   rc = FileOpen(file, kOpenLocked);
   if (rc > 2) return rc;
@@ -61,7 +62,7 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
   rc = kOk;
   while (len > 0 && !StreamAtEnd(slot)) {
     if (StreamRead(slot, kStreamHere, len, record.data(), len) != len) {
-      rc = DataFail(kModDataFile, kErrFileIo, tmp);
+      rc = ErrFail(kModDataFile, kErrFileIo, tmp);
       break;
     }
     SetRecordText(file, kRecordCurrent, StrOf(record));
@@ -71,7 +72,7 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
     if (record[0] == kDeletedMark) continue;
     ErrCode put = FileInsert(file);
     if (put != kOk && put != kInsertDuplicate) {
-      rc = DataIncident(put, key, 0);
+      rc = IncidentAdd(put, key, 0);
       break;
     }
   }

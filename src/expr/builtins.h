@@ -1,14 +1,7 @@
-// The 33 built-in functions of the expression language: their handlers,
-// registered in the function table, and the rules by which every handler
-// takes its arguments from the argument stack.
-//
-// A handler pops its evaluated arguments (DynStrings group 35) from the
-// last to the first; for each it states the wanted kind and a default. An
-// argument that was not given takes the default; an empty argument counts
-// as a number (a wanted text then fails with 128); a text where a number is
-// wanted, or the reverse, fails with 128 unless the function takes both.
-// Numbers used as integers are rounded. A count outside the function's
-// range fails with 147. Each handler pushes exactly one result entry.
+// The built-in functions of the expression language: the libraries of this
+// layer (lists, numbers, dates, texts, files), each registering its handlers
+// in the function table (builtin_args.h says how handlers take their
+// arguments). The data built-ins are registered by the data layer.
 //
 // Services of higher layers are reached through the hook table: entry 0
 // (screen fields, FN$FLDS), entry 1 (the procedure runner, EXEC$) and
@@ -22,15 +15,8 @@
 
 namespace gestor {
 
-// Hook entry 1: runs the DEF_FN entry `entry` of `file` (or of the loaded
-// procedures when `file` is empty) with the run flags.
-using ProcRunner = ErrCode (*)(StrSlice entry, StrSlice file, uint16_t flags);
+// Run flags of the procedure runner (hook entry 1): return a value.
 inline constexpr uint16_t kProcReturnValue = 2;
-
-// Hook entry 3: performs a relation follow in place of FollowRelation.
-inline constexpr uint8_t kHookRelation = 3;
-using RelationService = ErrCode (*)(uint8_t file, uint8_t related, uint16_t relation,
-                                    uint16_t options, StrSlice rest);
 
 // Registers every built-in handler in the function table (after
 // FuncTableInit).

@@ -12,7 +12,7 @@
 #include "runtime/local_lists.h"
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
-#include "shell/folders.h"
+#include "base/folders.h"
 
 namespace gestor {
 

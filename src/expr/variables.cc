@@ -65,7 +65,7 @@ StrSlice TextConstant(StrSlice name) {
 
 ScreenFieldResolver Resolver(StrSlice name) {
   if (name.len == 0 || name[0] != '_') return nullptr;
-  return HookGetAs<ScreenFieldResolver>(kHookScreenField);
+  return HookFind<kHookScreenField>();
 }
 
 // Array names beginning with "_" belong to a resolver nobody registers; only

@@ -109,7 +109,6 @@ inline constexpr uint16_t kResolveWrite = 5;
 // Hook 0: answers a name beginning with "_" with the screen field's text,
 // or error slice 163 when no field has that name. In write mode the value to
 // store is the newest StrStack entry.
-using ScreenFieldResolver = StrSlice (*)(StrSlice name, uint16_t mode);
 
 struct VarRef {
   int16_t kind;   // kind code of the name

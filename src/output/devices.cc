@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "data/streams.h"
+#include "base/streams.h"
 #include "expr/variables.h"
 #include "output/printer_params.h"
 #include "platform/files.h"
@@ -15,8 +15,8 @@
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
-#include "shell/environment.h"
-#include "shell/folders.h"
+#include "base/environment.h"
+#include "base/folders.h"
 
 namespace gestor {
 
@@ -34,11 +34,7 @@ struct DevicesState {
 
 DevicesState g_devices;
 
-// Notes a device error and its incident text (none when empty).
-ErrCode Fail(ErrCode code, StrSlice incident) {
-  ErrNote(1, kModDevices, code, 0);
-  return incident.len != 0 ? IncidentAdd(code, incident, 1) : code;
-}
+ErrCode Fail(ErrCode code, StrSlice incident) { return ErrFail(kModDevices, code, incident); }
 
 bool Escapes(const DeviceCtl& dev) { return (dev.kind & kDevEscapes) != 0; }
 
@@ -151,13 +147,13 @@ void DevicesDone() {
   for (uint16_t i = 0; i < kSerialSlots; i++) SerialRelease(i);
 }
 
-StrSlice DeviceNameOf(StrSlice spec) {
-  uint16_t end = spec.len;
+StrSlice DeviceNameOf(StrSlice device) {
+  uint16_t end = device.len;
   for (uint16_t i = 1; i <= 4; i++) {
-    const uint16_t at = StrFindText(spec, ListItem("/LP,/WD,/ST,/VW", ',', i), true);
+    const uint16_t at = StrFindText(device, ListItem("/LP,/WD,/ST,/VW", ',', i), true);
     if (at < end) end = at;
   }
-  const StrSlice name = StrTrimBlanks(StrSub(spec, 0, end));
+  const StrSlice name = StrTrimBlanks(StrSub(device, 0, end));
   return name.len == 0 ? StrSlice("CON") : name;
 }
 
@@ -178,20 +174,20 @@ uint8_t DeviceKind(StrSlice name) {
   return kDevClassified | kDevStream;
 }
 
-ErrCode DeviceOpen(StrSlice spec, DeviceCtl* dev) {
+ErrCode DeviceOpen(StrSlice device, DeviceCtl* dev) {
   assert(dev != nullptr);
   StackFrame frame;
   *dev = DeviceCtl{};
-  const StrSlice name = DeviceNameOf(spec);
+  const StrSlice name = DeviceNameOf(device);
   dev->kind = DeviceKind(name);
   dev->printer = ListPos("LPT1,LPT2,LPT3,LPT4,LPT5,LPT6", name, ',');
 
-  const StrSlice vw = KeyValue(spec, "VW", kKeyUnquote);
+  const StrSlice vw = KeyValue(device, "VW", kKeyUnquote);
   const StrSlice yes = ListItem(Msg("0011"), ',', 1);
   dev->view = vw.len != 0 && StrFindChar(yes, 0, vw.text[0], true) != kNotFound ? 1 : 0;
-  const StrSlice st = KeyValue(spec, "ST", kKeyUnquote);
-  const StrSlice lp = KeyValue(spec, "LP", kKeyUnquote);
-  const StrSlice wd = KeyValue(spec, "WD", kKeyUnquote);
+  const StrSlice st = KeyValue(device, "ST", kKeyUnquote);
+  const StrSlice lp = KeyValue(device, "LP", kKeyUnquote);
+  const StrSlice wd = KeyValue(device, "WD", kKeyUnquote);
   dev->step = st.len != 0 ? static_cast<uint16_t>(StrToInt(st)) : 1;
   if (dev->step == 0) dev->step = 1;
   dev->lines = lp.len != 0 ? static_cast<uint16_t>(StrToInt(lp)) : PrinterParamByte(kFieldLines, dev->printer);

@@ -58,11 +58,11 @@ void DevicesDone();
 uint8_t DeviceKind(StrSlice name);
 // The device name of a specification: up to the first option, trimmed,
 // "CON" when empty. A view.
-StrSlice DeviceNameOf(StrSlice spec);
+StrSlice DeviceNameOf(StrSlice device);
 
 // Opens the device; gives dev->status. The device may be closed with
 // DeviceClose whatever the result.
-ErrCode DeviceOpen(StrSlice spec, DeviceCtl* dev);
+ErrCode DeviceOpen(StrSlice device, DeviceCtl* dev);
 ErrCode DevicePrint(DeviceCtl* dev, StrSlice text);
 ErrCode DeviceLocate(DeviceCtl* dev, uint16_t line, uint16_t column);
 ErrCode DeviceFinish(DeviceCtl* dev);

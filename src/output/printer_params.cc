@@ -4,13 +4,13 @@
 #include <cassert>
 #include <cstring>
 
-#include "data/streams.h"
+#include "base/streams.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/env_slots.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
-#include "shell/environment.h"
-#include "shell/folders.h"
+#include "base/environment.h"
+#include "base/folders.h"
 
 namespace gestor {
 

@@ -8,7 +8,7 @@
 
 #include "data/data_file.h"
 #include "data/dictionary.h"
-#include "data/streams.h"
+#include "base/streams.h"
 #include "expr/bracket.h"
 #include "expr/builtins.h"
 #include "expr/evaluator.h"
@@ -21,7 +21,7 @@
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
-#include "screens/window_manager.h"
+#include "platform/win_metrics.h"
 
 namespace gestor {
 
@@ -47,11 +47,6 @@ ProcState g_proc;
 
 StrSlice KeywordOf(uint16_t opcode) {
   return opcode == kOpExpr ? StrSlice() : ListItem(kProcKeywords, ',', opcode);
-}
-
-ErrCode RunFail(uint16_t module, ErrCode code, StrSlice incident) {
-  ErrNote(1, module, code, 0);
-  return incident.len != 0 ? IncidentAdd(code, incident, 1) : code;
 }
 
 // One line of the statement trace: number, tab, keyword, blank, text.
@@ -98,7 +93,7 @@ ErrCode LocalVars(StrSlice names) {
     const StrSlice name = StrTrimBlanks(ListItem(names, ',', k));
     const int16_t kind = VarKindOf(name);
     if (kind != kKindInt && kind != kKindNum && kind != kKindText) {
-      return RunFail(kModExecRunTime, kErrTypes, name);
+      return ErrFail(kModExecRunTime, kErrTypes, name);
     }
     CallArgs& args = g_proc.args;
     const uint16_t have = DynCount(kDynCallParams);
@@ -163,7 +158,7 @@ ErrCode Execute(uint16_t slot, const ProcStatement& st, StrSlice text) {
       p->index = st.arg;
       return kOk;
     case kOpGosub:
-      if (p->depth >= kProcReturnDepth) return RunFail(kModExecRunTime, kErrPrcStack, "GOSUB");
+      if (p->depth >= kProcReturnDepth) return ErrFail(kModExecRunTime, kErrPrcStack, "GOSUB");
       p->return_stack[p->depth++] = p->index;
       p->index = st.arg;
       return kOk;
@@ -241,7 +236,7 @@ ErrCode RunCommand(uint16_t slot, uint16_t opcode) {
   const StrSlice text = BracketExpand(ProcText(*p, p->current), kBracketInQuotes);
   if (!text.ok()) return StrErr(text);
   const uint16_t n = text.len == 0 ? 0 : ListCount(text, ',');
-  if (n > kCommandMaxArgs) return RunFail(kModExecRunTime, kErrSyntax, KeywordOf(opcode));
+  if (n > kCommandMaxArgs) return ErrFail(kModExecRunTime, kErrSyntax, KeywordOf(opcode));
   const uint16_t base = DynCount(kDynCallParams);
   uint16_t kinds[kCommandMaxArgs];
   int16_t ints[kCommandMaxArgs];
@@ -273,12 +268,12 @@ ErrCode RunCommand(uint16_t slot, uint16_t opcode) {
   for (CommandHandler handler : g_proc.handlers) {
     if (handler != nullptr) return handler(opcode, n, kinds, ints, texts);
   }
-  return RunFail(kModExecRunTime, kErrFeatureRemoved, KeywordOf(opcode));
+  return ErrFail(kModExecRunTime, kErrFeatureRemoved, KeywordOf(opcode));
 }
 
 // Data files added during a run are released by a service this system does
 // not have.
-ErrCode TempStructRelease() { return RunFail(kModMemAcums, kErrFeatureRemoved, "TempStruct"); }
+ErrCode TempStructRelease() { return ErrFail(kModMemAcums, kErrFeatureRemoved, "TempStruct"); }
 
 ErrCode RunBody(StrSlice entry, StrSlice file, uint16_t flags) {
   const VarMark scope = VarSnapshot();
@@ -287,7 +282,7 @@ ErrCode RunBody(StrSlice entry, StrSlice file, uint16_t flags) {
     const ErrCode rc = ProcLoad(file, &loaded);
     if (rc != kOk) return rc;
   } else if (entry.len == 0) {
-    return RunFail(kModExecRunTime, kErrSyntax, StrSlice());
+    return ErrFail(kModExecRunTime, kErrSyntax, StrSlice());
   }
   uint16_t slot = kProcNoSlot;
   uint16_t start = 0;
@@ -301,7 +296,7 @@ ErrCode RunBody(StrSlice entry, StrSlice file, uint16_t flags) {
   }
   ErrCode rc;
   if (slot == kProcNoSlot) {
-    rc = RunFail(kModExecRunTime, kErrSyntax, entry);
+    rc = ErrFail(kModExecRunTime, kErrSyntax, entry);
   } else {
     // An entry of a procedure that is itself running gets its own run
     // state; the outer run goes on where it was.
@@ -334,7 +329,7 @@ ErrCode RunCall(StrSlice entry, StrSlice file, uint16_t flags, const CallArgs& a
 
 }  // namespace
 
-void ProcRunnerRegister() { HookSetAs<ProcRunner>(kHookProcRun, &ProcRun); }
+void ProcRunnerRegister() { HookRegister<kHookProcRun>(&ProcRun); }
 
 void ProcInit() {
   g_proc = ProcState();
@@ -356,7 +351,7 @@ ErrCode ProcRun(StrSlice entry, StrSlice file, uint16_t flags) {
 
 ErrCode ProcExec(uint16_t slot, uint16_t flags) {
   Procedure* p = ProcAt(slot);
-  if (p == nullptr) return RunFail(kModExecRunTime, kErrStructMem, StrSlice());
+  if (p == nullptr) return ErrFail(kModExecRunTime, kErrStructMem, StrSlice());
   const uint16_t run_mark = StackMark();
   const uint16_t sets = OpenFileSetDepth();
   const uint8_t files = FileCount();
@@ -418,7 +413,7 @@ ErrCode ProcCall(StrSlice text) {
     ParseState st = ExprStateOver(prepared);
     while (!st.AtEnd() && rc == kOk) {
       if (args.count >= kCommandMaxArgs) {
-        rc = RunFail(kModExecRunTime, kErrSyntax, "CALL");
+        rc = ErrFail(kModExecRunTime, kErrSyntax, "CALL");
         break;
       }
       const uint16_t mark = StackMark();
@@ -436,13 +431,13 @@ ErrCode ProcCall(StrSlice text) {
     const StrSlice file = CallName(ListItem(head, ',', 2));
     rc = RunCall(entry, file, flags, args);
     if (rc == kOk && DynCount(kDynCallParams) != args.base) {
-      rc = RunFail(kModExecRunTime, kErrSyntax, "LOCALVARS");
+      rc = ErrFail(kModExecRunTime, kErrSyntax, "LOCALVARS");
     }
   }
   DynTruncate(kDynCallParams, args.base);
   return rc;
 }
 
-ErrCode ProcessChild(StrSlice) { return RunFail(kModExecRunTime, kErrFeatureRemoved, "ProcessChild"); }
+ErrCode ProcessChild(StrSlice) { return ErrFail(kModExecRunTime, kErrFeatureRemoved, "ProcessChild"); }
 
 }  // namespace gestor

@@ -12,7 +12,7 @@
 #include "runtime/local_lists.h"
 #include "runtime/mem_blocks.h"
 #include "runtime/str_stack.h"
-#include "screens/params.h"
+#include "base/sections.h"
 
 namespace gestor {
 
@@ -22,11 +22,7 @@ bool IsCloser(uint16_t op) { return op >= kOpEndIf && op <= kOpElse; }
 bool IsOpener(uint16_t op) { return op >= kOpElse && op <= kOpDo; }
 
 // Records a compile failure for EXEC_COMPILER with its message.
-ErrCode CompileFail(ErrCode code, StrSlice message) {
-  ErrNote(1, kModExecCompiler, code, 0);
-  if (message.len != 0) IncidentAdd(code, message, 1);
-  return code;
-}
+ErrCode CompileFail(ErrCode code, StrSlice message) { return ErrFail(kModExecCompiler, code, message); }
 
 // What the first pass builds.
 struct Draft {

@@ -35,6 +35,7 @@ inline constexpr uint16_t kDynProcTables = 8;     // procedure and report tables
 inline constexpr uint16_t kDynMessages = 9;       // messages (slots below)
 inline constexpr uint16_t kDynSlotLangTexts = 2;  //   group 9: loaded language texts
 inline constexpr uint16_t kDynSlotIncidents = 9;  //   group 9: incidents text
+inline constexpr uint16_t kDynSlotLogFile = 10;   //   group 9: the log file's name, when set
 inline constexpr uint16_t kDynVarNames = 12;      // variable name lists
 inline constexpr uint16_t kDynVarValues = 13;     // text variable values
 inline constexpr uint16_t kDynFirstStack = 30;    // 30..36 are stacks

@@ -67,6 +67,11 @@ StrSlice ModuleName(uint16_t module) {
   return module == 0 ? StrSlice() : ListItem(kModuleNames, ',', module);
 }
 
+ErrCode ErrFail(uint16_t module, ErrCode code, StrSlice incident) {
+  ErrNote(1, module, code, 0);
+  return incident.len != 0 ? IncidentAdd(code, incident, 1) : code;
+}
+
 ErrCode IncidentAdd(ErrCode code, StrSlice text, int append) {
   if (!text.ok()) return code;
   if (append == 0) {

@@ -25,6 +25,11 @@ int32_t ErrNote(int condition, uint16_t module, ErrCode code, int32_t value);
 StrSlice ErrNoteSlice(int condition, uint16_t module, ErrCode code, StrSlice s);
 PendingError ErrPending();
 
+// The failure of an operation in `module`: notes `code` as the pending error
+// (as ErrNote(1, ...)) and appends `incident` as a line of the incidents
+// text when it is not empty. Gives `code`.
+ErrCode ErrFail(uint16_t module, ErrCode code, StrSlice incident);
+
 // The name of a code ("Indefinido" for codes without one).
 StrSlice ErrName(ErrCode code);
 // The name of a module number, empty when out of range.

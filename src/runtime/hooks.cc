@@ -20,9 +20,16 @@ uint8_t HookSet(uint8_t number, HookService service) {
 }
 
 HookService HookGet(uint8_t number) {
-  return number < kHookCount ? g_hooks.services[number] : nullptr;
+  return number < kHookCount ? g_hooks.services[number] : HookService();
 }
 
 void HookClear() { g_hooks = HookState{}; }
+
+ProcessService HookProcess(uint8_t kind) {
+  if (kind != kHookProcRun && (kind < kHookProcessFirst || kind > kHookProcessLast)) return nullptr;
+  const HookService s = HookGet(kind);
+  const ProcessService* fn = std::get_if<ProcessService>(&s);
+  return fn != nullptr ? *fn : nullptr;
+}
 
 }  // namespace gestor

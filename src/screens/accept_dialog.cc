@@ -1,14 +1,14 @@
 // Accept dialogs.
 #include "screens/accept_dialog.h"
 
-#include "data/streams.h"
+#include "base/streams.h"
 #include "expr/evaluator.h"
 #include "expr/variables.h"
 #include "platform/window.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
-#include "screens/accept_spec.h"
+#include "screens/accept_def.h"
 #include "screens/button_bars.h"
 #include "screens/field_controls.h"
 #include "screens/field_edit.h"
@@ -17,30 +17,30 @@
 #include "screens/screen_def.h"
 #include "screens/window_manager.h"
 #include "screens/window_stack.h"
-#include "shell/app.h"
+#include "screens/actions.h"
 
 namespace gestor {
 namespace {
 
-constexpr uint16_t kDynSpecStack = 32;
+constexpr uint16_t kDynAcceptDefStack = 32;
 constexpr uint16_t kAuxStatDefaults = 64;
 constexpr int16_t kMinDialogCols = 25;
 constexpr int16_t kLeftMargin = 2;
 
 // The auxiliary windows built in.
 constexpr StrSlice kCalculator = "Calculator";
-constexpr StrSlice kCalculatorSpec =
+constexpr StrSlice kCalculatorDef =
     "Accept 'Kgs:':'26','Tot:':'26' /FD$=\"_SUM#,_TOT#\":ASSIGN$=\",_SUM#+_TOT#\":_SUM#$=\"_TOT#\""
     ":NO_EDIT$=\"_TOT#\"";
 constexpr StrSlice kAddApplet = "Add_Applet";
-constexpr StrSlice kAddAppletSpec =
+constexpr StrSlice kAddAppletDef =
     "Accept 'Kgs:':'26':,'Tot:':'26' /ASSIGN$=\"0,_SCRF1#+_SCRF2#\":_SCRF1#$=\"_SCRF2#,_SCRF1#\""
     ":NOEDIT$=\"_SCRF2#\":WRITE$=\"_clc#=_SCRF2#\"";
 
 bool IsTextType(char t) { return !(t == 'N' || (t >= '1' && t <= '9')); }
 
 // The field list: the Accept text up to its first blank outside quotes.
-StrSlice FieldListOf(StrSlice spec) { return AcceptSpecSplit(spec).fields; }
+StrSlice FieldListOf(StrSlice definition) { return AcceptDefSplit(definition).fields; }
 
 // Sizes the dialog window to its screen: autosized (option 64) to the
 // fields, moved left or up to stay inside the available area.
@@ -108,9 +108,9 @@ StrSlice BatchLine() {
   return line;
 }
 
-ErrCode ProcessAccept(StrSlice spec, StrSlice caption, AcceptAnswer* answer) {
+ErrCode ProcessAccept(StrSlice definition, StrSlice caption, AcceptAnswer* answer) {
   const uint16_t mark = StackMark();
-  const AcceptResult r = AcceptRun(caption, spec, true);
+  const AcceptResult r = AcceptRun(caption, definition, true);
   if (r.status != kOk) {
     StackRelease(mark);
     return r.status == kErrCancelled ? kOk : r.status;
@@ -147,7 +147,7 @@ ErrCode AcceptDefaults(StrSlice fields) {
   return rc;
 }
 
-ErrCode AcceptBuild(StrSlice caption, StrSlice spec, uint16_t options, uint32_t window,
+ErrCode AcceptBuild(StrSlice caption, StrSlice definition, uint16_t options, uint32_t window,
                     AcceptHandler handler) {
   StackFrame frame;
   WinOverrideMetricsSet(kLeftMargin, 1, 2, 0);
@@ -159,12 +159,12 @@ ErrCode AcceptBuild(StrSlice caption, StrSlice spec, uint16_t options, uint32_t 
       return kErrWinControl;
     }
   }
-  ErrCode rc = AcceptScreenBuild(spec, options);
+  ErrCode rc = AcceptScreenBuild(definition, options);
   if (rc == kOk) {
     ScreenWindowBind();
     rc = ScreenSetWin(2);
   }
-  if (rc == kOk) rc = AcceptDefaults(FieldListOf(spec));
+  if (rc == kOk) rc = AcceptDefaults(FieldListOf(definition));
   if (rc == kOk) rc = ScreenActionSet(handler != nullptr ? handler : DefaultWindowHandler, nullptr, 0);
   if (rc == kOk) {
     DialogSize(win, options);
@@ -179,7 +179,7 @@ ErrCode AcceptBuild(StrSlice caption, StrSlice spec, uint16_t options, uint32_t 
   return rc;
 }
 
-AcceptResult AcceptResults(StrSlice spec, uint16_t key, uint16_t instance) {
+AcceptResult AcceptResults(StrSlice definition, uint16_t key, uint16_t instance) {
   const uint16_t mark = StackMark();
   AcceptResult out;
   out.key = key;
@@ -190,7 +190,7 @@ AcceptResult AcceptResults(StrSlice spec, uint16_t key, uint16_t instance) {
   StrSlice values;
   StrSlice condition;
   if (out.status == kOk) {
-    const StrSlice fields = FieldListOf(spec);
+    const StrSlice fields = FieldListOf(definition);
     const uint16_t count = ListCount(fields, ',');
     for (uint16_t i = 1; i <= count && out.status == kOk; ++i) {
       const AcceptField a = AcceptFieldParse(ListItem(fields, ',', i), i);
@@ -259,7 +259,7 @@ AcceptResult AcceptResults(StrSlice spec, uint16_t key, uint16_t instance) {
   return out;
 }
 
-AcceptResult AcceptRun(StrSlice caption, StrSlice spec, bool collect) {
+AcceptResult AcceptRun(StrSlice caption, StrSlice definition, bool collect) {
   const WinHandle top = WinTop();
   const int16_t edited = SysVarGet(kSysCurEdFld);
   AcceptResult out;
@@ -271,7 +271,7 @@ AcceptResult AcceptRun(StrSlice caption, StrSlice spec, bool collect) {
       return out;
     }
   }
-  out.status = AcceptBuild(caption, spec, kAcceptAutoSize, kNoWin, nullptr);
+  out.status = AcceptBuild(caption, definition, kAcceptAutoSize, kNoWin, nullptr);
   if (out.status != kOk) {
     SysVarSet(kSysCurEdFld, edited);
     return out;
@@ -290,15 +290,15 @@ AcceptResult AcceptRun(StrSlice caption, StrSlice spec, bool collect) {
     WindowFocusSet(top);
   }
   out.key = static_cast<uint16_t>(SysVarGet(kSysLastKey));
-  if (collect || out.key != kKeyCodeEnter) out = AcceptResults(spec, out.key, instance);
+  if (collect || out.key != kKeyCodeEnter) out = AcceptResults(definition, out.key, instance);
   SysVarSet(kSysCurEdFld, edited);
   return out;
 }
 
-AcceptResult AcceptAskThen(StrSlice caption, StrSlice spec, AcceptContinuation then) {
-  AcceptResult r = AcceptRun(caption, spec, false);
+AcceptResult AcceptAskThen(StrSlice caption, StrSlice definition, AcceptContinuation then) {
+  AcceptResult r = AcceptRun(caption, definition, false);
   if (r.status == kOk || r.status == kErrCancelled) {
-    const ErrCode rc = DynPush(kDynSpecStack, spec);
+    const ErrCode rc = DynPush(kDynAcceptDefStack, definition);
     if (rc != kOk) {
       r.status = rc;
     } else if (then != nullptr) {
@@ -308,9 +308,9 @@ AcceptResult AcceptAskThen(StrSlice caption, StrSlice spec, AcceptContinuation t
   return r;
 }
 
-AcceptResult AcceptCollect(StrSlice spec) {
+AcceptResult AcceptCollect(StrSlice definition) {
   const uint16_t next = static_cast<uint16_t>(ScreenCounts(kCountCurrentInst) + 1);
-  return AcceptResults(spec, static_cast<uint16_t>(SysVarGet(kSysLastKey)), next);
+  return AcceptResults(definition, static_cast<uint16_t>(SysVarGet(kSysLastKey)), next);
 }
 
 ErrCode CheckListEdit(StrSlice caption, StrSlice labels, uint16_t var) {
@@ -318,15 +318,15 @@ ErrCode CheckListEdit(StrSlice caption, StrSlice labels, uint16_t var) {
   const uint16_t count = ListCount(labels, ',');
   if (labels.len == 0 || count == 0) return kErrCancelled;
   const auto bits = static_cast<uint16_t>(SysVarGet(var));
-  StrSlice spec;
+  StrSlice definition;
   for (uint16_t i = 1; i <= count; ++i) {
     const StrSlice label = StrUnquote(StrTrimBlanks(ListItem(labels, ',', i)));
     const StrSlice field = StrFormat(static_cast<uint16_t>(label.len + 16), "'%s:':'L1'::%s",
                                      StrCString(label), (bits >> (i - 1)) & 1 ? "1" : "0");
-    spec = StrJoin(spec, ",", field);
+    definition = StrJoin(definition, ",", field);
   }
-  if (!spec.ok()) return StrErr(spec);
-  const AcceptResult r = AcceptAsk(caption, spec);
+  if (!definition.ok()) return StrErr(definition);
+  const AcceptResult r = AcceptAsk(caption, definition);
   if (r.status != kOk) return r.status;
   for (uint16_t i = 1; i <= count; ++i) {
     const bool on = StrToInt(StrUnquote(StrTrimBlanks(ListItem(r.values, ',', i)))) != 0;
@@ -361,9 +361,9 @@ ErrCode FieldWindows() {
   } else {
     const StrSlice entry = StrTrimBlanks(ListItem(windows, ';', choice));
     if (StrEq(entry, kCalculator)) {
-      call = kCalculatorSpec;
+      call = kCalculatorDef;
     } else if (StrEq(entry, kAddApplet)) {
-      call = kAddAppletSpec;
+      call = kAddAppletDef;
     } else {
       call = entry;
       if (ActionNumberOf(ActionParse(entry).code) == 0) call = StrConcat("MantMain ", entry);

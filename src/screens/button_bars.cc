@@ -8,7 +8,7 @@
 #include "screens/field_controls.h"
 #include "screens/key_map.h"
 #include "screens/window_manager.h"
-#include "shell/fonts.h"
+#include "screens/fonts.h"
 
 namespace gestor {
 

@@ -10,7 +10,7 @@
 #include "screens/key_map.h"
 #include "screens/screen_def.h"
 #include "screens/window_manager.h"
-#include "shell/fonts.h"
+#include "screens/fonts.h"
 
 namespace gestor {
 

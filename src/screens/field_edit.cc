@@ -35,7 +35,6 @@ constexpr uint16_t kScrStatRecompute = 64;
 constexpr uint16_t kAuxStatCheck = 16;
 constexpr uint8_t kEditStateLines = 4;
 constexpr uint16_t kConfirmParam = 100;
-constexpr uint8_t kHookHelp = 22;
 
 ScreenDef* Def() {
   const ScreenInstance* inst = ScreenInstCurrent();
@@ -459,8 +458,7 @@ ErrCode ScreenWindowAction(uint16_t action) {
     case kWinActHelp: {
       // Help pages are shown by the service registered as hook 22, with
       // the page list and the field's number.
-      using HelpService = ErrCode (*)(StrSlice page);
-      if (auto help = HookGetAs<HelpService>(kHookHelp)) {
+      if (const HelpService help = HookFind<kHookHelp>()) {
         StackFrame frame;
         const StrSlice pages = ParamCurrent(kParHelp, kParamAll);
         rc = help(StrFormat(static_cast<uint16_t>(pages.len + 8), "%s,%u", StrCString(pages), c));

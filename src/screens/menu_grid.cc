@@ -8,8 +8,8 @@
 #include "screens/key_map.h"
 #include "screens/screen_seams.h"
 #include "screens/window_manager.h"
-#include "shell/folders.h"
-#include "shell/fonts.h"
+#include "base/folders.h"
+#include "screens/fonts.h"
 
 namespace gestor {
 

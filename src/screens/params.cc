@@ -5,7 +5,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "data/streams.h"
+#include "base/streams.h"
 #include "expr/builtins.h"
 #include "expr/evaluator.h"
 #include "expr/fixed_num.h"
@@ -17,8 +17,8 @@
 #include "runtime/text_utils.h"
 #include "screens/screen_def.h"
 #include "screens/screen_load.h"
-#include "shell/environment.h"
-#include "shell/folders.h"
+#include "base/environment.h"
+#include "base/folders.h"
 
 namespace gestor {
 
@@ -48,8 +48,6 @@ constexpr ParamList kParamLists[] = {
 
 // DynStrings group 9 slot 8: the prefixes that _AUX selects.
 constexpr uint16_t kSlotAuxPrefixes = 8;
-// Longest definition-file line the section reader takes.
-constexpr uint16_t kSectionLineMax = 0xFFFF;
 
 struct ParamsState {
   AcceptRunner accept = nullptr;
@@ -57,22 +55,6 @@ struct ParamsState {
 ParamsState g_params;
 
 bool HasChar(StrSlice s, char c) { return StrFindChar(s, 0, c, true) != kNotFound; }
-
-// Key and text layout of a line kind: key start, key width, text start and
-// characters not counted in the text.
-struct LineLayout {
-  uint16_t key_start, key_width, text_start, removed;
-};
-LineLayout LayoutOf(uint16_t kind) {
-  switch (kind) {
-    case kLineParams: return {0, 2, 3, 3};
-    case kLineScreen: return {1, 2, 3, 4};
-    case kLineHelpLong: return {0, 4, 5, 5};
-    case kLineRelup: return {0, 2, 2, 2};
-    case kLineKey5: return {0, 5, 0, 0};
-    default: return {0, 0, 0, 0};
-  }
-}
 
 // The built-in dialog runner: the dialog module is not part of this build.
 ErrCode AcceptMissing(StrSlice, StrSlice, AcceptAnswer*) {
@@ -86,12 +68,9 @@ ErrCode ParamMissing(uint16_t n) {
   return IncidentAdd(kErrData, ParamBaseName(n), 1);
 }
 
-static_assert(std::is_same_v<ProcessService, ProcRunner>, "kind 1 is the procedure runner");
-
-// Hook entries that hold process services.
-bool ProcessHook(uint8_t kind) {
-  return kind == kProcProcedure || (kind >= kProcParmFile && kind <= kProcSteps);
-}
+static_assert(kProcProcedure == kHookProcRun && kProcParmFile == kHookProcessFirst &&
+                  kProcSteps == kHookProcessLast,
+              "process kinds are the hook entries of their services");
 
 }  // namespace
 
@@ -190,90 +169,6 @@ StrSlice ParamCurrent(uint16_t n, uint16_t element) {
   return ParamValue(n, element, ScreenDefParams());
 }
 
-// --- Sections ------------------------------------------------------------------------
-
-SectionLine SectionLineSplit(StrSlice line, uint16_t kind) {
-  const LineLayout lay = LayoutOf(kind);
-  SectionLine out{0, StrSlice()};
-  if (lay.key_width != 0) {
-    char key[8];
-    const uint16_t have = line.len > lay.key_start ? static_cast<uint16_t>(line.len - lay.key_start) : 0;
-    const uint16_t width = have < lay.key_width ? have : lay.key_width;
-    for (uint16_t i = 0; i < width; i++) {
-      const char c = line.text[lay.key_start + i];
-      key[i] = c == ' ' ? '0' : c;
-    }
-    out.key = StrToInt(StrSlice(key, width));
-  }
-  if (line.len > lay.removed && line.len > lay.text_start) {
-    out.text = StrSlice(line.text + lay.text_start, static_cast<uint16_t>(line.len - lay.removed));
-  }
-  return out;
-}
-
-uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t group) {
-  if (!file.ok() || file.len == 0) return kSectionFail;
-  StackFrame frame;
-  uint16_t slot = StreamOpen(file, kStreamReadOnly | kStreamQuiet);
-  if (slot == kStreamFail && PathPart(file, kPartDrive | kPartFolder).len == 0) {
-    const StrSlice path = FolderSearch(EnvGet(kEnvDataFolders), file);
-    if (path.len != 0) slot = StreamOpen(path, kStreamReadOnly | kStreamQuiet);
-  }
-  if (slot == kStreamFail) return kSectionFail;
-  std::unique_ptr<char[]> buffer(new char[kSectionLineMax]);
-  uint16_t count = 0;
-  for (;;) {
-    const uint16_t n = StreamRead(slot, kStreamHere, kStreamLine, buffer.get(), kSectionLineMax);
-    if (n == kStreamFail) break;
-    const SectionLine line = SectionLineSplit(StrSlice(buffer.get(), n), kind);
-    if (line.key != static_cast<int16_t>(number)) continue;
-    if (DynPush(group, line.text) != kOk) {
-      count = kSectionFail;
-      break;
-    }
-    count++;
-  }
-  StreamClose(slot);
-  return count;
-}
-
-ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number) {
-  StackFrame frame;
-  const uint16_t before = DynCount(kDynFileLines);
-  const uint16_t count = SectionRead(file, kind, number, kDynFileLines);
-  if (count == kSectionFail) {
-    // The queue may hold lines of others: drop only what this read added.
-    while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
-    return kSectionFail;
-  }
-  StrSlice joined;
-  for (uint16_t i = 0; i < count && joined.ok(); i++) {
-    const StrSlice line = DynGet(kDynFileLines, before);
-    joined = i == 0 ? StrCopy(line) : StrConcat(StrConcat(joined, ":"), line);
-    DynDelete(kDynFileLines, before);
-  }
-  while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
-  if (!joined.ok()) return StrErr(joined);
-  return DynPush(kDynDefParams, joined);
-}
-
-uint16_t SectionInclude(StrSlice file, uint16_t n) {
-  for (uint16_t i = 0; i < n && DynCount(kDynFileLines) != 0; i++) DynPop(kDynFileLines);
-  return SectionRead(file, kLineWhole, 0, kDynFileLines);
-}
-
-// --- Definition files -----------------------------------------------------------------
-
-StrSlice DefFileName(StrSlice base, uint16_t kind) { return NameOfKind(base, kind); }
-
-StrSlice DefFolder() { return StrTrimBlanks(ListItem(EnvGet(kEnvDataFolders), ',', 1)); }
-
-StrSlice DefFilePath(StrSlice base, uint16_t kind) {
-  if (!base.ok() || base.len == 0) return base;
-  StackFrame frame;
-  return frame.Return(PathJoin(DefFolder(), DefFileName(base, kind)));
-}
-
 // --- Process window -------------------------------------------------------------------
 
 uint8_t ProcessKindOf(StrSlice params) {
@@ -304,22 +199,20 @@ ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
   if (rc == kSectionFail) rc = DynPush(kDynDefParams, StrSlice());
   if (rc != kOk) return rc;
   const StrSlice params = StrCopy(DynLast(kDynDefParams));
-  const StrSlice spec = ParamValue(kParAcBound, kParamAll, params);
-  if (!spec.ok() || spec.len == 0) {
+  const StrSlice definition = ParamValue(kParAcBound, kParamAll, params);
+  if (!definition.ok() || definition.len == 0) {
     rc = ParamMissing(kParAcBound);
   } else {
     const StrSlice caption = ParamValue(kParWinName, kParamAll, params);
     AcceptAnswer answer;
     const AcceptRunner run = g_params.accept != nullptr ? g_params.accept : AcceptMissing;
-    rc = run(spec, caption.ok() ? caption : StrSlice(), &answer);
+    rc = run(definition, caption.ok() ? caption : StrSlice(), &answer);
     if (rc == kOk && answer.has_values) {
       const uint8_t which = kind == kProcNone ? static_cast<uint8_t>(ParamNumber(kParAcceptPrc, kParamAll)) : kind;
       if (which == 0) {
         rc = ParamMissing(kParAcceptPrc);
-      } else if (ProcessHook(which)) {
-        if (auto service = HookGetAs<ProcessService>(which)) {
-          rc = service(answer.values, answer.condition, 0);
-        }
+      } else if (const ProcessService service = HookProcess(which)) {
+        rc = service(answer.values, answer.condition, 0);
       }
     }
   }

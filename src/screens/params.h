@@ -1,7 +1,7 @@
 // Window parameter sets: texts of NAME="value" assignments over a fixed table
-// of numbered parameter names, the reader of numbered sections of the
-// definition files, the definition-file names, and the process window that
-// runs a dialog built from ACBOUND$.
+// of numbered parameter names, and the process window that runs a dialog
+// built from ACBOUND$. Sections of definition files are read by
+// base/sections.h.
 //
 // The current parameter text is the top of DynStrings group 31; the screen
 // loader, the process window and the dialog builder push a text there while
@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "runtime/err_codes.h"
+#include "base/sections.h"
 #include "runtime/str_slice.h"
 
 namespace gestor {
@@ -147,52 +148,6 @@ int16_t ParamNumber(uint16_t n, uint16_t element);
 // ParamValue on the current screen definition's parameter text.
 StrSlice ParamCurrent(uint16_t n, uint16_t element);
 
-// Line kinds of definition-file sections.
-inline constexpr uint16_t kLineWhole = 0;      // whole file, every key 0
-inline constexpr uint16_t kLineParams = 1;     // key 0..1, text from 3
-inline constexpr uint16_t kLineScreen = 2;     // key 1..2, text from 3, last char dropped
-inline constexpr uint16_t kLineHelpLong = 3;   // key 0..3, text from 5
-inline constexpr uint16_t kLineRelup = 4;      // key 0..1, text from 2
-inline constexpr uint16_t kLineWhole5 = 5;     // as kind 0
-inline constexpr uint16_t kLineKey5 = 6;       // key 0..4, whole line as text
-inline constexpr uint16_t kSectionFail = 0xFFFF;
-
-// Key and text of one line under a line kind (other kinds read as 0).
-struct SectionLine {
-  int16_t key;
-  StrSlice text;   // a view into the line
-};
-SectionLine SectionLineSplit(StrSlice line, uint16_t kind);
-
-// Pushes on DynStrings `group` the text of every line of `file` whose key is
-// `number`, in file order. The count pushed, or kSectionFail when the name is
-// empty, the file cannot be opened (also in the definition folder when the
-// name has no folder part) or a push fails (lines already pushed stay).
-uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t group);
-// Reads the section through group 37 and pushes its lines joined with ":" on
-// group 31 (an empty text for an empty section). 0; kSectionFail when the
-// file cannot be read (nothing pushed); or the failing push's code.
-ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number);
-
-// Include reading of the procedure loader: takes the first `n` lines off
-// the line queue (group 37) and appends the whole of `file` (kind 0) to it.
-// The count appended, or kSectionFail (the lines are taken off either way;
-// a caller that needs them reads them first).
-uint16_t SectionInclude(StrSlice file, uint16_t n);
-
-// Definition-file kinds: 1-based positions in the extension list kFileKinds
-// ("PPN,PAN,STP,DAT,DAT,PDC,PRX,DSA,PMT,PDF,TXT,PDI,HLP,CFG", shell/folders.h).
-inline constexpr uint16_t kDefParams = 1;    // PPN
-inline constexpr uint16_t kDefScreens = 2;   // PAN
-
-// base + "." + the kind's extension, pushed.
-StrSlice DefFileName(StrSlice base, uint16_t kind);
-// The definition folder followed by DefFileName, pushed; an empty base name
-// comes back unchanged.
-StrSlice DefFilePath(StrSlice base, uint16_t kind);
-// The definition folder: the first folder of environment slot 5 (a view).
-StrSlice DefFolder();
-
 // Process kinds of a screen with a dialog.
 inline constexpr uint8_t kProcProcedure = 1;
 inline constexpr uint8_t kProcParmFile = 4;
@@ -226,7 +181,7 @@ struct AcceptAnswer {
 // The dialog runner ProcessWindow calls; replaceable so that the dialog
 // module can install itself (null puts back the built-in one, which
 // reports 148 with "Accept" as incident).
-using AcceptRunner = ErrCode (*)(StrSlice spec, StrSlice caption, AcceptAnswer* answer);
+using AcceptRunner = ErrCode (*)(StrSlice definition, StrSlice caption, AcceptAnswer* answer);
 void AcceptRunnerSet(AcceptRunner runner);
 
 }  // namespace gestor

@@ -571,6 +571,6 @@ StrSlice ScreenFieldResolve(StrSlice name, uint16_t mode) {
   return text;
 }
 
-void ScreenFieldHookRegister() { HookSetAs<ScreenFieldResolver>(kHookScreenField, ScreenFieldResolve); }
+void ScreenFieldHookRegister() { HookRegister<kHookScreenField>(ScreenFieldResolve); }
 
 }  // namespace gestor

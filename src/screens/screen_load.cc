@@ -22,11 +22,7 @@ int16_t TwoDigits(StrSlice text, uint16_t at) {
 }
 
 // Records the failure of a section line: the line is the incident.
-ErrCode LineFailed(ErrCode code, StrSlice line) {
-  ErrNote(1, kModScreens, code, 0);
-  IncidentAdd(code, line, 1);
-  return code;
-}
+ErrCode LineFailed(ErrCode code, StrSlice line) { return ErrFail(kModScreens, code, line); }
 
 // A label line: the status-line mark at (1,1), else a label shown in the
 // top window or collected on group 38.

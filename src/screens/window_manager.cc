@@ -13,9 +13,9 @@
 #include "screens/screen_def.h"
 #include "screens/screen_win.h"
 #include "screens/screen_seams.h"
-#include "shell/environment.h"
-#include "shell/fonts.h"
-#include "shell/menus.h"
+#include "base/environment.h"
+#include "screens/fonts.h"
+#include "screens/status_line.h"
 
 namespace gestor {
 
@@ -23,8 +23,6 @@ namespace {
 
 struct ManagerState {
   void* instance = nullptr;
-  WinMetrics base;
-  WinMetrics over{0, 0, 0, 0, 0, 0};
   ScreenSeams seams;
   ScreenWinServices services;   // what the screen definitions call
 };
@@ -207,41 +205,12 @@ void WinScreensConnect() {
 
 void WinManagerReset() {
   g_wm = ManagerState();
+  WinMetricsReset();
   WinStackReset();
 }
 
 void WinInstanceSet(void* instance) { g_wm.instance = instance; }
 void* WinInstance() { return g_wm.instance; }
-
-void WinBaseMetricsSet(int16_t cols, int16_t rows) {
-  g_wm.base = WinMetrics();
-  g_wm.base.cols = cols;
-  g_wm.base.rows = rows;
-}
-
-void WinOverrideMetricsSet(int16_t left, int16_t top, int16_t extra, int16_t spacing) {
-  g_wm.over.left = left;
-  g_wm.over.top = top;
-  g_wm.over.extra = extra;
-  g_wm.over.spacing = spacing;
-}
-
-void WinOverrideSizeSet(int16_t cols, int16_t rows) {
-  g_wm.over.cols = cols;
-  g_wm.over.rows = rows;
-}
-
-void WinMetricsDefaults() { g_wm.over = WinMetrics{0, 0, 0, 0, 0, 0}; }
-
-WinMetrics WinMetricsCurrent() {
-  WinMetrics m = g_wm.over;
-  if (m.cols <= 0) {
-    m.cols = g_wm.base.cols;
-    m.rows = g_wm.base.rows;
-  }
-  if (m.rows <= 0) m.rows = g_wm.base.rows;
-  return m;
-}
 
 int32_t ColumnX(int32_t col) { return Cell().width * (WinMetricsCurrent().left + col - 1) + 1; }
 int32_t RowY(int32_t row) { return Spaced((row + WinMetricsCurrent().top - 1) * Cell().height) + 1; }

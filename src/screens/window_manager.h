@@ -9,12 +9,13 @@
 // live in the window's stack slot, beside the screen instance it shows, so
 // that windows without a screen (menus) are driven the same way.
 //
-// State: the metrics, the platform instance and the registered seams, in
+// State: the platform instance and the registered seams, in
 // one module struct; WinManagerReset clears it and the stack (tests).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/win_metrics.h"
 #include "platform/window.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
@@ -24,19 +25,6 @@ namespace gestor {
 
 // --- Metrics ---------------------------------------------------------------------
 
-// Six values; an override record is active for columns and rows while its
-// columns value is above 0. Margins, extra rows and line spacing are those of
-// the override record (callers set them before creating a window and set
-// them back to 0 afterwards).
-struct WinMetrics {
-  int16_t cols = 80;
-  int16_t rows = 25;
-  int16_t left = 0;      // cells left of column 1
-  int16_t top = 0;       // cells above row 1
-  int16_t extra = 0;     // cells below the last row
-  int16_t spacing = 0;   // extra row height in percent
-};
-
 void WinManagerReset();
 // Connects the screen definitions to this window manager: the services
 // they call (top window, labels, captions, metrics, cell size) and the
@@ -45,14 +33,6 @@ void WinScreensConnect();
 void WinInstanceSet(void* instance);
 void* WinInstance();
 
-void WinBaseMetricsSet(int16_t cols, int16_t rows);
-void WinOverrideMetricsSet(int16_t left, int16_t top, int16_t extra, int16_t spacing);
-// Columns and rows of the override (0 clears them).
-void WinOverrideSizeSet(int16_t cols, int16_t rows);
-// Back to the defaults: override columns and rows cleared, margins 0.
-void WinMetricsDefaults();
-// The metrics in force.
-WinMetrics WinMetricsCurrent();
 
 // Cell geometry in pixels with the current font's cell.
 int32_t ColumnX(int32_t col);

@@ -28,21 +28,16 @@
 #include "screens/field_edit.h"
 #include "screens/params.h"
 #include "screens/screen_def.h"
-#include "shell/environment.h"
-#include "shell/folders.h"
-#include "shell/fonts.h"
+#include "base/environment.h"
+#include "base/folders.h"
+#include "screens/fonts.h"
+#include "shell/engine.h"
 #include "shell/menus.h"
 #include "shell/start_seams.h"
 
 namespace gestor {
 
 namespace {
-
-struct AppState {
-  ActionHandler action_handler = nullptr;
-};
-
-AppState g_app;
 
 // Default window flags of the dispatchers.
 constexpr uint16_t kFlagsMainMant = 86;
@@ -121,20 +116,19 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
 
 // The start menu when none was given: the APSTART option, or the prefix
 // followed by "MENU", when a menu or parameter file of that name exists.
-StrSlice DefaultStartSpec() {
+StrSlice DefaultStartMenu() {
   StackFrame frame;
-  StrSlice spec = StrToken(OptValue(kOptApStart));
-  if (spec.len == 0) spec = StrConcat(StrSub(EnvGet(kEnvApName), 0, 2), "MENU");
-  StrSlice name = ListItem(spec, ',', 1);
+  StrSlice start_menu = StrToken(OptValue(kOptApStart));
+  if (start_menu.len == 0) start_menu = StrConcat(StrSub(EnvGet(kEnvApName), 0, 2), "MENU");
+  StrSlice name = ListItem(start_menu, ',', 1);
   for (uint16_t kind : {kKindMenu, kKindParams}) {
-    if (FolderSearch(FolderGet(2), NameOfKind(name, kind)).len != 0) return frame.Return(spec);
+    if (FolderSearch(FolderGet(2), NameOfKind(name, kind)).len != 0) return frame.Return(start_menu);
   }
   return frame.Return(StrSlice());
 }
 
 }  // namespace
 
-void ActionHandlerSet(ActionHandler handler) { g_app.action_handler = handler; }
 
 int AppMain(int argc, char** argv) {
   StackSizeSet(512);
@@ -161,19 +155,7 @@ int AppMain(int argc, char** argv) {
 
 ErrCode AppInit(const AppStartup& startup) {
   WinInstanceSet(startup.instance);
-  ErrCode rc = RuntimeInit();
-  if (rc == kOk) rc = VarsInit();
-  if (rc == kOk) {
-    FuncTableInit();
-    BuiltinsInit();
-    ProcInit();
-    DataInit();
-    DevicesInit();
-    ScreensInit();
-    ScreenFieldHookRegister();
-    FieldEditConnect();
-    AcceptConnect();
-  }
+  ErrCode rc = EngineUp(kStepRuntime, kStepEditing);
   if (rc != kOk) return rc;
   if ((rc = StoreFormatParams()) != kOk) return rc;
   if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
@@ -202,15 +184,15 @@ ErrCode AppInit(const AppStartup& startup) {
   return rc;
 }
 
-ErrCode AppRun(StrSlice start_spec) {
+ErrCode AppRun(StrSlice start_menu) {
   StackFrame frame;
   StrSlice run = OptValue(kOptRun);
-  if (start_spec.len == 0 && run.len == 0) {
+  if (start_menu.len == 0 && run.len == 0) {
     ErrBox(kErrData);
     return kErrData;
   }
   // The dispatcher shows its own failures.
-  if (run.len == 0) return MainDispatch(static_cast<uint32_t>(kActMenu) << 16, start_spec);
+  if (run.len == 0) return MainDispatch(static_cast<uint32_t>(kActMenu) << 16, start_menu);
   SysVarSetBits(kSysScrStat, 8, true);
   return ActionRun(run);
 }
@@ -218,21 +200,18 @@ ErrCode AppRun(StrSlice start_spec) {
 int AppStart(const AppStartup& startup) {
   ErrCode rc = AppInit(startup);
   if (rc != kOk) return rc;   // already shown; nothing to tear down
-  StrSlice spec = startup.start_spec;
-  if (spec.len == 0) spec = DefaultStartSpec();
-  rc = AppRun(spec);
+  StrSlice start_menu = startup.start_menu;
+  if (start_menu.len == 0) start_menu = DefaultStartMenu();
+  rc = AppRun(start_menu);
   if (rc == kOk && WinTop() != kNoWin) rc = RunLoop();
   return AppStop(startup.handler, rc);
 }
 
 int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
-  DevicesDone();   // serial ports still open are closed
-  DataDone();      // open files are closed and their indexes written back
-  ScreensDone();
-  SortListsDone();
-  VarsDone();
-  RuntimeDone();
+  // Serial ports still open are closed, open files closed and their indexes
+  // written back, then the variable store and the runtime freed.
+  EngineDown(kStepRuntime, kStepEditing);
   return ExitCodeOf(result);
 }
 
@@ -248,23 +227,6 @@ ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
     if (rc >= kErrTypes) return rc;
   }
   return kOk;
-}
-
-ParsedAction ActionParse(StrSlice text) {
-  StackFrame frame;
-  text = BracketExpand(text, kBracketInQuotes);
-  if (!text.ok()) return ParsedAction{StrErr(text), frame.Return(StrSlice())};
-  const char sep = StrFindChar(text, 0, ' ', false) != kNotFound ? ' ' : ',';
-  const uint16_t number = ListPos(kActionList, ListItem(text, sep, 1), ',');
-  if (number == 0) return ParsedAction{kErrData, frame.Return(StrSlice())};
-  return ParsedAction{static_cast<uint32_t>(number) << 16, frame.Return(ListSetItem(text, StrSlice(), sep, -1))};
-}
-
-ErrCode ActionRun(StrSlice text) {
-  StackFrame frame;
-  ParsedAction action = ActionParse(text);
-  if (g_app.action_handler == nullptr) return kErrInternal;
-  return g_app.action_handler(action.code, action.args);
 }
 
 ErrCode MainDispatch(uint32_t action_code, StrSlice args) {

@@ -12,33 +12,27 @@
 #include "screens/params.h"
 #include "screens/window_manager.h"
 #include "shell/app.h"
-#include "shell/environment.h"
-#include "shell/folders.h"
+#include "base/environment.h"
+#include "base/folders.h"
 
 namespace gestor {
 
 namespace {
-
-struct MenuState {
-  std::string footer;
-};
-
-MenuState g_menus;
 
 constexpr uint8_t kGridOptions = 255;
 constexpr uint16_t kScrStatMenu = 1 | 2;
 
 // The part of the menu text before the path, and the path without its
 // parentheses (views).
-StrSlice SpecHead(StrSlice spec) {
-  const uint16_t open = StrFindChar(spec, 0, '(', true);
-  return open == kNotFound ? spec : StrSub(spec, 0, open);
+StrSlice MenuHead(StrSlice menu) {
+  const uint16_t open = StrFindChar(menu, 0, '(', true);
+  return open == kNotFound ? menu : StrSub(menu, 0, open);
 }
 
-StrSlice SpecPath(StrSlice spec) {
-  const uint16_t open = StrFindChar(spec, 0, '(', true);
+StrSlice MenuPath(StrSlice menu) {
+  const uint16_t open = StrFindChar(menu, 0, '(', true);
   if (open == kNotFound) return StrSlice();
-  StrSlice inner = StrSub(spec, static_cast<int16_t>(open + 1));
+  StrSlice inner = StrSub(menu, static_cast<int16_t>(open + 1));
   return inner.len == 0 ? inner : StrSub(inner, 0, static_cast<uint16_t>(inner.len - 1));
 }
 
@@ -49,11 +43,11 @@ uint16_t TabCount(StrSlice line) {
 }
 
 // The action of an item without one: the next level of the same menu.
-StrSlice DefaultAction(StrSlice spec, uint16_t item) {
-  StrSlice path = SpecPath(spec);
+StrSlice DefaultAction(StrSlice menu, uint16_t item) {
+  StrSlice path = MenuPath(menu);
   StrSlice step = StrFormat(8, "%u", item);
   StrSlice inner = path.len == 0 ? step : StrJoin(path, ",", step);
-  StrSlice text = StrConcat("Menu ", SpecHead(spec));
+  StrSlice text = StrConcat("Menu ", MenuHead(menu));
   text = StrConcat(text, ",(");
   text = StrConcat(text, inner);
   return StrConcat(text, ")");
@@ -61,33 +55,15 @@ StrSlice DefaultAction(StrSlice spec, uint16_t item) {
 
 }  // namespace
 
-void MenusReset() { g_menus = MenuState(); }
+void MenusReset() { StatusLineReset(); }
 
-void StatusFooterSet(StrSlice text) { g_menus.footer = text.str(); }
 
-StrSlice StatusLine(StrSlice text) {
-  StackFrame frame;
-  StrSlice date = DateFormat(StrFormat(12, "%08ld", static_cast<long>(DateToday())), 1);
-  StrSlice database = StrUnquote(ListItem(EnvGet(kEnvDatabase), ',', 2));
-  StrSlice folder = PathPart(EnvGet(kEnvDataFolders), kPartName);
-  StrSlice line = StrConcat(" ", StrOr(text, EnvGet(kEnvApDesc)));
-  line = StrConcat(line, "  |  ");
-  line = StrConcat(line, date);
-  line = StrConcat(line, "  |  ");
-  line = StrConcat(line, database);
-  line = StrConcat(line, " ");
-  line = StrConcat(line, folder);
-  line = StrConcat(line, " |  ");
-  line = StrConcat(line, StrOf(g_menus.footer));
-  return frame.Return(StrConcat(line, "  "));
-}
-
-MenuLevel MenuRead(StrSlice spec) {
+MenuLevel MenuRead(StrSlice menu) {
   StackFrame frame;
   MenuLevel level{StrSlice(), DynCount(kDynMenuActions), 0};
-  StrSlice path = SpecPath(spec);
+  StrSlice path = MenuPath(menu);
   const uint16_t depth = path.len == 0 ? 0 : ListCount(path, ',');
-  StrSlice name = StrTrimBlanks(ListItem(SpecHead(spec), ',', 1));
+  StrSlice name = StrTrimBlanks(ListItem(MenuHead(menu), ',', 1));
   StrSlice file = FolderSearch(EnvGet(kEnvDataFolders), NameOfKind(name, kKindStartMenu));
 
   // The file's lines go through the line queue, after whatever it holds.
@@ -137,7 +113,7 @@ MenuLevel MenuRead(StrSlice spec) {
     StrSlice action = comma == kNotFound ? StrSlice()
                                          : StrTrim(StrSub(body, static_cast<int16_t>(comma + 1)),
                                                    " \t", kTrimBoth);
-    if (action.len == 0) action = DefaultAction(spec, level.count);
+    if (action.len == 0) action = DefaultAction(menu, level.count);
     if (DynSet(kDynMenuActions, static_cast<uint16_t>(level.base + level.count), action) != kOk) {
       taken++;
       break;
@@ -179,9 +155,9 @@ ErrCode MenuWindowAction(uint16_t action, intptr_t data) {
   }
 }
 
-ErrCode MenuOpen(StrSlice spec) {
+ErrCode MenuOpen(StrSlice menu) {
   StackFrame frame;
-  StrSlice head = SpecHead(spec);
+  StrSlice head = MenuHead(menu);
   int16_t cols = ListItemInt(head, ',', 3);
   int16_t rows = ListItemInt(head, ',', 4);
   WinOverrideMetricsSet(0, 1, 1, 0);
@@ -193,7 +169,7 @@ ErrCode MenuOpen(StrSlice spec) {
     WinOverrideMetricsSet(0, 0, 0, 0);
     return kErrWinControl;
   }
-  MenuLevel level = MenuRead(spec);
+  MenuLevel level = MenuRead(menu);
   MenuGrid(win, level.labels, kMenuFirstId, kGridOptions);
   WinOverrideMetricsSet(0, 0, 0, 0);
   ScreenActionSet(MenuWindowAction, nullptr, level.base);

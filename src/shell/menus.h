@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
+#include "screens/status_line.h"
 
 namespace gestor {
 
@@ -22,7 +23,7 @@ inline constexpr uint16_t kMenuFirstId = 1500;
 
 // Opens a menu window for a menu text (the "Menu" action). 0, or 179
 // when the window cannot be made.
-ErrCode MenuOpen(StrSlice spec);
+ErrCode MenuOpen(StrSlice menu);
 
 struct MenuLevel {
   StrSlice labels;   // comma list of the level's labels, pushed
@@ -32,7 +33,7 @@ struct MenuLevel {
 // Reads the level the menu text selects; stores the items' actions in
 // group 5 from its current count on. A menu file that cannot be read gives
 // an empty level.
-MenuLevel MenuRead(StrSlice spec);
+MenuLevel MenuRead(StrSlice menu);
 // Runs item `item` (0-based) of a menu window through the main dispatcher.
 ErrCode MenuChoose(WinHandle win, uint16_t item);
 // The handler of menu windows: 16 runs the item in the high byte, 17 and
@@ -40,11 +41,6 @@ ErrCode MenuChoose(WinHandle win, uint16_t item);
 // index. `data` is the window's base in group 5.
 ErrCode MenuWindowAction(uint16_t action, intptr_t data);
 
-// " desc  |  date  |  database folder |  footer  " (pushed); an empty
-// `text` takes the application's description.
-StrSlice StatusLine(StrSlice text);
-// The footer of the status line (empty by default); reset by MenusReset.
-void StatusFooterSet(StrSlice text);
 void MenusReset();
 
 }  // namespace gestor

@@ -2,7 +2,7 @@
 #include "data/data_file.h"
 #include "expr/variables.h"
 
-#include "data/streams.h"
+#include "base/streams.h"
 #include "data_file_fixture.h"
 #include "runtime/errors.h"
 
@@ -29,7 +29,7 @@ TEST_F(DataFileTest, FileInAMissingFolderGivesAClearError) {
   std::filesystem::remove_all(Host("data"));
   EXPECT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), 0xFFFF);
   EXPECT_EQ(ErrPending().code, kErrFileNotFound);
-  EXPECT_NE(DataIncidentText().find("\\data\\arts.FD"), std::string::npos);
+  EXPECT_NE(IncidentText().str().find("\\data\\arts.FD"), std::string::npos);
   EXPECT_EQ(FileOpenMode(kArts), 0);
   EXPECT_FALSE(HostExists("arts.lock"));   // no lock left behind
 }
@@ -300,7 +300,7 @@ TEST_F(DataFileTest, OpenFileSets) {
   EXPECT_FALSE(HostExists("arts.lock"));
   EXPECT_EQ(OpenFileSet("RESTORE"), kErrInternal);
   EXPECT_EQ(OpenFileSet("arts,nada"), kErrFileOpen);
-  EXPECT_NE(DataIncidentText().find("nada"), std::string::npos);
+  EXPECT_NE(IncidentText().str().find("nada"), std::string::npos);
 }
 
 }  // namespace

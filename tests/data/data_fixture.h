@@ -71,12 +71,10 @@ class DataTest : public RuntimeTest {
     setenv("GESTOR_ROOT", root_.c_str(), 1);
     std::filesystem::create_directories(root_ + "/data");
     FilesInit(root_.c_str());
-    ASSERT_EQ(VarsInit(), kOk);
-    DataInit();
+    ASSERT_EQ(EngineUp(kStepStreams, kStepData), kOk);
   }
   void TearDown() override {
-    DataDone();
-    VarsDone();
+    EngineDown(kStepStreams, kStepData);
     FilesDone();
     RemoveTempDir(root_);
     unsetenv("GESTOR_ROOT");

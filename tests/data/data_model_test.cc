@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "data/data_file.h"
-#include "data/streams.h"
+#include "base/streams.h"
 #include "data_file_fixture.h"
 
 namespace gestor {

@@ -113,7 +113,7 @@ TEST_F(DictionaryTest, MissingRelationsAreNoError) {
 
 TEST_F(DictionaryTest, LoadFailures) {
   EXPECT_EQ(LoadDictionary("\\data,\\other", "TS", "\\My Documents"), kErrFileNotFound);
-  EXPECT_EQ(DataIncidentText(), "TSDICC.DAT[\\data,\\other]");
+  EXPECT_EQ(IncidentText().str(), "TSDICC.DAT[\\data,\\other]");
   EXPECT_EQ(LoadDictionary("\\data", "T", "\\My Documents"), kErrLoadStr);
 
   EXPECT_EQ(Load(Lines({FieldLineOf(1, 4, 'A', "X")})), kErrFileOutBound);
@@ -159,7 +159,7 @@ TEST_F(DictionaryTest, OverlongLineIsReportedNotSkippedOver) {
   std::string dicc = Lines({FileLineOf(1, "\\data", "A"), FieldLineOf(1, 4, 'A', std::string(600, 'X')),
                             FileLineOf(2, "\\data", "B")});
   EXPECT_EQ(Load(dicc), kErrStringTooLong);
-  EXPECT_NE(DataIncidentText().find("TSDICC.DAT"), std::string::npos);
+  EXPECT_NE(IncidentText().str().find("TSDICC.DAT"), std::string::npos);
 }
 
 TEST_F(DictionaryTest, IncludesAnotherDictionary) {
@@ -203,7 +203,7 @@ TEST_F(DictionaryTest, FileNumbersAndNames) {
   EXPECT_EQ(CheckFileField(1, kNoField), kOk);
   EXPECT_EQ(CheckFileField(1, 0), kErrDataOutBound);
   EXPECT_EQ(CheckFileField(4, kNoField), kErrDataOutBound);
-  EXPECT_NE(DataIncidentText().find("(File:4, Field:65535)"), std::string::npos);
+  EXPECT_NE(IncidentText().str().find("(File:4, Field:65535)"), std::string::npos);
 }
 
 TEST_F(DictionaryTest, FieldReferences) {
@@ -241,7 +241,7 @@ TEST_F(DictionaryTest, FieldReferences) {
   EXPECT_EQ(whole.type, 'N');
   EXPECT_EQ(whole.width, 17);
   ParseFieldRef("NADA{1}");
-  EXPECT_NE(DataIncidentText().find("Field:NADA{1}"), std::string::npos);
+  EXPECT_NE(IncidentText().str().find("Field:NADA{1}"), std::string::npos);
   EXPECT_EQ(Show(FieldRefText(1, 2)), "NOMBRE{1}");
   EXPECT_EQ(Show(FieldRefText(0, 0)), "{}");
 }

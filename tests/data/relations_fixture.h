@@ -34,8 +34,6 @@ class RelationsTest : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    FuncTableInit();
-    BuiltinsInit();
     ASSERT_EQ(DynSet(kDynEnv, kEnvApName, "TSAPP"), kOk);
     ASSERT_EQ(DynSet(kDynEnv, kEnvDataFolders, "\\data"), kOk);
     ASSERT_EQ(Load("01*\\data*01MOVS\r\n"
@@ -56,10 +54,6 @@ class RelationsTest : public DataTest {
                    "33<0001007\r\n",
                    "61:2R1K1=ACCT{1}\r\n61:2R2K1=REF$\r\n"),
               kOk);
-  }
-  void TearDown() override {
-    SortListsDone();
-    DataTest::TearDown();
   }
 
   // Opens the movements and accounts files, movements current.

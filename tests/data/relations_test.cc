@@ -333,7 +333,7 @@ TEST_F(FollowTest, FileRelFollowsOrHandsOverToTheRegisteredService) {
   EXPECT_EQ(Field(kCtas, 1), "M");
 
   // The service takes creating follows when _UPSTAT bit 4 is set.
-  HookSetAs(kHookRelation, RecordingService);
+  HookRegister<kHookRelation>(RecordingService);
   EXPECT_EQ(Eval("FILEREL(1;2;1;4;X=1)"), "N:0");   // bit 4 of _UPSTAT clear
   EXPECT_EQ(g_serviceCalls, 0);
   SysVarSetBits(kSysUpStat, 4, true);   // creating follows may go to hook 3
@@ -341,7 +341,7 @@ TEST_F(FollowTest, FileRelFollowsOrHandsOverToTheRegisteredService) {
   EXPECT_EQ(g_serviceSaw, "1,2,1,4,X=1");
   EXPECT_EQ(Eval("FILEREL(1;2;1;0)"), "N:0");   // not creating: followed here
   EXPECT_EQ(g_serviceCalls, 1);
-  HookSetAs<RelationService>(kHookRelation, nullptr);
+  HookRegister<kHookRelation>(nullptr);
 
   EXPECT_EQ(Eval("FILEREL(1;2)"), "E:147");
   EXPECT_EQ(Eval("FILEREL(1;2;'A')"), "E:128");

@@ -19,14 +19,6 @@ struct EvalCase {
 
 class BuiltinTest : public ExprTest {
  protected:
-  void SetUp() override {
-    ExprTest::SetUp();
-    BuiltinsInit();
-  }
-  void TearDown() override {
-    SortListsDone();
-    ExprTest::TearDown();
-  }
   template <size_t N>
   void ExpectAll(const EvalCase (&cases)[N]) {
     for (const EvalCase& c : cases) EXPECT_EQ(Eval(c.expr), c.want) << c.expr;
@@ -211,29 +203,13 @@ ErrCode FakeRunner(StrSlice entry, StrSlice file, uint16_t flags) {
 TEST_F(BuiltinTest, ExecRunsProceduresThroughTheHook) {
   EXPECT_EQ(Eval("EXEC$('TOTALS')"), "E:148");
   EXPECT_NE(IncidentText().str().find("EXEC$()"), std::string::npos);
-  HookSetAs(kHookProcRun, FakeRunner);
+  HookRegister<kHookProcRun>(FakeRunner);
   EXPECT_EQ(Eval("EXEC$('TOTALS';'KMPROC')"), "T:done");
   EXPECT_EQ(g_runner_seen, "TOTALS|KMPROC|2");
   EXPECT_EQ(DynCount(kDynReturnValue), 0);
   EXPECT_EQ(Eval("EXEC$('MISSING.EXP')"), "E:164");
 }
 
-TEST_F(BuiltinTest, FieldsReadsVariablesArraysAndScreenFields) {
-  ASSERT_EQ(Eval("N#=12.5"), "N:12.5");
-  ASSERT_EQ(Eval("T$='abc'"), "T:abc");
-  EXPECT_EQ(Eval("FN$FLDS(N#)"), "T:12.5");
-  EXPECT_EQ(Eval("FN$FLDS(T$)"), "T:abc");
-  ASSERT_EQ(Eval("_#(2)=3"), "N:3");
-  EXPECT_EQ(Eval("FN$FLDS(_#(2))"), "T:3");
-  EXPECT_EQ(Eval("FN$FLDS(_NAME)"), "E:147");
-  HookSetAs(kHookScreenField, +[](StrSlice name, uint16_t mode) -> StrSlice {
-    if (!StrEq(name, "_NAME")) return StrSlice::Err(kErrData);
-    return mode == 2 ? StrSlice("old") : StrSlice("new");
-  });
-  EXPECT_EQ(Eval("FN$FLDS(_NAME)"), "T:new");
-  EXPECT_EQ(Eval("FN$FLDS(_NAME;2)"), "T:old");
-  EXPECT_EQ(Eval("FN$FLDS(_OTHER)"), "E:147");
-}
 
 TEST_F(BuiltinTest, MacroExpansion) {
   ASSERT_EQ(Eval("A=3"), "N:3");
@@ -242,30 +218,6 @@ TEST_F(BuiltinTest, MacroExpansion) {
   EXPECT_EQ(Eval("MACRO$(' A*[A] ';8)"), "T:9");
 }
 
-uint16_t g_rel_options = 0;
-std::string g_rel_rest;
-
-TEST_F(BuiltinTest, RelationsGoToTheRegisteredServiceOrTheRelationScans) {
-  HookSetAs(kHookRelation, +[](uint8_t, uint8_t, uint16_t, uint16_t options, StrSlice rest) -> ErrCode {
-    g_rel_options = options;
-    g_rel_rest = rest.str();
-    return 2;
-  });
-  SysVarSet(kSysUpStat, 4);
-  SysVarSet(kSysLastKey, 29);
-  EXPECT_EQ(Eval("FILEREL(1;2;1;6;X>1)"), "N:2");
-  EXPECT_EQ(g_rel_options, 6);
-  EXPECT_EQ(g_rel_rest, "X>1");
-  SysVarSet(kSysLastKey, 4);  // bit 2 only holds after a page key, or with bit 16
-  EXPECT_EQ(Eval("FILEREL(1;2;1;6)"), "N:2");
-  EXPECT_EQ(g_rel_options, 4);
-  EXPECT_EQ(Eval("FILEREL(1;2;1;22)"), "N:2");
-  EXPECT_EQ(g_rel_options, 22);
-  // Without bit 4 the relation follow does the work: here there is no data
-  // file to follow from.
-  EXPECT_EQ(Eval("FILEREL(1;2;1;0)"), "E:168");
-  EXPECT_EQ(Eval("FILEREL(1;2)"), "E:147");
-}
 
 }  // namespace
 }  // namespace gestor

@@ -18,13 +18,12 @@ class ExprTest : public RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ErrNote(2, 0, 0, 0);
-    FuncTableInit();
+    ASSERT_EQ(EngineUp(kStepStreams, kStepFunctions), kOk);
     FieldAccessSet(nullptr);
-    ASSERT_EQ(VarsInit(), kOk);
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    VarsDone();
+    EngineDown(kStepStreams, kStepFunctions);
     RuntimeTest::TearDown();
   }
 

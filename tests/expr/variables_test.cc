@@ -121,7 +121,7 @@ StrSlice FakeResolver(StrSlice name, uint16_t mode) {
 }
 
 TEST_F(ExprTest, ScreenFieldsAreAskedFirstForUnderscoreNames) {
-  HookSetAs(kHookScreenField, FakeResolver);
+  HookRegister<kHookScreenField>(FakeResolver);
   g_field_value = StrSlice("42");
   EXPECT_EQ(Var("_FLD$"), "T:42");
   EXPECT_EQ(Var("_FLD"), "N:42");
@@ -132,7 +132,7 @@ TEST_F(ExprTest, ScreenFieldsAreAskedFirstForUnderscoreNames) {
   EXPECT_EQ(ExprRun("_OTHER$='v'"), kOk);
   EXPECT_EQ(Var("_OTHER$"), "T:v");
   EXPECT_EQ(Var("_DEVHIG"), "N:24");
-  HookSet(kHookScreenField, nullptr);
+  HookRegister<kHookScreenField>(nullptr);
 }
 
 TEST_F(ExprTest, ArrayCreationRules) {

@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "data/streams.h"
+#include "base/streams.h"
 #include "expr/variables.h"
 #include "output/devices.h"
 #include "platform/files.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
-#include "shell/environment.h"
+#include "base/environment.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -29,16 +29,14 @@ class DevicesTest : public RuntimeTest {
     home_ = here;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     FilesInit(dir_.c_str());
-    StreamsInit();
     ErrNote(2, 0, 0, 0);
-    ASSERT_EQ(VarsInit(), kOk);
-    DevicesInit();
+    ASSERT_EQ(EngineUp(kStepStreams, kStepVariables), kOk);
+    ASSERT_EQ(EngineUp(kStepDevices, kStepDevices), kOk);
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    DevicesDone();
-    VarsDone();
-    StreamsDone();
+    EngineDown(kStepDevices, kStepDevices);
+    EngineDown(kStepStreams, kStepVariables);
     FilesDone();
     EXPECT_EQ(chdir(home_.c_str()), 0);
     RemoveTempDir(dir_);

@@ -76,9 +76,9 @@ TEST_F(DevicesTest, FileKeepsLettersAndDropsCodes) {
 TEST_F(DevicesTest, TxtStartsEmptyLogAppends) {
   WriteUnder(dir_, "a.txt", "old");
   WriteUnder(dir_, "b.LOG", "old");
-  for (const char* spec : {"\\a.txt", "\\b.LOG"}) {
+  for (const char* device : {"\\a.txt", "\\b.LOG"}) {
     DeviceCtl dev;
-    ASSERT_EQ(DeviceOpen(StrOf(spec), &dev), kOk) << spec;
+    ASSERT_EQ(DeviceOpen(StrOf(device), &dev), kOk) << device;
     ASSERT_EQ(DevicePrint(&dev, "new"), kOk);
     DeviceClose(&dev);
   }
@@ -186,7 +186,7 @@ TEST_F(DevicesTest, SyncVarsReadsBack) {
 
 TEST_F(DevicesTest, RemovedDriversReport148) {
   struct Case {
-    const char* spec;
+    const char* device;
     const char* incident;
   } cases[] = {{"", "DevConInit"}, {"CON", "DevConInit"}, {"rep.PDF", "Pdf_DevInit"}, {"WINPRN", ""}};
   SysVarSetBits(kSysSysCompat, 128, true);
@@ -194,8 +194,8 @@ TEST_F(DevicesTest, RemovedDriversReport148) {
     IncidentClear();
     ErrNote(2, 0, 0, 0);
     DeviceCtl dev;
-    EXPECT_EQ(DeviceOpen(StrOf(c.spec), &dev), kErrFeatureRemoved) << c.spec;
-    EXPECT_EQ(Show(IncidentText()), c.incident) << c.spec;
+    EXPECT_EQ(DeviceOpen(StrOf(c.device), &dev), kErrFeatureRemoved) << c.device;
+    EXPECT_EQ(Show(IncidentText()), c.incident) << c.device;
     EXPECT_EQ(ErrPending().code, kErrFeatureRemoved);
     EXPECT_EQ(ErrPending().module, kModDevices);
     EXPECT_EQ(DevicePrint(&dev, "x"), kErrFeatureRemoved);

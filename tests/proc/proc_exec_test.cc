@@ -194,7 +194,7 @@ TEST_F(ProcExecTest, TraceWritesEveryStatementReached) {
 }
 
 TEST_F(ProcExecTest, ExecWithoutARegisteredRunner) {
-  HookSet(kHookProcRun, nullptr);
+  HookRegister<kHookProcRun>(nullptr);
   IncidentClear();
   EXPECT_EQ(Eval("EXEC$('P';'P.PRC')"), "E:148");
   EXPECT_EQ(Show(IncidentText()).rfind("EXEC$()", 0), 0u) << Show(IncidentText());

@@ -17,7 +17,7 @@
 #include "proc/proc_loader.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/env_slots.h"
-#include "shell/environment.h"
+#include "base/environment.h"
 
 namespace gestor {
 
@@ -26,14 +26,13 @@ class ProcTest : public DataTest {
   void SetUp() override {
     DataTest::SetUp();
     ErrNote(2, 0, 0, 0);
-    FuncTableInit();
-    BuiltinsInit();
-    ProcInit();
+    ASSERT_EQ(EngineUp(kStepProcedures, kStepProcedures), kOk);
     ASSERT_EQ(EnvSet(kEnvDataFolders, "\\data"), kOk);
   }
   void TearDown() override {
     while (ProcCount() != 0) ProcUnload(static_cast<uint16_t>(ProcCount() - 1));
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
+    EngineDown(kStepProcedures, kStepProcedures);
     DataTest::TearDown();
   }
 

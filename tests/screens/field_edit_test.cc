@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "data/streams.h"
+#include "base/streams.h"
 #include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
 #include "screens/accept_dialog.h"
-#include "screens/accept_spec.h"
+#include "screens/accept_def.h"
 #include "screens/field_controls.h"
 #include "screens/params.h"
 #include "screens/key_map.h"
 #include "screens/window_manager.h"
 #include "screens_fixture.h"
-#include "shell/fonts.h"
+#include "screens/fonts.h"
 
 namespace gestor {
 namespace {
@@ -53,9 +53,9 @@ class FieldEditTest : public ScreensTest {
   }
 
   // A screen built from an Accept text in a dialog window with its controls.
-  void Open(const char* spec) {
+  void Open(const char* definition) {
     ASSERT_NE(WinCreate(kWinKindDialog, 0, "T", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
-    ASSERT_EQ(AcceptScreenBuild(StrOf(spec), 0), kOk);
+    ASSERT_EQ(AcceptScreenBuild(StrOf(definition), 0), kOk);
     ScreenWindowBind();
     ASSERT_EQ(ScreenSetWin(2), kOk);
   }
@@ -275,13 +275,13 @@ TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
   // A window below the dialogs, as the menu is in a run (closing the last
   // window would end the run loop).
   const WinHandle base = WinCreate(kWinKindScreen, 0, "Base", 0, 0xFFFF, 0xFFFF, nullptr);
-  const char* spec = "'Nombre:':'A10':N$,'Edad:':'N3':E#";
+  const char* definition = "'Nombre:':'A10':N$,'Edad:':'N3':E#";
   Type("Ana");
   Key(kKeyTab);
   Type("42");
   Key(kKeyEnter);
   StackFrame frame;
-  const AcceptResult r = AcceptAsk("Datos", StrOf(spec));
+  const AcceptResult r = AcceptAsk("Datos", StrOf(definition));
   EXPECT_EQ(r.status, kOk);
   EXPECT_EQ(r.key, kKeyCodeEnter);
   // Numbers keep their alignment; texts are assigned as the field holds
@@ -295,7 +295,7 @@ TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
   // The same dialog again shows the answers as defaults.
   Key(kKeyEnter);
   Key(kKeyEnter);
-  const AcceptResult again = AcceptAsk("Datos", StrOf(spec));
+  const AcceptResult again = AcceptAsk("Datos", StrOf(definition));
   EXPECT_EQ(again.status, kOk);
   EXPECT_EQ(Show(again.values), "'Ana',' 42'");
 
@@ -303,7 +303,7 @@ TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
   Run("N$='x'");
   Type("Luis");
   Key(kKeyEscape);
-  const AcceptResult cancel = AcceptAsk("Datos", StrOf(spec));
+  const AcceptResult cancel = AcceptAsk("Datos", StrOf(definition));
   EXPECT_EQ(cancel.status, kErrCancelled);
   EXPECT_EQ(Var("N$"), "x");
   EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptValues)), "'Ana',' 42'");
@@ -311,13 +311,13 @@ TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
 
 TEST_F(FieldEditTest, AcceptConditionQuotesAndCtrlEnd) {
   ASSERT_NE(WinCreate(kWinKindScreen, 0, "Base", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
-  const char* spec = "'Cod:':'A6':C$==,'Max:':'N4':M#<=,'Zona:':'A4':Z$==";
+  const char* definition = "'Cod:':'A6':C$==,'Max:':'N4':M#<=,'Zona:':'A4':Z$==";
   Type("O'Hara");
   Key(kKeyTab);
   Type("12");
   Key(kKeyEnd, kModControl);
   StackFrame frame;
-  const AcceptResult r = AcceptAsk("", StrOf(spec));
+  const AcceptResult r = AcceptAsk("", StrOf(definition));
   EXPECT_EQ(r.status, kOk);
   EXPECT_EQ(r.key, 0);
   EXPECT_EQ(SysVarGet(kSysLastKey), 0);

@@ -183,9 +183,9 @@ TEST_F(ParamsTest, ProcessKindOfParams) {
 
 // What the process service saw.
 std::string g_service_values;
-ErrCode FakeDialog(StrSlice spec, StrSlice caption, AcceptAnswer* answer) {
+ErrCode FakeDialog(StrSlice definition, StrSlice caption, AcceptAnswer* answer) {
   answer->has_values = true;
-  answer->values = StrConcat(spec, caption);
+  answer->values = StrConcat(definition, caption);
   answer->condition = StrSlice();
   return kOk;
 }
@@ -208,11 +208,11 @@ TEST_F(ParamsTest, ProcessWindowSteps) {
   EXPECT_EQ(DynCount(kDynDefParams), 0);
 
   AcceptRunnerSet(FakeDialog);
-  HookSetAs<ProcessService>(kProcProcedure, FakeService);
+  HookRegister<kProcProcedure>(FakeService);
   EXPECT_EQ(ProcessWindow("TSP,4", kProcProcedure), 7);
   EXPECT_EQ(g_service_values, "'N:':'A5'Win");
   EXPECT_EQ(ProcessWindow("TSP,4", 5), kOk);            // no service for kind 5
-  HookSetAs<ProcessService>(3, FakeService);            // entry 3 is no process service
+  HookSet(3, ProcessService{FakeService});            // entry 3 is no process service
   g_service_values.clear();
   EXPECT_EQ(ProcessWindow("TSP,4", 3), kOk);
   EXPECT_EQ(g_service_values, "");

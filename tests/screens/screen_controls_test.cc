@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/render.h"
-#include "screens/accept_spec.h"
+#include "screens/accept_def.h"
 #include "screens/field_controls.h"
 #include "screens/screen_win.h"
 #include "screens/window_manager.h"
 #include "screens_fixture.h"
-#include "shell/fonts.h"
+#include "screens/fonts.h"
 
 namespace gestor {
 namespace {

@@ -32,14 +32,13 @@ class ScreensTest : public DataTest {
     DataTest::SetUp();
     std::filesystem::create_directories(root_ + "/app");
     ErrNote(2, 0, 0, 0);
-    FuncTableInit();
-    ScreensInit();
+    ASSERT_EQ(EngineUp(kStepScreens, kStepScreens), kOk);
     // Environment slot 5: the data (and definition) folder.
     ASSERT_EQ(DynSet(kDynEnv, 5, "\\app"), kOk);
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    ScreensDone();
+    EngineDown(kStepScreens, kStepScreens);
     DataTest::TearDown();
   }
 

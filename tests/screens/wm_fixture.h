@@ -14,7 +14,7 @@
 #include "platform/window.h"
 #include "runtime/messages.h"
 #include "screens/window_manager.h"
-#include "shell/fonts.h"
+#include "screens/fonts.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -32,7 +32,7 @@ class WindowManagerTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    ASSERT_EQ(VarsInit(), kOk);
+    ASSERT_EQ(EngineUp(kStepStreams, kStepVariables), kOk);
     WindowSystemInit();
     WinManagerReset();
     FontsReset();
@@ -46,7 +46,7 @@ class WindowManagerTest : public RuntimeTest {
     WindowSystemDone();
     FontsReset();
     MsgBoxDriverSet(nullptr);
-    VarsDone();
+    EngineDown(kStepStreams, kStepVariables);
     RuntimeTest::TearDown();
   }
 

@@ -13,7 +13,7 @@
 #include "runtime/env_slots.h"
 #include "screens/key_map.h"
 #include "shell/app.h"
-#include "shell/environment.h"
+#include "base/environment.h"
 #include "shell/menus.h"
 
 namespace gestor {
@@ -53,9 +53,9 @@ class MenuTest : public WindowManagerTest {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
   }
   // Labels of the level and the actions stored for it.
-  std::string Read(const char* spec, std::vector<std::string>* actions) {
+  std::string Read(const char* menu, std::vector<std::string>* actions) {
     StackFrame frame;
-    MenuLevel level = MenuRead(StrOf(spec));
+    MenuLevel level = MenuRead(StrOf(menu));
     actions->clear();
     for (uint16_t i = 0; i < level.count; i++) {
       actions->push_back(DynGet(kDynMenuActions, static_cast<uint16_t>(level.base + i)).str());
@@ -77,7 +77,7 @@ class MenuTest : public WindowManagerTest {
 TEST_F(MenuTest, LevelsOfAMenuFile) {
   Write("M.PMT", kSales);
   struct Case {
-    const char* spec;
+    const char* menu;
     const char* labels;
     std::vector<std::string> actions;
   } cases[] = {
@@ -88,8 +88,8 @@ TEST_F(MenuTest, LevelsOfAMenuFile) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> actions;
-    EXPECT_EQ(Read(c.spec, &actions), c.labels) << c.spec;
-    EXPECT_EQ(actions, c.actions) << c.spec;
+    EXPECT_EQ(Read(c.menu, &actions), c.labels) << c.menu;
+    EXPECT_EQ(actions, c.actions) << c.menu;
     EXPECT_EQ(DynCount(kDynFileLines), 0) << "the line queue is left empty";
     DynTruncate(kDynMenuActions, 0);
   }

@@ -1,13 +1,13 @@
 // The font table and the font file (see the header).
-#include "shell/fonts.h"
+#include "screens/fonts.h"
 
 #include <cstring>
 
 #include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
 #include "screens/params.h"
-#include "shell/environment.h"
-#include "shell/folders.h"
+#include "base/environment.h"
+#include "base/folders.h"
 
 namespace gestor {
 

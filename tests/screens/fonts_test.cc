@@ -5,10 +5,10 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "../screens/wm_fixture.h"
+#include "wm_fixture.h"
 #include "runtime/env_slots.h"
-#include "shell/environment.h"
-#include "shell/fonts.h"
+#include "base/environment.h"
+#include "screens/fonts.h"
 
 namespace gestor {
 namespace {

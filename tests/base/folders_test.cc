@@ -1,5 +1,6 @@
 // Folders, paths and files against a temporary device root.
-#include "shell/folders.h"
+#include "base/folders.h"
+#include "shell/log.h"
 
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@
 
 #include "platform/files.h"
 #include "runtime/dyn_strings.h"
-#include "shell/environment.h"
+#include "base/environment.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -256,7 +257,7 @@ TEST_F(FoldersTest, LogWriteAppendsFramedEntries) {
   EXPECT_EQ(log[head.size() + 2], ':');
   EXPECT_EQ(log.size(), 2 * (head.size() + 5 + entry_tail.size()));
 
-  ASSERT_EQ(DynSet(kDynMessages, 10, "\\named.log"), kOk);
+  ASSERT_EQ(DynSet(kDynMessages, kDynSlotLogFile, "\\named.log"), kOk);
   ASSERT_EQ(LogWrite("x", ""), kOk);
   EXPECT_NE(Read("named.log").find("User:0\r\nx\r\n"), std::string::npos);
   ASSERT_EQ(LogWrite("y", "\\given.log"), kOk);

@@ -1,5 +1,5 @@
-// Accept specifications: splitting, field parsing and the dialog's screen.
-#include "screens/accept_spec.h"
+// Accept definitions: splitting, field parsing and the dialog's screen.
+#include "screens/accept_def.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ ErrCode RecordLabel(int16_t row, int16_t col, StrSlice text) {
   return kOk;
 }
 
-class AcceptSpecTest : public ScreensTest {
+class AcceptDefTest : public ScreensTest {
  protected:
   void SetUp() override {
     ScreensTest::SetUp();
@@ -35,9 +35,9 @@ class AcceptSpecTest : public ScreensTest {
   static std::string Name(uint16_t n) { return Show(ScreenDefCurrent()->At(F(n).name)); }
 };
 
-TEST_F(AcceptSpecTest, Split) {
+TEST_F(AcceptDefTest, Split) {
   struct {
-    const char* spec;
+    const char* definition;
     const char* fields;
     const char* params;
   } cases[] = {
@@ -50,13 +50,13 @@ TEST_F(AcceptSpecTest, Split) {
   };
   for (const auto& c : cases) {
     StackFrame frame;
-    const AcceptSpec s = AcceptSpecSplit(StrOf(c.spec));
-    EXPECT_EQ(Show(s.fields), c.fields) << c.spec;
-    EXPECT_EQ(Show(s.params), c.params) << c.spec;
+    const AcceptDef s = AcceptDefSplit(StrOf(c.definition));
+    EXPECT_EQ(Show(s.fields), c.fields) << c.definition;
+    EXPECT_EQ(Show(s.params), c.params) << c.definition;
   }
 }
 
-TEST_F(AcceptSpecTest, FieldParts) {
+TEST_F(AcceptDefTest, FieldParts) {
   StackFrame frame;
   AcceptField f = AcceptFieldParse("'Kgs:':'26':_K#:1+1:_K2#", 1);
   EXPECT_EQ(f.status, kOk);
@@ -79,7 +79,7 @@ TEST_F(AcceptSpecTest, FieldParts) {
   EXPECT_EQ(AcceptFieldParse("'x':1+", 1).status, kErrSyntax);
 }
 
-TEST_F(AcceptSpecTest, TwoNumericFields) {
+TEST_F(AcceptDefTest, TwoNumericFields) {
   ASSERT_EQ(AcceptScreenBuild("'Kgs:':'26','Tot:':'26'", 0), kOk);
   const ScreenDef* def = ScreenDefCurrent();
   ASSERT_EQ(def->field_count, 2);
@@ -101,7 +101,7 @@ TEST_F(AcceptSpecTest, TwoNumericFields) {
   EXPECT_EQ(ScreenCounts(kCountDefs), 0);
 }
 
-TEST_F(AcceptSpecTest, ParametersAfterTheSlash) {
+TEST_F(AcceptDefTest, ParametersAfterTheSlash) {
   ASSERT_EQ(AcceptScreenBuild(
                 "'Kgs:':'26','Tot:':'26' /FD$=\"_SUM#,_TOT#\":ASSIGN$=\",_SUM#+_TOT#\":"
                 "_SUM#$=\"_TOT#\":NOEDIT$=\"_TOT#\"",
@@ -113,7 +113,7 @@ TEST_F(AcceptSpecTest, ParametersAfterTheSlash) {
   EXPECT_EQ(Show(ScreenDefCurrent()->At(F(2).assignment)), "_SUM#+_TOT#");
 }
 
-TEST_F(AcceptSpecTest, PlacementsAndOneRow) {
+TEST_F(AcceptDefTest, PlacementsAndOneRow) {
   ASSERT_EQ(AcceptScreenBuild("'{3,2}Name:':'A10','Age:':'N3'/ROW=5/COL=30", 0), kOk);
   EXPECT_EQ(F(1).row, 3);
   EXPECT_EQ(F(1).column, 7);
@@ -134,7 +134,7 @@ TEST_F(AcceptSpecTest, PlacementsAndOneRow) {
   EXPECT_TRUE(g_labels.empty());
 }
 
-TEST_F(AcceptSpecTest, FieldReferences) {
+TEST_F(AcceptDefTest, FieldReferences) {
   LoadDictionary();
   StackFrame frame;
   AcceptField f = AcceptFieldParse("CODIGO{1}", 1);
@@ -160,7 +160,7 @@ TEST_F(AcceptSpecTest, FieldReferences) {
   EXPECT_EQ(ScreenCounts(kCountInsts), 0);
 }
 
-TEST_F(AcceptSpecTest, RememberedAnswersFollowTheName) {
+TEST_F(AcceptDefTest, RememberedAnswersFollowTheName) {
   ASSERT_EQ(DynSet(kDynMessages, kSlotAcceptName, "A:"), kOk);
   ASSERT_EQ(DynSet(kDynMessages, kSlotAcceptValues, "'7'"), kOk);
   ASSERT_EQ(AcceptScreenBuild("'A:':'A5'", 0), kOk);

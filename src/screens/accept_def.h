@@ -1,4 +1,4 @@
-// The Accept specification: one text describing a dialog's fields and its
+// The Accept definition: one text describing a dialog's fields and its
 // window parameters, "field,field,... /PARAMS", each field a ":" list of up
 // to five parts (label, type, target, default, second target) with optional
 // "/ROW" and "/COL" placements; and the building of its screen.
@@ -23,14 +23,14 @@ inline constexpr uint16_t kSlotAcceptCondition = 1;
 inline constexpr uint16_t kSlotAcceptName = 6;
 inline constexpr uint16_t kSlotAcceptValues = 7;
 
-struct AcceptSpec {
+struct AcceptDef {
   StrSlice fields;   // the field list
   StrSlice params;   // the window parameter text after " /" (empty without)
 };
 // Cuts a specification at its first " /". When it has no ":" outside
 // quotes but has ";", every ";" outside quotes is read as ":" (the
 // rewritten text is then pushed).
-AcceptSpec AcceptSpecSplit(StrSlice spec);
+AcceptDef AcceptDefSplit(StrSlice definition);
 
 struct AcceptField {
   ErrCode status = 0;      // 0, or why the field cannot be built
@@ -62,6 +62,6 @@ AcceptField AcceptFieldParse(StrSlice field, uint16_t number);
 // labels; the remembered answers are forgotten when the name changes.
 // 0, or the status of the first field that fails (its text the incident),
 // or the error of building, opening or showing a label.
-ErrCode AcceptScreenBuild(StrSlice spec, uint16_t options);
+ErrCode AcceptScreenBuild(StrSlice definition, uint16_t options);
 
 }  // namespace gestor

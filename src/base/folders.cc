@@ -1,5 +1,5 @@
 // Folders, paths and files of the application.
-#include "shell/folders.h"
+#include "base/folders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +11,7 @@
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
-#include "shell/environment.h"
-#include "expr/dates.h"
+#include "base/environment.h"
 
 namespace gestor {
 
@@ -31,7 +30,6 @@ constexpr char kBackups[] = "\\Backup\\Velko\\Backups";
 constexpr char kPlatformEnvNames[] =
     "ALLUSERSPROFILE,APPDATA,CommonProgramFiles,HOMEDRIVE,HOMEPATH,ProgramFiles,SYSTEMDRIVE,"
     "SystemRoot,TEMP,USERPROFILE";
-constexpr uint16_t kSlotLogFile = 10;   // group 9: the log file's name, when set
 
 struct FoldersState {
   uint32_t seed_tick = 0;   // tick of the last seeding of the random numbers
@@ -289,25 +287,6 @@ StrSlice FileReadJoined(StrSlice path, StrSlice sep) {
   StrSlice text = StrCopy(StrSlice(bytes.data(), static_cast<uint16_t>(bytes.size())));
   text = StrReplace(text, "\r\n", sep, true);
   return frame.Return(StrReplace(text, "\n", sep, true));
-}
-
-ErrCode LogWrite(StrSlice text, StrSlice file) {
-  StackFrame frame;
-  StrSlice name = file;
-  if (name.len == 0) name = DynGet(kDynMessages, kSlotLogFile);
-  if (name.len == 0) name = StrFormat(64, "%slog.txt", StrCString(StrSub(EnvGet(kEnvApName), 0, 2)));
-  name = StrCopy(name);   // DynStrings may move while the incidents change
-  FILE* f = PlatFileOpen(name, "ab");
-  if (f == nullptr) return IncidentAdd(kErrFileNotFound, name, 1);
-  const LocalStamp now = LocalNow();
-  const StrSlice date = DateFormat(StrFormat(8, "%08d", static_cast<int>(DateToday())), 2);
-  const StrSlice time = StrFormat(8, "%02d:%02d", now.hour, now.minute);
-  std::fprintf(f, "*****************************\r\n Date:%s - Time:%s - User:%s\r\n", StrCString(date),
-               StrCString(time), "0");
-  std::fwrite(text.text, 1, text.ok() ? text.len : 0, f);
-  std::fputs("\r\n**********************\r\n\r\n", f);
-  const bool failed = std::ferror(f) != 0;
-  return std::fclose(f) != 0 || failed ? kErrWrite : kOk;
 }
 
 }  // namespace gestor

@@ -1,7 +1,7 @@
 // Folders, paths and files of the application: the seven numbered folders,
 // path splitting and joining, the search of a file through a folder list,
 // folder and environment references in file names, file kinds, temporary
-// names, folder creation, file search and times, and the log file.
+// names, folder creation, file search and times.
 //
 // Paths use backslashes; joining turns slashes into backslashes. Texts are
 // pushed on StrStack (one result per call) unless a view is said.
@@ -99,9 +99,5 @@ StrSlice TempName(StrSlice ext);
 // The whole file with each "\r\n", then each "\n", replaced by `sep`; error
 // slice 164 when it cannot be read, 146 when it is longer than 65535 bytes.
 StrSlice FileReadJoined(StrSlice path, StrSlice sep);
-// Appends a framed entry (date, time, user "0", the text) to the log file:
-// `file`, else DynStrings group 9 slot 10, else "<prefix>log.txt".
-// 0; 164 (name in the incidents) when it cannot be opened; 137 on a write error.
-ErrCode LogWrite(StrSlice text, StrSlice file);
 
 }  // namespace gestor

@@ -1,7 +1,9 @@
 // Built-in functions over data files, streams and named files.
 #include <string>
 
-#include "data/data_file_fixture.h"
+#include "data_file_fixture.h"
+#include "expr/expr_fixture.h"
+#include "runtime/hooks.h"
 #include "expr/builtins.h"
 #include "expr/evaluator.h"
 #include "expr/fixed_num.h"
@@ -11,26 +13,13 @@
 
 namespace gestor {
 
-// The variable store's lifecycle (its header cannot share a unit with the
-// data subsystem's system-word seams).
-ErrCode VarsInit();
-void VarsDone();
-
 namespace {
 
 class BuiltinDataTest : public DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    FuncTableInit();
-    ASSERT_EQ(VarsInit(), kOk);
-    BuiltinsInit();
     ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  }
-  void TearDown() override {
-    SortListsDone();
-    VarsDone();
-    DataFileTest::TearDown();
   }
   static std::string Eval(const std::string& text) {
     StackFrame frame;
@@ -111,6 +100,62 @@ TEST_F(BuiltinDataTest, ExpressionFilesThroughTheDataFolders) {
   EXPECT_EQ(Eval("EXEC$('set.exp')"), "T:");
   EXPECT_EQ(Eval("B"), "N:2");
   EXPECT_EQ(Eval("EXEC$('none.exp')"), "E:164");
+}
+
+// Data built-ins that need no data file: the expression fixture with the
+// data layer started.
+class BuiltinNoFilesTest : public ExprTest {
+ protected:
+  void SetUp() override {
+    ExprTest::SetUp();
+    ASSERT_EQ(EngineUp(kStepData, kStepData), kOk);
+  }
+  void TearDown() override {
+    EngineDown(kStepData, kStepData);
+    ExprTest::TearDown();
+  }
+};
+
+TEST_F(BuiltinNoFilesTest, FieldsReadsVariablesArraysAndScreenFields) {
+  ASSERT_EQ(Eval("N#=12.5"), "N:12.5");
+  ASSERT_EQ(Eval("T$='abc'"), "T:abc");
+  EXPECT_EQ(Eval("FN$FLDS(N#)"), "T:12.5");
+  EXPECT_EQ(Eval("FN$FLDS(T$)"), "T:abc");
+  ASSERT_EQ(Eval("_#(2)=3"), "N:3");
+  EXPECT_EQ(Eval("FN$FLDS(_#(2))"), "T:3");
+  EXPECT_EQ(Eval("FN$FLDS(_NAME)"), "E:147");
+  HookRegister<kHookScreenField>(+[](StrSlice name, uint16_t mode) -> StrSlice {
+    if (!StrEq(name, "_NAME")) return StrSlice::Err(kErrData);
+    return mode == 2 ? StrSlice("old") : StrSlice("new");
+  });
+  EXPECT_EQ(Eval("FN$FLDS(_NAME)"), "T:new");
+  EXPECT_EQ(Eval("FN$FLDS(_NAME;2)"), "T:old");
+  EXPECT_EQ(Eval("FN$FLDS(_OTHER)"), "E:147");
+}
+
+uint16_t g_rel_options = 0;
+std::string g_rel_rest;
+
+TEST_F(BuiltinNoFilesTest, RelationsGoToTheRegisteredServiceOrTheRelationScans) {
+  HookRegister<kHookRelation>(+[](uint8_t, uint8_t, uint16_t, uint16_t options, StrSlice rest) -> ErrCode {
+    g_rel_options = options;
+    g_rel_rest = rest.str();
+    return 2;
+  });
+  SysVarSet(kSysUpStat, 4);
+  SysVarSet(kSysLastKey, 29);
+  EXPECT_EQ(Eval("FILEREL(1;2;1;6;X>1)"), "N:2");
+  EXPECT_EQ(g_rel_options, 6);
+  EXPECT_EQ(g_rel_rest, "X>1");
+  SysVarSet(kSysLastKey, 4);  // bit 2 only holds after a page key, or with bit 16
+  EXPECT_EQ(Eval("FILEREL(1;2;1;6)"), "N:2");
+  EXPECT_EQ(g_rel_options, 4);
+  EXPECT_EQ(Eval("FILEREL(1;2;1;22)"), "N:2");
+  EXPECT_EQ(g_rel_options, 22);
+  // Without bit 4 the relation follow does the work: here there is no data
+  // file to follow from.
+  EXPECT_EQ(Eval("FILEREL(1;2;1;0)"), "E:168");
+  EXPECT_EQ(Eval("FILEREL(1;2)"), "E:147");
 }
 
 }  // namespace

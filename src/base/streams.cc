@@ -1,5 +1,5 @@
 // Stream slots over host FILE streams.
-#include "data/streams.h"
+#include "base/streams.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/data_env.h"
+#include "runtime/errors.h"
 #include "platform/files.h"
 #include "runtime/str_stack.h"
 
@@ -34,7 +34,7 @@ std::FILE* SlotFile(uint16_t slot) {
 }
 
 ErrCode Fail(uint16_t flags, ErrCode code, StrSlice name) {
-  if ((flags & kStreamQuiet) == 0) DataFail(kModStreams, code, name);
+  if ((flags & kStreamQuiet) == 0) ErrFail(kModStreams, code, name);
   return code;
 }
 
@@ -91,7 +91,7 @@ uint16_t StreamOpen(StrSlice name, uint16_t flags) {
   std::FILE* f = PlatFileOpen(name, mode.c_str());
   // Only a missing file is created: "w+" over one that merely refused the
   // mode would empty it.
-  if (f == nullptr && (flags & kStreamReadOnly) == 0 && !DataPathExists(name)) {
+  if (f == nullptr && (flags & kStreamReadOnly) == 0 && FileAttributes(name) == kAttrInvalid) {
     std::FILE* made = PlatFileOpen(name, "w+b");
     if (made != nullptr) {
       std::fclose(made);

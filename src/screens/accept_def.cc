@@ -1,5 +1,5 @@
-// Accept specifications: parsing the field list and building its screen.
-#include "screens/accept_spec.h"
+// Accept definitions: parsing the field list and building its screen.
+#include "screens/accept_def.h"
 
 #include "data/dictionary.h"
 #include "expr/evaluator.h"
@@ -39,25 +39,25 @@ StrSlice RefLabel(StrSlice part, uint16_t number, FieldDef* ref) {
 
 }  // namespace
 
-AcceptSpec AcceptSpecSplit(StrSlice spec) {
-  AcceptSpec out;
-  if (!spec.ok()) {
-    out.fields = out.params = spec;
+AcceptDef AcceptDefSplit(StrSlice definition) {
+  AcceptDef out;
+  if (!definition.ok()) {
+    out.fields = out.params = definition;
     return out;
   }
-  if (StrFindChar(spec, 0, ':', false) == kNotFound && StrFindChar(spec, 0, ';', false) != kNotFound) {
-    spec = StrReplace(spec, ";", ":", false);
-    if (!spec.ok()) {
-      out.fields = out.params = spec;
+  if (StrFindChar(definition, 0, ':', false) == kNotFound && StrFindChar(definition, 0, ';', false) != kNotFound) {
+    definition = StrReplace(definition, ";", ":", false);
+    if (!definition.ok()) {
+      out.fields = out.params = definition;
       return out;
     }
   }
-  const uint16_t cut = StrFindText(spec, " /", false);
+  const uint16_t cut = StrFindText(definition, " /", false);
   if (cut == kNotFound) {
-    out.fields = spec;
+    out.fields = definition;
   } else {
-    out.fields = StrSub(spec, 0, cut);
-    out.params = StrSub(spec, static_cast<int16_t>(cut + 2));
+    out.fields = StrSub(definition, 0, cut);
+    out.params = StrSub(definition, static_cast<int16_t>(cut + 2));
   }
   return out;
 }
@@ -131,9 +131,9 @@ AcceptField AcceptFieldParse(StrSlice field, uint16_t number) {
   return out;
 }
 
-ErrCode AcceptScreenBuild(StrSlice spec, uint16_t options) {
+ErrCode AcceptScreenBuild(StrSlice definition, uint16_t options) {
   StackFrame frame;
-  const AcceptSpec parts = AcceptSpecSplit(spec);
+  const AcceptDef parts = AcceptDefSplit(definition);
   if (!parts.fields.ok()) return StrErr(parts.fields);
   uint16_t count = ListCount(parts.fields, ',');
   if (count > kMaxScreenFields) return kErrDataOutBound;

@@ -1,5 +1,5 @@
 // The environment slots, the command line and its options, %NAME% expansion.
-#include "shell/environment.h"
+#include "base/environment.h"
 
 #include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"

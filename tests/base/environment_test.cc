@@ -1,5 +1,5 @@
 // Environment slots, command-line normalisation, options and %NAME% expansion.
-#include "shell/environment.h"
+#include "base/environment.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // Stream slots, line reading and the whole-file helpers, on real files.
-#include "data/streams.h"
+#include "base/streams.h"
 
 #include <sys/stat.h>
 
-#include "data_fixture.h"
+#include "data/data_fixture.h"
 #include "runtime/errors.h"
 
 namespace gestor {
@@ -68,7 +68,7 @@ TEST_F(StreamsTest, OpenRulesAndErrors) {
   for (int i = 0; i < 36; i++) slots.push_back(StreamOpen("\\made.txt", kStreamCreate));
   EXPECT_EQ(slots.back(), 39);
   EXPECT_EQ(StreamOpen("\\made.txt", kStreamCreate), kStreamFail);
-  EXPECT_NE(DataIncidentText().find("made.txt"), std::string::npos);
+  EXPECT_NE(IncidentText().str().find("made.txt"), std::string::npos);
   for (uint16_t s : slots) StreamClose(s);
   StreamClose(slot);
   StreamClose(1);   // standard slots stay
@@ -78,10 +78,10 @@ TEST_F(StreamsTest, OpenRulesAndErrors) {
 TEST_F(StreamsTest, QuietFlagKeepsErrorsUnrecorded) {
   EXPECT_EQ(StreamOpen("\\nope.txt", kStreamReadOnly | kStreamQuiet), kStreamFail);
   EXPECT_EQ(ErrPending().code, 0);
-  EXPECT_EQ(DataIncidentText(), "");
+  EXPECT_EQ(IncidentText().str(), "");
   EXPECT_EQ(StreamOpen("\\nope.txt", kStreamReadOnly), kStreamFail);
   EXPECT_EQ(ErrPending().code, kErrFileNotFound);
-  EXPECT_EQ(DataIncidentText(), "\\nope.txt");
+  EXPECT_EQ(IncidentText().str(), "\\nope.txt");
 }
 
 TEST_F(StreamsTest, ReadWriteSeekSizeAcrossPieces) {

@@ -1,0 +1,122 @@
+// Numbered sections of the definition files.
+#include "base/sections.h"
+
+#include <memory>
+
+#include "base/environment.h"
+#include "base/folders.h"
+#include "base/streams.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
+
+namespace gestor {
+
+namespace {
+
+// Longest definition-file line the section reader takes.
+constexpr uint16_t kSectionLineMax = 0xFFFF;
+
+// Key and text layout of a line kind: key start, key width, text start and
+// characters not counted in the text.
+struct LineLayout {
+  uint16_t key_start, key_width, text_start, removed;
+};
+LineLayout LayoutOf(uint16_t kind) {
+  switch (kind) {
+    case kLineParams: return {0, 2, 3, 3};
+    case kLineScreen: return {1, 2, 3, 4};
+    case kLineHelpLong: return {0, 4, 5, 5};
+    case kLineRelup: return {0, 2, 2, 2};
+    case kLineKey5: return {0, 5, 0, 0};
+    default: return {0, 0, 0, 0};
+  }
+}
+
+}  // namespace
+
+// --- Sections ------------------------------------------------------------------------
+
+SectionLine SectionLineSplit(StrSlice line, uint16_t kind) {
+  const LineLayout lay = LayoutOf(kind);
+  SectionLine out{0, StrSlice()};
+  if (lay.key_width != 0) {
+    char key[8];
+    const uint16_t have = line.len > lay.key_start ? static_cast<uint16_t>(line.len - lay.key_start) : 0;
+    const uint16_t width = have < lay.key_width ? have : lay.key_width;
+    for (uint16_t i = 0; i < width; i++) {
+      const char c = line.text[lay.key_start + i];
+      key[i] = c == ' ' ? '0' : c;
+    }
+    out.key = StrToInt(StrSlice(key, width));
+  }
+  if (line.len > lay.removed && line.len > lay.text_start) {
+    out.text = StrSlice(line.text + lay.text_start, static_cast<uint16_t>(line.len - lay.removed));
+  }
+  return out;
+}
+
+uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t group) {
+  if (!file.ok() || file.len == 0) return kSectionFail;
+  StackFrame frame;
+  uint16_t slot = StreamOpen(file, kStreamReadOnly | kStreamQuiet);
+  if (slot == kStreamFail && PathPart(file, kPartDrive | kPartFolder).len == 0) {
+    const StrSlice path = FolderSearch(EnvGet(kEnvDataFolders), file);
+    if (path.len != 0) slot = StreamOpen(path, kStreamReadOnly | kStreamQuiet);
+  }
+  if (slot == kStreamFail) return kSectionFail;
+  std::unique_ptr<char[]> buffer(new char[kSectionLineMax]);
+  uint16_t count = 0;
+  for (;;) {
+    const uint16_t n = StreamRead(slot, kStreamHere, kStreamLine, buffer.get(), kSectionLineMax);
+    if (n == kStreamFail) break;
+    const SectionLine line = SectionLineSplit(StrSlice(buffer.get(), n), kind);
+    if (line.key != static_cast<int16_t>(number)) continue;
+    if (DynPush(group, line.text) != kOk) {
+      count = kSectionFail;
+      break;
+    }
+    count++;
+  }
+  StreamClose(slot);
+  return count;
+}
+
+ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number) {
+  StackFrame frame;
+  const uint16_t before = DynCount(kDynFileLines);
+  const uint16_t count = SectionRead(file, kind, number, kDynFileLines);
+  if (count == kSectionFail) {
+    // The queue may hold lines of others: drop only what this read added.
+    while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
+    return kSectionFail;
+  }
+  StrSlice joined;
+  for (uint16_t i = 0; i < count && joined.ok(); i++) {
+    const StrSlice line = DynGet(kDynFileLines, before);
+    joined = i == 0 ? StrCopy(line) : StrConcat(StrConcat(joined, ":"), line);
+    DynDelete(kDynFileLines, before);
+  }
+  while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
+  if (!joined.ok()) return StrErr(joined);
+  return DynPush(kDynDefParams, joined);
+}
+
+uint16_t SectionInclude(StrSlice file, uint16_t n) {
+  for (uint16_t i = 0; i < n && DynCount(kDynFileLines) != 0; i++) DynPop(kDynFileLines);
+  return SectionRead(file, kLineWhole, 0, kDynFileLines);
+}
+
+// --- Definition files -----------------------------------------------------------------
+
+StrSlice DefFileName(StrSlice base, uint16_t kind) { return NameOfKind(base, kind); }
+
+StrSlice DefFolder() { return StrTrimBlanks(ListItem(EnvGet(kEnvDataFolders), ',', 1)); }
+
+StrSlice DefFilePath(StrSlice base, uint16_t kind) {
+  if (!base.ok() || base.len == 0) return base;
+  StackFrame frame;
+  return frame.Return(PathJoin(DefFolder(), DefFileName(base, kind)));
+}
+
+}  // namespace gestor

@@ -1,0 +1,183 @@
+// Built-in functions over numbers, masks and evaluated sums and checks.
+#include "expr/builtin_args.h"
+#include "expr/evaluator.h"
+#include "expr/fixed_num.h"
+#include "expr/dates.h"
+#include "expr/formats.h"
+#include "expr/text_funcs.h"
+#include "expr/functions.h"
+#include "expr/variables.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
+#include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
+
+namespace gestor {
+
+namespace {
+
+ErrCode FnValue(const FuncCall& call) {
+  Args a;
+  StrSlice value, type;
+  ErrCode rc = TakeArgs(call, 1, 3, &a);
+  if (rc == kOk) rc = a.TextOrNum(0, StrSlice(), &value);
+  if (rc == kOk) rc = a.Text(1, "N", &type);
+  if (rc != kOk) return rc;
+  if (StrEq(type, "N")) return FixedPush(TextToFixed(NumberUnmask(value)));
+  static constexpr int kParts[] = {kDateDay, kDateMonth, kDateYear, kDateWhole};
+  const uint16_t which = ListPos("D,M,Y,V", type, ',');
+  if (which == 0) return kErrSyntax;
+  int32_t base = 0;
+  if (a.IsText(2)) {
+    base = DateValue(DateInput(a.a[2].text), kDateWhole);
+  } else if (a.Given(2)) {
+    rc = a.Long(2, 0, &base);
+    if (rc != kOk) return rc;
+  }
+  return PushInt(DateShift(DateInput(value), base, kParts[which - 1]));
+}
+
+ErrCode FnMask(const FuncCall& call) {
+  Args a;
+  StrSlice mask, value;
+  int32_t mode = 255;
+  ErrCode rc = TakeArgs(call, 2, 3, &a);
+  if (rc == kOk) rc = a.Text(0, StrSlice(), &mask);
+  if (rc == kOk) rc = a.TextOrNum(1, StrSlice(), &value);
+  if (rc == kOk) rc = a.Int(2, 255, &mode);
+  if (rc != kOk) return rc;
+  return PushText(ApplyMask(mask, value, static_cast<uint8_t>(mode)));
+}
+
+ErrCode EvalAdd(StrSlice expr, int64_t* sum) {
+  StackFrame frame;
+  ErrCode rc = ExprEval(expr);
+  if (rc >= kErrTypes) return rc;
+  StrSlice top = StackTop();
+  *sum += rc == 1 ? TextToFixed(top) : FixedOf(top);
+  return kOk;
+}
+
+// ExprTruth with errors apart: 0 or 1 in *truth, or the error.
+ErrCode Truth(StrSlice expr, bool* truth) {
+  ErrCode rc = ExprTruth(expr);
+  if (rc >= kErrTypes) return rc;
+  *truth = rc == 1;
+  return kOk;
+}
+
+ErrCode FnSumLoop(const FuncCall& call) {
+  StrSlice t[5];
+  const uint16_t n = RestTexts(call, t, 5);
+  if (n < 2 || n > 4) return kErrSyntax;
+  for (uint16_t i = 0; i < n; i++) t[i] = Unwrapped(t[i]);
+  int64_t sum = 0;
+  ErrCode rc = kOk;
+  if (n == 4) {
+    StrSlice var = t[1];
+    if (VarKindOf(var) != kKindInt) return kErrSyntax;
+    StackFrame frame;
+    rc = ExprRun(StrConcat(StrConcat(var, "="), t[2]));
+    StrSlice step = StrConcat(StrConcat(var, "="), StrConcat(var, "+1"));
+    while (rc == kOk) {
+      int32_t end = 0;
+      {
+        StackFrame inner;
+        rc = ExprEval(t[3]);
+        if (rc >= kErrTypes) break;
+        end = static_cast<int32_t>(FixedDiv(rc == 1 ? TextToFixed(StackTop()) : FixedOf(StackTop()),
+                                            FixedScale()));
+        rc = kOk;
+      }
+      // An IntVar's value lives in the integer list by its slot.
+      if (SysVarGet(VarFind(var).slot) > end) break;
+      rc = EvalAdd(t[0], &sum);
+      if (rc == kOk) rc = ExprRun(step);
+    }
+  } else {
+    bool go = false;
+    rc = Truth(t[1], &go);
+    while (rc == kOk && go) {
+      rc = EvalAdd(t[0], &sum);
+      if (rc == kOk) rc = Truth(n == 3 ? t[2] : t[1], &go);
+    }
+  }
+  if (rc >= kErrTypes) return rc;
+  return FixedPush(Wrap32(sum));
+}
+
+ErrCode FnCheck(const FuncCall& call) {
+  Args a;
+  ErrCode rc = TakeArgs(call, 1, 1, &a);
+  if (rc != kOk) return rc;
+  if (call.rest->AtEnd()) return kErrSyntax;
+  int32_t cond = 0;
+  rc = a.Long(0, 0, &cond);
+  if (rc != kOk) return rc;
+  const uint16_t mark = StackMark();
+  bool text = call.text_result;
+  if (cond != 0) {
+    rc = ExprNext(call.rest, &text);
+  } else {
+    ExprSkip(call.rest);
+    rc = kErrNullExpr;
+    while (!call.rest->AtEnd()) {
+      StackRelease(mark);
+      rc = ExprNext(call.rest, &text);
+      if (rc >= kErrTypes) return rc;
+    }
+  }
+  if (rc >= kErrTypes) return rc;
+  if (rc == kErrNullExpr) {
+    // An empty or missing choice gives the function's empty value.
+    StackRelease(mark);
+    return call.text_result ? StackPush(0) : FixedPush(0);
+  }
+  return text != call.text_result ? kErrAtypical : kOk;
+}
+
+ErrCode FnSqlChild(const FuncCall& call) {
+  Args a;
+  ErrCode rc = TakeArgs(call, 0, kFuncMaxArgs, &a);
+  if (rc != kOk) return rc;
+  const int16_t depth = SysVarGet(kSysSqlStk);
+  if (depth >= 7) return kErrStrOutBound;
+  const int16_t row = SysVarGet(kSysCurRow);
+  const int16_t ier = SysVarGet(kSysIer);
+  SysVarSet(kSysSqlStk, depth + 1);
+  SysVarSet(kSysCurRow, 0);
+  // Arguments the call did not evaluate beforehand are evaluated here.
+  const uint16_t mark = StackMark();
+  bool text = a.n > 0 && a.IsText(static_cast<uint16_t>(a.n - 1));
+  if (a.n > 0) {
+    const Arg& last = a.a[a.n - 1];
+    rc = last.state == kArgText ? StackPushCopy(last.text) : FixedPush(last.num);
+  }
+  while (rc == kOk && !call.rest->AtEnd()) {
+    StackRelease(mark);
+    rc = ExprNext(call.rest, &text);
+    if (rc == kErrNullExpr) rc = kOk;
+  }
+  SysVarSet(kSysSqlStk, depth);
+  SysVarSet(kSysCurRow, row);
+  SysVarSet(kSysIer, ier);
+  if (rc >= kErrTypes) return rc;
+  if (StackMark() == mark) return FixedPush(0);
+  return kOk;
+}
+
+}  // namespace
+
+void BuiltinsNumbersOpen() {
+  static constexpr BuiltinEntry kEntries[] = {
+      {kFuncValue, FnValue},
+      {kFuncMask, FnMask},
+      {kFuncSumLoop, FnSumLoop},
+      {kFuncCheckNum, FnCheck},
+      {kFuncCheckText, FnCheck},
+      {kFuncSqlChild, FnSqlChild},
+  };
+  BuiltinsRegister(kEntries);
+}
+
+}  // namespace gestor
