@@ -27,6 +27,7 @@ void Stop() {
   if (g.kind == DisplayKind::kHeadless) HeadlessStop();
   if (g.kind == DisplayKind::kTerminal) TerminalStop();
   InputSourceSet(nullptr);
+  InputPollSet(nullptr);
   g.kind = DisplayKind::kNone;
 }
 
@@ -48,6 +49,7 @@ ErrCode PlatformInit() {
     if (TerminalStart()) {
       g.kind = kind;
       InputSourceSet(TerminalWait);
+      InputPollSet([] { TerminalWait(0); });
       return kOk;
     }
     std::fprintf(stderr, "gestor: the terminal cannot be used; running headless\n");
@@ -55,6 +57,7 @@ ErrCode PlatformInit() {
   if (!HeadlessStart()) return kErrWinControl;
   g.kind = DisplayKind::kHeadless;
   InputSourceSet(HeadlessWait);
+  InputPollSet(HeadlessPoll);
   return kOk;
 }
 

@@ -211,6 +211,20 @@ void HeadlessWait(int) {
   DisplayIdlePress();
 }
 
+void HeadlessPoll() {
+  while (g.next < g.lines.size()) {
+    const ScriptStep step = KeyScriptParse(g.lines[g.next]);
+    if (step.kind == ScriptStep::kDump) {
+      DumpAppend();
+    } else if (step.kind == ScriptStep::kKey && step.key.key == kKeyEscape) {
+      InputPush(step.key);
+    } else if (step.kind != ScriptStep::kSkip) {
+      return;   // the run's keys wait for the message loop
+    }
+    g.next++;
+  }
+}
+
 void HeadlessStop() {
   DumpAppend();
   g = HeadlessState();

@@ -18,6 +18,8 @@
 // A line that is none of these is reported on standard error and skipped.
 // Each time the engine finds its queue empty, the next step runs; once the
 // script is exhausted the display presses keys as DisplayIdlePress says.
+// While a long run shows its progress, the dump steps and an Esc that come
+// next in the script are taken at each refresh.
 #pragma once
 
 #include <string>
@@ -42,6 +44,9 @@ std::string Utf8ToLatin1(std::string_view utf8);
 
 bool HeadlessStart();
 void HeadlessWait(int timeoutMs);
+// During a long run: the script's next dump steps run, and an Esc step is
+// taken in; any other step waits for the message loop.
+void HeadlessPoll();
 void HeadlessStop();
 
 }  // namespace gestor

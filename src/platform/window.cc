@@ -41,6 +41,7 @@ struct WindowState {
   std::deque<WinMsg> queue;
   std::deque<InputEvent> input;
   InputWaitFn wait = nullptr;
+  InputPollFn poll = nullptr;
   std::vector<FontEntry> fonts;
   FontHandle nextFont = kStockFont + 1;
   int32_t cw = 9, ch = 26;
@@ -814,6 +815,22 @@ InputEvent InputKeyEvent(uint16_t key, uint8_t mods) {
 
 void InputPush(const InputEvent& ev) { g.input.push_back(ev); }
 size_t InputPending() { return g.input.size(); }
+
+void InputPollSet(InputPollFn poll) { g.poll = poll; }
+
+void InputPoll() {
+  if (g.poll != nullptr) g.poll();
+}
+
+bool InputTakeKey(uint16_t key) {
+  for (auto it = g.input.begin(); it != g.input.end(); ++it) {
+    if (it->kind == InputKind::kKey && it->key == key) {
+      g.input.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
 void InputSourceSet(InputWaitFn wait) { g.wait = wait; }
 bool InputSourceActive() { return g.wait != nullptr; }
 

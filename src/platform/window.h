@@ -417,6 +417,15 @@ void InputSourceSet(InputWaitFn wait);
 bool InputSourceActive();
 inline constexpr int kInputWaitMs = 30;
 
+// The display's poll during a long run outside the message loop: refreshes
+// the screen and takes in what input is ready, without waiting.
+using InputPollFn = void (*)();
+void InputPollSet(InputPollFn poll);
+void InputPoll();
+// Removes the first raw key event `key` from the input (other events stay
+// for later); whether there was one.
+bool InputTakeKey(uint16_t key);
+
 // Set by every change that alters what the screen shows.
 bool ScreenDirty();
 void ScreenDirtySet(bool dirty);
