@@ -34,6 +34,9 @@ using RelationService = ErrCode (*)(uint8_t file, uint8_t related, uint16_t rela
                                     uint16_t options, StrSlice rest);
 // Entry 22: the help service F1 calls with the field's help page.
 using HelpService = ErrCode (*)(StrSlice page);
+// Entry 23, registered by the shell: runs the data process of the current
+// window parameters (the print button of record windows) with run flags.
+using DataProcessService = ErrCode (*)(uint16_t flags);
 
 enum HookEntry : uint8_t {
   kHookScreenField = 0,
@@ -43,10 +46,12 @@ enum HookEntry : uint8_t {
   kHookProcessFirst = 4,
   kHookProcessLast = 7,
   kHookHelp = 22,
+  kHookDataProcess = 23,
 };
 
 // A stored service: empty, or one of the signatures above.
-using HookService = std::variant<std::monostate, ScreenFieldResolver, ProcRunner, RelationService, HelpService>;
+using HookService = std::variant<std::monostate, ScreenFieldResolver, ProcRunner, RelationService, HelpService,
+                                 DataProcessService>;
 
 // The signature of entry N; entries not listed take none.
 template <uint8_t N>
@@ -62,6 +67,8 @@ template <uint8_t N>
 struct HookSignature<N> { using Fn = ProcessService; };
 template <>
 struct HookSignature<kHookHelp> { using Fn = HelpService; };
+template <>
+struct HookSignature<kHookDataProcess> { using Fn = DataProcessService; };
 
 // Stores `service` under `number` (a null function empties the entry).
 // Gives `number`, or kHookBad when it is above 24 (nothing stored).

@@ -33,6 +33,7 @@
 #include "screens/fonts.h"
 #include "shell/engine.h"
 #include "shell/menus.h"
+#include "shell/report_action.h"
 #include "shell/start_seams.h"
 
 namespace gestor {
@@ -155,7 +156,7 @@ int AppMain(int argc, char** argv) {
 
 ErrCode AppInit(const AppStartup& startup) {
   WinInstanceSet(startup.instance);
-  ErrCode rc = EngineUp(kStepRuntime, kStepEditing);
+  ErrCode rc = EngineUp(kStepRuntime, kStepReports);
   if (rc != kOk) return rc;
   if ((rc = StoreFormatParams()) != kOk) return rc;
   if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
@@ -211,7 +212,7 @@ int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
   // Serial ports still open are closed, open files closed and their indexes
   // written back, then the variable store and the runtime freed.
-  EngineDown(kStepRuntime, kStepEditing);
+  EngineDown(kStepRuntime, kStepReports);
   return ExitCodeOf(result);
 }
 
@@ -236,7 +237,7 @@ ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
     case kActAcceptRun: rc = ScreenRun(args, kFlagsMainScreen, kKindFromScreen); break;
     case kActMantMain: rc = seam::MantMain(args, kFlagsMainMant); break;
     case kActMantMovs: rc = seam::MantMovs(args); break;
-    case kActReport: rc = seam::ReportAction(args); break;
+    case kActReport: rc = ReportAction(args); break;
     case kActReorg: rc = seam::ReorgOpen(args); break;
     case kActHelp: seam::HelpOpen(args); rc = kOk; break;
     case kActPrcExec:

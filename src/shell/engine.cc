@@ -1,6 +1,10 @@
 // Start-up and shutdown order of the engine.
 #include "shell/engine.h"
 
+#include "output/report_progress.h"
+#include "shell/data_process.h"
+#include "shell/progress_line.h"
+
 #include <cassert>
 
 #include "base/streams.h"
@@ -53,6 +57,13 @@ constexpr StepPair kSteps[kStepCount] = {
        return ErrCode{kOk};
      },
      [] {}},
+    /* kStepReports */
+    {[] {
+       DataProcessRegister();
+       ProgressLineRegister();
+       return ErrCode{kOk};
+     },
+     [] { ProgressShowSet(nullptr); }},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ enum EngineStep : uint8_t {
   kStepDevices,     // output devices
   kStepScreens,     // screen definitions and instances, the screen-field hook
   kStepEditing,     // field editing and Accept dialogs connected to the windows
+  kStepReports,     // data processes (hook entry 23) and the progress line
   kStepCount,
 };
 

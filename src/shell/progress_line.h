@@ -1,0 +1,15 @@
+// The progress of print runs shown in the status line: the caption of the
+// bottom window (the main menu window) takes the status line with the
+// progress text as its footer, and gets its own caption back at the end.
+#pragma once
+
+#include "runtime/str_slice.h"
+
+namespace gestor {
+
+// Shows `text`; an empty text puts the caption back.
+void ProgressLineShow(StrSlice text);
+// Installs ProgressLineShow as the report engine's progress display.
+void ProgressLineRegister();
+
+}  // namespace gestor
