@@ -1,0 +1,162 @@
+// Reports of the default application in the real binary: menu entries start
+// data processes whose limits dialogs choose the range, the templates print
+// to file devices, and the files are compared line by line with the
+// expected pages kept beside this test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_gestor.h"
+
+namespace gestor::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data file and its index written the way the engine keeps them: fixed
+// records, then per key the record numbers in key order.
+struct Table {
+  std::vector<std::pair<int, bool>> fields;        // width, right-aligned (numbers)
+  std::vector<std::vector<std::pair<int, int>>> keys;  // parts: 1-based start, length
+  std::vector<std::vector<std::string>> rows;
+};
+
+void WriteTable(const GestorRun& run, const std::string& name, const Table& t) {
+  std::vector<std::string> records;
+  for (const auto& row : t.rows) {
+    std::string rec;
+    for (size_t i = 0; i < t.fields.size(); i++) {
+      auto [width, right] = t.fields[i];
+      std::string v = row[i].substr(0, width);
+      const std::string pad(width - v.size(), ' ');
+      rec += right ? pad + v : v + pad;
+    }
+    records.push_back(rec);
+  }
+  std::string data, index;
+  for (const std::string& r : records) data += r;
+  auto put = [&index](uint32_t v) {
+    for (int b = 0; b < 4; b++) index += static_cast<char>((v >> (8 * b)) & 0xFF);
+  };
+  put(0);
+  put(static_cast<uint32_t>(records.size()));
+  for (const auto& parts : t.keys) {
+    auto key = [&](size_t i) {
+      std::string k;
+      for (auto [start, len] : parts) k += records[i].substr(start - 1, len);
+      return k;
+    };
+    std::vector<size_t> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    for (size_t i : order) put(static_cast<uint32_t>(i));
+  }
+  run.WriteFile("root/My Documents/" + name + ".FD", data);
+  run.WriteFile("root/My Documents/" + name + ".DIR", index);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    out.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) out.push_back(text.substr(start));
+  return out;
+}
+
+std::string Expected(const std::string& name) {
+  std::ifstream in(fs::path(GESTOR_SOURCE_DIR) / "tests" / "e2e" / "reports" / name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ReportE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
+             fs::copy_options::recursive);
+    WriteTable(run_, "CLIENTES",
+               {{{6, false}, {30, false}, {12, false}, {30, false}, {20, false}, {12, false}, {5, true}, {8, false}},
+                {{{1, 6}}, {{7, 30}}},
+                {{"000001", "Ferreteria Alonso", "B1", "C/ Mayor 1", "Madrid", "91", "5.00", "20200101"},
+                 {"000002", "Bricolaje Norte", "B2", "C/ Real 2", "Bilbao", "94", "10.00", "20200101"},
+                 {"000003", "Almacenes Castro", "B3", "Av. Sol 3", "Sevilla", "95", "0.00", "20200101"},
+                 {"000004", "Suministros Diaz", "B4", "C/ Luna 4", "Valencia", "96", "2.50", "20200101"},
+                 {"000005", "Electricidad Perez", "B5", "C/ Rio 5", "Madrid", "91", "7.50", "20200101"}}});
+    WriteTable(run_, "ARTICULOS",
+               {{{10, false}, {30, false}, {4, false}, {10, true}, {5, true}, {10, true}, {10, true}},
+                {{{1, 10}}, {{11, 30}}, {{41, 4}, {1, 10}}},
+                {{"A0001", "Tornillo 4mm", "FE01", "0.10", "21.00", "500.00", "100.00"},
+                 {"A0002", "Tuerca 4mm", "FE01", "0.05", "21.00", "80.00", "100.00"},
+                 {"B0001", "Cable 2.5mm", "EL01", "1.20", "21.00", "40.00", "10.00"},
+                 {"B0002", "Enchufe doble", "EL01", "3.50", "21.00", "5.00", "20.00"},
+                 {"C0001", "Martillo", "HE01", "12.00", "21.00", "15.00", "5.00"}}});
+  }
+
+  RunResult Run(const std::string& keys) { return run_.Run({"/DPATH:'korma'"}, keys); }
+  std::string Printed(const std::string& name) const {
+    return fs::exists(run_.root() + "/My Documents/" + name) ? run_.ReadFile("root/My Documents/" + name) : "";
+  }
+
+  // The printed file against the expected one, line by line.
+  void ExpectPages(const std::string& printed, const std::string& expected_name) {
+    const std::vector<std::string> got = SplitLines(Printed(printed));
+    const std::vector<std::string> want = SplitLines(Expected(expected_name));
+    ASSERT_FALSE(want.empty()) << expected_name;
+    for (size_t i = 0; i < std::max(got.size(), want.size()); i++) {
+      EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>")
+          << printed << " line " << i + 1;
+    }
+  }
+
+  GestorRun run_;
+};
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+TEST_F(ReportE2E, CustomerListOverARangeOfCodes) {
+  // Clientes > Listado de clientes; the limits dialog takes 000002..000004,
+  // then comes back for another run and is cancelled.
+  const RunResult r = Run("Enter\nDown\nEnter\ntype 000002\nEnter\ntype 000004\nEnter\ndump\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_TRUE(Has(r.screen, "Captura de Limites")) << r.screen;
+  ExpectPages("clientes.txt", "clientes_rango.txt");
+}
+
+TEST_F(ReportE2E, CustomerListByName) {
+  const RunResult r = Run("Enter\nDown\nDown\nEnter\nEnter\nEnter\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  ExpectPages("clientes.txt", "clientes_nombre.txt");
+}
+
+TEST_F(ReportE2E, StockByFamilyWithSubtotalsAndGrandTotal) {
+  // Articulos > Listado de articulos: no dialog, one page per family.
+  const RunResult r = Run("Down\nEnter\nDown\nDown\nEnter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  ExpectPages("existencias.txt", "existencias.txt");
+}
+
+TEST_F(ReportE2E, EmptyRangeSaysSoAndPrintsNothing) {
+  const RunResult r = Run("Enter\nDown\nEnter\ntype 000100\nEnter\ntype 000200\nEnter\ndump\nEnter\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_TRUE(Has(r.screen, "No hay datos")) << r.screen;
+  EXPECT_EQ(Printed("clientes.txt"), "");
+}
+
+TEST_F(ReportE2E, CancellingTheLimitsDialogPrintsNothing) {
+  const RunResult r = Run("Enter\nDown\nEnter\nEsc\ndump\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_FALSE(fs::exists(run_.root() + "/My Documents/clientes.txt"));
+}
+
+}  // namespace
+}  // namespace gestor::e2e
