@@ -1,0 +1,113 @@
+// Data processes over the five-article file: the template with its
+// directives, the companion procedure, the range and copies, the default
+// device, and the runs that print nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/report_fixture.h"
+#include "proc/proc_loader.h"
+#include "runtime/messages.h"
+#include "shell/data_process.h"
+
+namespace gestor {
+namespace {
+
+const std::string kRelative = "\x18";
+const std::string kCode = "\\\\\\\\";
+
+std::vector<std::string> g_boxes;
+
+class DataProcessTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    g_boxes.clear();
+    MsgBoxDriverSet([](StrSlice text, StrSlice, uint32_t) {
+      g_boxes.push_back(text.str());
+      return kIdOk;
+    });
+    depth_ = DynCount(kDynDefParams);
+  }
+  void TearDown() override {
+    MsgBoxDriverSet(nullptr);
+    EXPECT_EQ(DynCount(kDynDefParams), depth_) << "window parameters left behind";
+    ReportTest::TearDown();
+  }
+
+  void WriteData(const std::string& name, const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + "\r\n";
+    WriteHost("data/" + name, bytes);
+  }
+
+  // Runs the data process of the window parameters `params` without a
+  // dialog; gives its result.
+  ErrCode RunWith(const std::string& params) {
+    StackFrame frame;
+    EXPECT_EQ(DynPush(kDynDefParams, StrOf(params)), kOk);
+    const ErrCode rc = DataProcessWindow(kProcessNoDialog);
+    DynPop(kDynDefParams);
+    return rc;
+  }
+
+  uint16_t depth_ = 0;
+};
+
+TEST_F(DataProcessTest, TemplateDirectivesInsertAndAppendLines) {
+  WriteData("HEAD.INF", {"01001CABECERA"});
+  WriteData("DYN.TXT", {"uno", "dos"});
+  WriteData("T.INF", {"02001ANTES", "     :INCLUDE 'HEAD.INF'", "03001DESPUES", "     :DYNAMIC_LINE 'DYN.TXT'",
+                      "04001FIN"});
+  ASSERT_EQ(TemplateLoad("T.INF"), kOk);
+  std::vector<std::string> lines;
+  for (uint16_t i = 0; i < DynCount(kDynProcTables); i++) lines.push_back(DynGet(kDynProcTables, i).str());
+  EXPECT_EQ(lines, (std::vector<std::string>{"02001ANTES", "01001CABECERA", "03001DESPUES", "    1uno",
+                                             "    1dos", "04001FIN"}));
+  EXPECT_EQ(DynCount(kDynFileLines), 0);
+
+  DynTruncate(kDynProcTables, 0);
+  WriteData("BAD.INF", {"01001A", "     :INCLUDE 'NADA.INF'"});
+  EXPECT_EQ(TemplateLoad("BAD.INF"), kErrFileNotFound);
+  EXPECT_EQ(TemplateLoad("NOHAY.INF"), kErrFileNotFound);
+}
+
+TEST_F(DataProcessTest, RangeAndCopiesPrintEachRecordOfTheRange) {
+  WriteData("R.INF", {"01001" + kCode + kRelative + "CODE{1}"});
+  EXPECT_EQ(RunWith("DOCNAME$=\"R.INF\":DEVICE$=\"\\out.txt /LP=0\":LIMITS$=\"'A002','B001'\":COUNTER$=\"1\""),
+            kOk);
+  EXPECT_EQ(ReadHost("out.txt"), "A002\r\nA002\r\nB001\r\nB001\r\n");
+}
+
+TEST_F(DataProcessTest, CompanionProcedureServesTheTemplateAndIsUnloaded) {
+  WriteData("P.PRC", {"DEF_FN TITLE", "'Articulos de '+FAM{1}", "END"});
+  WriteData("D.INF", {"01001" + std::string(16, '\\') + kRelative + "EXEC$('TITLE')"});
+  const uint16_t before = ProcCount();
+  EXPECT_EQ(RunWith("DOCNAME$=\"D.INF;P.PRC\":DEVICE$=\"\\out.txt /LP=0\":LIMITS$=\"'B','B'\""), kOk);
+  EXPECT_EQ(ReadHost("out.txt"), "Articulos de FB \r\nArticulos de FB \r\nArticulos de FB \r\n");
+  EXPECT_EQ(ProcCount(), before);
+}
+
+TEST_F(DataProcessTest, DefaultDeviceIsNamedFirst) {
+  WriteData("R.INF", {"01001" + kCode + kRelative + "CODE{1}"});
+  EXPECT_EQ(RunWith("DOCNAME$=\"R.INF\":LIMITS$=\"'B003',''\""), kOk);
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes[0], "\\My Documents\\reports.txt");
+  EXPECT_EQ(ReadHost("My Documents/reports.txt").substr(0, 6), "B003\r\n");
+}
+
+TEST_F(DataProcessTest, RunsThatPrintNothing) {
+  WriteData("R.INF", {"01001" + kCode + kRelative + "CODE{1}"});
+  // An empty range says so and is no error.
+  EXPECT_EQ(RunWith("DOCNAME$=\"R.INF\":DEVICE$=\"\\out.txt\":LIMITS$=\"'C','D'\""), kOk);
+  EXPECT_EQ(g_boxes, (std::vector<std::string>{"No hay datos"}));
+  EXPECT_FALSE(HostExists("out.txt"));
+  // A false start condition ends with 127; an empty template name with 164.
+  EXPECT_EQ(RunWith("DOCNAME$=\"R.INF\":DEVICE$=\"\\out.txt\":DOCSETS$=\"1==0\""), kErrNoData);
+  EXPECT_EQ(RunWith("DEVICE$=\"\\out.txt\""), kErrFileNotFound);
+  EXPECT_EQ(RunWith("DOCNAME$=\"NOHAY.INF\":DEVICE$=\"\\out.txt\""), kErrFileNotFound);
+}
+
+}  // namespace
+}  // namespace gestor
