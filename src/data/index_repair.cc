@@ -226,6 +226,9 @@ ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report) {
   // The mark goes once records and lists are on disk together; when they
   // cannot be saved the mark stays for the next open to check again.
   rc = writable ? StreamSync(slot) : kOk;
+  // Saving rewrites the lists in place: a run killed half-way must find
+  // the mark.
+  if (rc == kOk && report->rebuilt) rc = IndexStaleMark(file);
   if (rc == kOk) rc = IndexSave(file);
   report->saved = rc == kOk;
   if (report->saved) IndexStaleClear(file);

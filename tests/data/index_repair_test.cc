@@ -185,8 +185,9 @@ TEST_F(IndexRepairTest, DamagedIndexesAreRebuiltFromTheRecords) {
     ASSERT_EQ(Put("5", "Ee"), kOk);
     EXPECT_EQ(ReadHost("data/arts.FD").size(), c.fd.size() + (c.free.empty() ? kArtsLen : 0));
     FileClose(kArts);
-    for (uint32_t r : c.free) {
-      if (r != c.free.back()) EXPECT_EQ(ReadHost("data/arts.FD")[r * kArtsLen], '\x1B') << r;
+    // Holes got the free mark; the last one was taken by the insert.
+    for (size_t i = 0; i + 1 < c.free.size(); i++) {
+      EXPECT_EQ(ReadHost("data/arts.FD")[c.free[i] * kArtsLen], '\x1B') << c.free[i];
     }
   }
 }
