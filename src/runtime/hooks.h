@@ -34,6 +34,10 @@ using RelationService = ErrCode (*)(uint8_t file, uint8_t related, uint16_t rela
                                     uint16_t options, StrSlice rest);
 // Entry 22: the help service F1 calls with the field's help page.
 using HelpService = ErrCode (*)(StrSlice page);
+// Entry 8, registered by the shell: appends an entry to the log file
+// (`file`, or the application's log when empty). Lower layers write what an
+// administrator must know, such as an index repaired on open.
+using LogService = ErrCode (*)(StrSlice text, StrSlice file);
 // Entry 23, registered by the shell: runs the data process of the current
 // window parameters (the print button of record windows) with run flags.
 using DataProcessService = ErrCode (*)(uint16_t flags);
@@ -45,13 +49,14 @@ enum HookEntry : uint8_t {
   kHookRelation = 3,
   kHookProcessFirst = 4,
   kHookProcessLast = 7,
+  kHookLog = 8,
   kHookHelp = 22,
   kHookDataProcess = 23,
 };
 
 // A stored service: empty, or one of the signatures above.
 using HookService = std::variant<std::monostate, ScreenFieldResolver, ProcRunner, RelationService, HelpService,
-                                 DataProcessService>;
+                                 LogService, DataProcessService>;
 
 // The signature of entry N; entries not listed take none.
 template <uint8_t N>
@@ -67,6 +72,8 @@ template <uint8_t N>
 struct HookSignature<N> { using Fn = ProcessService; };
 template <>
 struct HookSignature<kHookHelp> { using Fn = HelpService; };
+template <>
+struct HookSignature<kHookLog> { using Fn = LogService; };
 template <>
 struct HookSignature<kHookDataProcess> { using Fn = DataProcessService; };
 
