@@ -19,6 +19,9 @@ struct Options {
 void RunRecordBench(const Options& opt);
 // Expressions against Lua 5.4, each computation `opt.evaluations` times.
 void RunExprBench(const Options& opt);
+// A report with a group break and totals printed to a file against the
+// same lines from an SQLite query, on `opt.records` records.
+void RunReportBench(const Options& opt);
 // The gestor binary started headless on a fixture application.
 void RunStartupBench(const Options& opt);
 

@@ -1,7 +1,7 @@
 // Entry point of the side-by-side benchmark.
 //
 //   gestor_bench [--records=100000,1000000] [--reps=3] [--big-reps=1]
-//                [--only=expr,startup,records] [--evaluations=1000000]
+//                [--only=expr,startup,report,records] [--evaluations=1000000]
 //
 // Record-store passes of 1 000 000 records or more run --big-reps times
 // (their bulk work takes minutes); every other body runs --reps times, or
@@ -45,6 +45,9 @@ void CopyFolder(const std::string& from, const std::string& to) {
 }
 
 namespace {
+
+// Records of the report workload.
+constexpr uint32_t kReportRecords = 100000;
 
 std::vector<uint32_t> ParseCounts(const std::string& text) {
   std::vector<uint32_t> out;
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     } else if (a.rfind("--only=", 0) == 0) {
       only = a.substr(7);
     } else {
-      std::fprintf(stderr, "usage: %s [--records=N,...] [--reps=N] [--big-reps=N] [--only=expr,startup,records] "
+      std::fprintf(stderr, "usage: %s [--records=N,...] [--reps=N] [--big-reps=N] [--only=expr,startup,report,records] "
                    "[--evaluations=N]\n",
                    argv[0]);
       return 2;
@@ -118,6 +121,11 @@ int main(int argc, char** argv) {
               reps, big_reps, kLongBodyMs / 1000);
   if (Wanted(only, "expr")) RunExprBench(opt);
   if (Wanted(only, "startup")) RunStartupBench(opt);
+  if (Wanted(only, "report")) {
+    Options pass = opt;
+    pass.records = kReportRecords;
+    RunReportBench(pass);
+  }
   if (Wanted(only, "records")) {
     for (uint32_t n : counts) {
       Options pass = opt;

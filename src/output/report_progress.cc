@@ -48,7 +48,7 @@ StrSlice ModeText(StrSlice mode) {
     default: value = ExprText(mode); break;
   }
   if (!value.ok()) value = StrSlice();
-  return frame.Return(StrJoin(Msg("0016"), " ", value));
+  return frame.Return(StrCopy(value));
 }
 
 }  // namespace

@@ -40,10 +40,7 @@ void ProgressLineShow(StrSlice text) {
     g_line.caption = WindowText(g_line.win);
   }
   StackFrame frame;
-  StatusFooterSet(text);
-  const StrSlice line = StatusLine(StrSlice());
-  StatusFooterSet(StrSlice());
-  WindowSetText(g_line.win, StrWide(line));
+  WindowSetText(g_line.win, StrWide(StatusLine(text)));
 }
 
 void ProgressLineRegister() { ProgressShowSet(ProgressLineShow); }

@@ -1,6 +1,7 @@
 // The progress of print runs shown in the status line: the caption of the
 // bottom window (the main menu window) takes the status line with the
-// progress text as its footer, and gets its own caption back at the end.
+// progress text in front, where the description stands, and gets its own
+// caption back at the end.
 #pragma once
 
 #include "runtime/str_slice.h"

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,6 +152,33 @@ TEST_F(ReportE2E, EmptyRangeSaysSoAndPrintsNothing) {
   EXPECT_EQ(r.exit_code, 0) << r.screen;
   EXPECT_TRUE(Has(r.screen, "No hay datos")) << r.screen;
   EXPECT_EQ(Printed("clientes.txt"), "");
+}
+
+TEST_F(ReportE2E, LongRunShowsProgressAndStopsOnEscape) {
+  // Enough customers for the run to outlast the first progress refresh; the
+  // dump and the Esc of the script are taken there, and the question is
+  // answered No (the script has ended), which stops the run.
+  Table many{{{6, false}, {30, false}, {12, false}, {30, false}, {20, false}, {12, false}, {5, true}, {8, false}},
+             {{{1, 6}}, {{7, 30}}},
+             {}};
+  constexpr int kCount = 50000;
+  for (int i = 1; i <= kCount; i++) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", i);
+    many.rows.push_back({code, std::string("Cliente ") + code, "", "", "Huesca", "", "1.00", "20200101"});
+  }
+  WriteTable(run_, "CLIENTES", many);
+  const RunResult r = Run("Enter\nDown\nEnter\nEnter\nEnter\ndump\nEsc\n");
+  // The status line starts with the key of the record being printed.
+  EXPECT_TRUE(std::regex_search(r.screen, std::regex("[+][-=]  0[0-9]{5}  [|]"))) << r.screen;
+  const std::vector<std::string> lines = SplitLines(Printed("clientes.txt"));
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_LT(lines.size(), static_cast<size_t>(kCount));
+  // The last line is a whole record.
+  const std::string& last = lines.back();
+  ASSERT_EQ(last.size(), 65u) << last;
+  EXPECT_EQ(last.substr(7, 8), "Cliente ") << last;
+  EXPECT_EQ(last.substr(60, 4), "1,00") << last;
 }
 
 TEST_F(ReportE2E, CancellingTheLimitsDialogPrintsNothing) {

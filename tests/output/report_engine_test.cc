@@ -140,7 +140,7 @@ TEST_F(ReportTest, EscapeStopsAfterTheWholeRecordWhenTheUserSaysSo) {
   EXPECT_EQ(rc, kErrCancelled);
   EXPECT_EQ(out, "A001 FA        ");   // field 2 is the family
   ASSERT_GE(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "Proceso en progreso..... A001");
+  EXPECT_EQ(shown[0], "A001");
   EXPECT_EQ(InputPending(), 0u);
   MsgBoxDriverSet(nullptr);
   ProgressShowSet(nullptr);
