@@ -29,8 +29,9 @@ struct TerminalState {
 
 TerminalState g;
 
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
-                                 SIGBUS, SIGFPE, SIGILL,  SIGABRT};
+// SIGINT, SIGTERM and SIGHUP end the run in order (runtime/interrupt.h),
+// which restores the terminal on its way out; these end it at once.
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void Restore() {
   if (!g.active) return;
@@ -166,7 +167,7 @@ bool TerminalStart() {
     std::atexit(OnExit);
     g.handlersSet = true;
   }
-  cbreak();  // Ctrl+C still interrupts, and the handler restores the terminal
+  cbreak();  // Ctrl+C stays a signal: a request to stop, not a key
   noecho();
   nonl();
   keypad(stdscr, TRUE);
