@@ -29,9 +29,12 @@ struct TerminalState {
 
 TerminalState g;
 
-// SIGINT, SIGTERM and SIGHUP end the run in order (runtime/interrupt.h),
-// which restores the terminal on its way out; these end it at once.
-constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The engine replaces the handlers of SIGHUP, SIGINT and SIGTERM with its
+// own, which end the run in order and restore the terminal on the way out
+// (runtime/interrupt.h); without it they end the process at once, as the
+// others always do.
+constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
+                                 SIGBUS, SIGFPE, SIGILL,  SIGABRT};
 
 void Restore() {
   if (!g.active) return;

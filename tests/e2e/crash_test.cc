@@ -60,8 +60,8 @@ std::set<std::string> CheckFiles(const std::string& fd, const std::string& dir, 
     EXPECT_TRUE(wellFormed) << where << ": record " << r << " is damaged: [" << rec << "]";
     EXPECT_TRUE(live.insert(rec.substr(0, 8)).second) << where << ": " << rec.substr(0, 8) << " stored twice";
   }
-  if (dir.size() < 8) {
-    ADD_FAILURE() << where << ": no index";
+  if (dir.size() < 8) {   // an empty index: no record yet (killed early)
+    EXPECT_EQ(records, 0u) << where << ": no index";
     return live;
   }
   const uint32_t f = Le(dir, 0), n = Le(dir, 4);
@@ -106,6 +106,7 @@ TEST(CrashE2E, KilledInsertsAreNeverLostOrDoubled) {
   const int trials = TrialCount();
   long start = 1000000;
   size_t repaired = 0, maxRecords = 0;
+  std::set<std::string> mayBeDeleted;   // the last delete of a killed run, unlogged perhaps
   for (int trial = 1; trial <= trials && !::testing::Test::HasFailure(); trial++) {
     const std::string where = "seed " + std::to_string(seed) + ", trial " + std::to_string(trial);
     run.WriteFile("app/KMCLCUSR.DAT", "_PRECIS=0;START#=" + std::to_string(start) +
@@ -130,15 +131,22 @@ TEST(CrashE2E, KilledInsertsAreNeverLostOrDoubled) {
     EXPECT_EQ(run.ReadFile("root/check.txt"), counts) << where << ": the walks and the count disagree";
 
     // Every insert and delete that returned (and was logged after it did).
+    // The kill may fall between a delete and its log line: the code three
+    // below the last insert logged may be gone.
     std::map<std::string, bool> expected;
     std::istringstream log(run.ReadFile("root/log.txt"));
-    std::string line;
+    std::string line, lastInsert;
     while (std::getline(log, line)) {
+      EXPECT_NE(line[0], 'E') << where << ": an insert failed: " << line;
       if (line.size() != 10 || (line[0] != 'I' && line[0] != 'D')) continue;   // a line cut by the kill
       expected[line.substr(2)] = line[0] == 'I';
+      if (line[0] == 'I') lastInsert = line.substr(2);
     }
+    if (!lastInsert.empty()) mayBeDeleted.insert("K" + std::to_string(std::stol(lastInsert.substr(1)) - 3));
     for (const auto& [code, present] : expected) {
-      EXPECT_EQ(live.count(code) == 1, present) << where << ": " << code << (present ? " lost" : " deleted yet found");
+      if (!(present && mayBeDeleted.count(code) == 1)) {
+        EXPECT_EQ(live.count(code) == 1, present) << where << ": " << code << (present ? " lost" : " deleted yet found");
+      }
       start = std::max(start, std::stol(code.substr(1)) + 1);
     }
     for (const std::string& code : live) start = std::max(start, std::stol(code.substr(1)) + 1);
