@@ -353,6 +353,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       }
       SysVarSetBits(kSysScrStat, kScrStatWrapped, false);
       rc = ScreenDefaultAction(action);
+      if (inst->current_field != c) MaintFocusField(inst->current_field);
       const uint8_t button = FieldActionButton(part, action, rc);
       if (button != 0) {
         rc = MaintDocumentStep(part, button);

@@ -170,6 +170,7 @@ ErrCode FieldAction(uint16_t action, uint8_t* state) {
     }
   }
   ErrCode rc = ScreenDefaultAction(action);
+  if (inst->current_field != c) MaintFocusField(inst->current_field);
   if (rc == kActComplete) {
     // Enter on the last field, or Ctrl+End: the record is complete.
     *state = MaintRecordAction(kButtonSave);
@@ -391,6 +392,9 @@ ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHa
   const StrSlice title = ListItem(Msg("0022"), ',', (flags & 4) ? 1 : 2);
   const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
   if (win == kNoWin) return kErrWinControl;
+  // The screen's labels are shown and its file must exist, whatever the
+  // window below (a menu) left in _SCRSTAT.
+  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
   ErrCode rc = ScreenWindowOpen(call, flags);
   if (rc != kOk) {
     WinClose(win);

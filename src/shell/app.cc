@@ -332,6 +332,9 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   const StrSlice title = ListItem(Msg("0022"), ',', (default_flags & 4) ? 1 : 2);
   const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
   if (win == kNoWin) return kErrWinControl;
+  // The screen's labels are shown and its file must exist, whatever the
+  // window below (a menu) left in _SCRSTAT.
+  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
   ErrCode rc = ScreenWindowOpen(args, default_flags);
   if (rc != kOk) {
     WinClose(win);

@@ -172,8 +172,6 @@ ErrCode MenuOpen(StrSlice menu) {
   MenuLevel level = MenuRead(menu);
   MenuGrid(win, level.labels, kMenuFirstId, kGridOptions);
   WinOverrideMetricsSet(0, 0, 0, 0);
-  // No screen is loaded for a menu: the bits must not reach the next one.
-  SysVarSetBits(kSysScrStat, kScrStatMenu, false);
   ScreenActionSet(MenuWindowAction, nullptr, level.base);
   if (WinSlot* slot = WinSlotOf(win)) slot->focus_child = WindowChild(win, kMenuFirstId);
   WinShow(kNoValue);
