@@ -1,6 +1,8 @@
 // Reading, writing and deleting documents.
 #include "screens/documents.h"
 
+#include <string>
+
 #include "data/data_file.h"
 #include "data/dictionary.h"
 #include "data/record_buffer.h"
@@ -151,6 +153,9 @@ ErrCode DocumentReadLines(LineTable& t, StrSlice first, StrSlice last) {
   const uint16_t key = inst->index != 0 ? inst->index : 1;
   const uint16_t room = static_cast<uint16_t>(t.capacity - t.current + 1);
   const StrSlice read_lins = Expanded(kParReadLins, kBracketInQuotes);
+  // Each line passes through the record on its way into the table; the
+  // header being edited comes back afterwards.
+  const std::string header = RecordText(file, kRecordWhole).str();
   ErrCode rc = RecordListBuild(file, key, first, last, room, StrSlice());
   if (rc <= kStatusBefore) {
     rc = kOk;
@@ -164,6 +169,7 @@ ErrCode DocumentReadLines(LineTable& t, StrSlice first, StrSlice last) {
       SysVarSet(kSysLNum, t.current);
     }
     RecordListRelease(file);
+    SetRecordText(file, kRecordWhole, StrOf(header));
   }
   if (rc == kOk || rc == kStatusEnd) {
     t.current = start;

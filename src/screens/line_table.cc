@@ -117,7 +117,7 @@ ErrCode LineTableGet(LineTable** table) {
   ScreenInstance* inst = ScreenInstCurrent();
   const ScreenDef* def = Def();
   if (inst == nullptr || def == nullptr) return kErrInternal;
-  const uint16_t have = inst->maint_values[0];
+  const uint16_t have = inst->maint_values[kMaintLines];
   if (have != kNoLineTable) {
     *table = LineTableAt(have);
     return *table != nullptr ? kOk : kErrInternal;
@@ -138,7 +138,7 @@ ErrCode LineTableGet(LineTable** table) {
   if (index == g_lines.tables.size()) g_lines.tables.emplace_back();
   *table = t.get();
   g_lines.tables[index] = std::move(t);
-  inst->maint_values[0] = index;
+  inst->maint_values[kMaintLines] = index;
   return kOk;
 }
 

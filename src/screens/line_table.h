@@ -21,6 +21,8 @@
 namespace gestor {
 
 inline constexpr uint16_t kNoLineTable = 0xFFFF;
+// The instance's maintenance value that holds its table's number.
+inline constexpr int kMaintLines = 0;
 inline constexpr uint16_t kSummaryLine = 0xFFFF;   // current line of the summary part
 inline constexpr uint16_t kCurrentRow = 0xFFFF;    // LineCell: the current line
 inline constexpr uint16_t kDefaultMaxLines = 100;

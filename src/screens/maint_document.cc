@@ -18,6 +18,7 @@
 #include "runtime/text_utils.h"
 #include "screens/button_bars.h"
 #include "screens/documents.h"
+#include "screens/field_controls.h"
 #include "screens/field_edit.h"
 #include "screens/key_map.h"
 #include "screens/line_table.h"
@@ -25,6 +26,7 @@
 #include "screens/params.h"
 #include "screens/screen_keys.h"
 #include "screens/window_manager.h"
+#include "screens/window_stack.h"
 
 namespace gestor {
 
@@ -68,7 +70,7 @@ void SetUser(uint8_t button) {
 }
 
 uint8_t PartOf(const ScreenInstance& inst) {
-  const LineTable* t = LineTableAt(inst.maint_values[0]);
+  const LineTable* t = LineTableAt(inst.maint_values[kMaintLines]);
   if (t == nullptr || t->current == 0) return kPartHeader;
   return t->current == kSummaryLine ? kPartSummary : kPartLines;
 }
@@ -76,7 +78,7 @@ uint8_t PartOf(const ScreenInstance& inst) {
 void ReleaseTable() {
   if (g_doc.table != kNoLineTable) LineTableRelease(g_doc.table);
   g_doc.table = kNoLineTable;
-  if (ScreenInstance* inst = Inst()) inst->maint_values[0] = kNoLineTable;
+  if (ScreenInstance* inst = Inst()) inst->maint_values[kMaintLines] = kNoLineTable;
   SysVarSet(kSysLLst, 0);
 }
 
@@ -187,15 +189,24 @@ ErrCode HeaderStep(uint8_t button) {
 ErrCode LinesStep(uint8_t button) {
   LineTable* t = nullptr;
   if (LineTableGet(&t) != kOk) return kErrInternal;
-  g_doc.table = Inst()->maint_values[0];
+  g_doc.table = Inst()->maint_values[kMaintLines];
   ErrCode rc = kOk;
   switch (button) {
-    case kButtonTop:
+    case kButtonTop: {
+      // The window shows one line at a time in the controls of the line
+      // block, which the screen leaves to the document.
+      const ScreenDef* def = Def();
+      if (def->bounds_first != 0 &&
+          WindowChild(Inst()->window, static_cast<uint16_t>(kFieldIdBase + def->bounds_first)) == kNoWin) {
+        rc = FieldControlsCreate(def->bounds_first, def->bounds_last);
+        if (rc != kOk) return rc;
+      }
       if (t->current == 0) {
         t->current = 1;
         if (t->used == 0 && LastStatus(g_doc.file) == kStatusFound) rc = DocumentReadLines(*t, StrSlice(), StrSlice());
       }
       break;
+    }
     case kButtonNext:
       FieldLeave();
       if (BlankNewLine(*t)) return LeavePart(kButtonNext);
@@ -240,7 +251,9 @@ ErrCode SummaryStep(uint8_t button) {
       const StrSlice expanded = fit.len != 0 ? BracketExpand(fit, kBracketInQuotes) : fit;
       ErrCode rc = expanded.ok() ? DocumentLinesApply(*t, expanded, false, ScreenSelection()) : StrErr(expanded);
       if (rc == kOk) rc = MaintRedraw();
-      if (rc == kOk) rc = FieldsRecompute(kFieldAssign, 1, Def()->field_count);
+      // The computed fields follow the lines; the others keep the record's
+      // values.
+      if (rc == kOk) rc = FieldsPut(kFieldAssign, FieldsWithFlags(kFieldAssign, 1, Def()->field_count));
       return rc;
     }
     case kButtonPrevious:
@@ -270,14 +283,22 @@ ErrCode SummaryStep(uint8_t button) {
 }
 
 // The button a field action stands for in a document window.
-uint8_t FieldActionButton(uint8_t part, uint16_t action, ErrCode result) {
+uint8_t FieldActionButton(uint8_t part, uint16_t action, ErrCode result, bool wrapped) {
   if (ActionOf(action) == kWinActAfterBlock) return kButtonNext;
   if (result == kActComplete) return kButtonNext;
   // Enter past the last field of a line wraps inside the line block.
-  if (part == kPartLines && ActionOf(action) == kWinActNextField && SysVarTest(kSysScrStat, kScrStatWrapped)) {
-    return kButtonNext;
-  }
+  if (part == kPartLines && ActionOf(action) == kWinActNextField && wrapped) return kButtonNext;
   return 0;
+}
+
+// Closing the only window on the stack asks the run to end. Between the
+// windows of a document the loop goes on, so the request is taken back;
+// true when there was one.
+bool TakeBackQuit() {
+  WinMsg msg;
+  if (MsgPending() == 0 || !MsgPeek(&msg, false) || msg.id != kMsgQuit) return false;
+  MsgPeek(&msg, true);
+  return true;
 }
 
 }  // namespace
@@ -353,8 +374,10 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       }
       SysVarSetBits(kSysScrStat, kScrStatWrapped, false);
       rc = ScreenDefaultAction(action);
-      if (inst->current_field != c) MaintFocusField(inst->current_field);
-      const uint8_t button = FieldActionButton(part, action, rc);
+      // Read before the focus moves: the field actions it brings clear it.
+      const bool wrapped = SysVarTest(kSysScrStat, kScrStatWrapped);
+      const uint8_t button = FieldActionButton(part, action, rc, wrapped);
+      if (button == 0 && inst->current_field != c) MaintFocusField(inst->current_field);
       if (button != 0) {
         rc = MaintDocumentStep(part, button);
         if (rc == kMaintClosed) return rc;
@@ -381,6 +404,7 @@ ErrCode MantMovs(StrSlice call) {
   uint8_t part = kPartHeader;
   ErrCode rc = kOk;
   bool opened = false;
+  bool quit_taken = false;
   while (part != 0) {
     StackFrame each;
     const uint16_t flags = !opened ? kFlagsFirst
@@ -400,7 +424,8 @@ ErrCode MantMovs(StrSlice call) {
       // loaded.
       def->slot_base = g_doc.slot_base;
     }
-    inst->maint_values[0] = g_doc.table;
+    inst->maint_values[kMaintLines] = g_doc.table;
+    inst->maint_values[kMaintPart] = part;
     if (LineTable* t = LineTableAt(g_doc.table)) {
       if (part == kPartHeader) t->current = 0;
       if (part == kPartSummary) t->current = kSummaryLine;
@@ -415,6 +440,7 @@ ErrCode MantMovs(StrSlice call) {
     }
     MaintStateSet(kEditRecompute);
     RunLoop(win);
+    quit_taken = TakeBackQuit() || quit_taken;
     const uint8_t next = g_doc.user;
     if (part == kPartLines && next == 0) ReleaseTable();
     g_doc.from = part;
@@ -431,6 +457,7 @@ ErrCode MantMovs(StrSlice call) {
     OpenFileSet("RESTORE");
   }
   g_doc.active = false;
+  if (quit_taken && WinCount() == 0) MsgQuit(0);
   return rc >= kErrTypes ? rc : kOk;
 }
 

@@ -41,10 +41,7 @@ constexpr uint8_t kToolbarRecords = 1;   // "NEW,TOP,PRV,NXT,BOT,FND,SVE,DEL"
 constexpr uint16_t kNoFlags = 0;
 constexpr uint16_t kNoRecordAction = 0x00FF;
 constexpr uint16_t kStayCode = 0;
-// Maintenance values of an instance: the line table, the field whose
-// auxiliary window was opened last, the window's own flags.
-constexpr int kMaintLines = 0;
-constexpr int kMaintSubwindowField = 1;
+constexpr uint16_t kDocumentHeader = 1;   // kMaintPart of a document's header
 
 struct MaintState {
   MaintPrintFn print = nullptr;
@@ -85,9 +82,9 @@ uint8_t BaseState(uint8_t state) { return static_cast<uint8_t>(state & ~kEditNew
 // the current key; 0 when there is none.
 uint16_t FirstField(bool key) {
   const FieldList keys = ScreenKeyFields(Index());
-  for (uint16_t n = FieldNext(0, 1); n != kNoField; n = FieldNext(n, 1)) {
-    if (InList(keys, n) == key) return n;
-    if (FieldNext(n, 1) == n) break;
+  const FieldList order = FieldsWithFlags(kFieldEditable, 1, kEditHidden - 1);
+  for (uint16_t i = 0; i < order.count; ++i) {
+    if (InList(keys, order.items[i]) == key) return order.items[i];
   }
   return 0;
 }
@@ -100,7 +97,7 @@ EditEvent FocusEvent() {
   if (e > def->field_count) return EditEvent::kFocusBeyond;
   if (e == 0) return EditEvent::kFocusNone;
   // The last field of a document header is its type field.
-  if (e == def->field_count && inst->maint_values[kMaintLines] != kNoLineTable) return EditEvent::kFocusLast;
+  if (e == def->field_count && inst->maint_values[kMaintPart] == kDocumentHeader) return EditEvent::kFocusLast;
   if (def->bounds_first != 0 && e > def->bounds_last) return EditEvent::kFocusAfterLines;
   if (def->bounds_first != 0 && e >= def->bounds_first) return EditEvent::kFocusLines;
   return IsKeyField(e) ? EditEvent::kFocusKey : EditEvent::kFocusOther;
@@ -411,6 +408,7 @@ ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHa
   inst->window = win;
   inst->maint_values[kMaintLines] = kNoLineTable;
   inst->maint_values[kMaintSubwindowField] = 0;
+  inst->maint_values[kMaintPart] = 0;
   inst->edit_state = kEditSaved;
   Toolbar(kToolbarRecords, buttons);
   StatusBar(def->bounds_first == 0 ? (kStatusIndex | kStatusBox1 | kStatusBox2) : (kStatusBox1 | kStatusBox2));

@@ -16,8 +16,15 @@
 
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
+#include "screens/line_table.h"
 
 namespace gestor {
+
+// The maintenance values of a window's instance: its document's line
+// table (kMaintLines, line_table.h), the field whose auxiliary window was
+// opened last, and the document part it shows (0 for a single-file window).
+inline constexpr int kMaintSubwindowField = 1;
+inline constexpr int kMaintPart = 2;
 
 // Results of the handlers.
 inline constexpr ErrCode kMaintClosed = 4;   // the window is closed
