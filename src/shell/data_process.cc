@@ -4,6 +4,7 @@
 #include "base/record_actions.h"
 #include "base/sections.h"
 #include "data/data_file.h"
+#include "data/dictionary.h"
 #include "data/index.h"
 #include "data/relations.h"
 #include "expr/bracket.h"
@@ -21,6 +22,7 @@
 #include "runtime/text_utils.h"
 #include "screens/accept_def.h"
 #include "screens/accept_dialog.h"
+#include "screens/maint_window.h"
 #include "screens/params.h"
 
 namespace gestor {
@@ -303,6 +305,25 @@ ErrCode ProcessPass(StrSlice device, StrSlice name, StrSlice docsets, StrSlice c
 
 ErrCode ProcessWindowService(uint16_t flags) { return DataProcessWindow(flags); }
 
+// The print button of a record window: the record shown, alone, with the
+// window's document and settings; the window's parameters name the device.
+ErrCode MaintPrint(uint8_t file, StrSlice doc, StrSlice docsets) {
+  StackFrame frame;
+  SetCurrentFile(file);
+  const uint16_t key = CurrentKey(file);
+  const StrSlice value = CurrentKeyValue(file, key);
+  if (!value.ok()) return StrErr(value);
+  if (StrFindAny(value, 0, "'\"", true) != kNotFound) return ErrFail(kModScreens, kErrData, value);
+  const StrSlice limits = StrFormat(static_cast<uint16_t>(2 * value.len + 40), ":LIMITS$=\"'%s','%s'\":INDEX%%=\"%u\"",
+                                    StrCString(value), StrCString(value), static_cast<unsigned>(key));
+  const uint16_t depth = DynCount(kDynDefParams);
+  const StrSlice params = CurrentParams();
+  ErrCode rc = DynPush(kDynDefParams, StrConcat(params, limits));
+  if (rc == kOk) rc = DataProcess(Param(kParDevice, params), doc, docsets, StrSlice(), StrSlice(), kProcessNoDialog);
+  DynTruncate(kDynDefParams, depth);
+  return rc;
+}
+
 }  // namespace
 
 ErrCode TemplateLoad(StrSlice name) { return AppendLines(name, 0); }
@@ -350,6 +371,9 @@ ErrCode DataProcessWindow(uint16_t flags) {
                      Param(kParOpen, params), StrSlice(), flags);
 }
 
-void DataProcessRegister() { HookRegister<kHookDataProcess>(ProcessWindowService); }
+void DataProcessRegister() {
+  HookRegister<kHookDataProcess>(ProcessWindowService);
+  MaintPrintServiceSet(MaintPrint);
+}
 
 }  // namespace gestor

@@ -8,7 +8,8 @@
 //
 // The driver joins the limits dialog and window parameters (screens), the
 // report engine and devices (output) and procedures (proc), so it lives in
-// the shell; lower layers reach it through hook entry kHookDataProcess.
+// the shell; lower layers reach it through hook entry kHookDataProcess and
+// the print service of record windows.
 //
 // Parameters come from the current window parameter text (top of group 31).
 #pragma once
@@ -41,7 +42,8 @@ inline constexpr StrSlice kTemplateDirectives = ":INCLUDE,:DYNAMIC_LINE";
 // directives applied. 0, or 164 with the file's name.
 [[nodiscard]] ErrCode TemplateLoad(StrSlice name);
 
-// Registers DataProcessWindow in the hook table.
+// Registers DataProcessWindow in the hook table, and the print of the record
+// shown as the print service of record windows.
 void DataProcessRegister();
 
 }  // namespace gestor
