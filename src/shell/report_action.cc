@@ -54,10 +54,10 @@ ErrCode ReportAction(StrSlice args) {
   }
   if (count >= kReportScreenArgs) return ScreenRun(args, kReportScreenFlags, kKindFromScreen);
   if (ListItemInt(args, ',', 2) != 0) return ErrFail(kModScreens, kErrSyntax, args);
-  // The arguments name the parameters themselves: FILE opens the file
-  // unless OPEN$ is given.
-  StrSlice params = StrReplace(args, ",", ":", true);
-  const StrSlice open = KeyValue(StrReplace(args, ":", ",", true), kFileParam, kKeyUnquote);
+  // The arguments are the parameters themselves, NAME=value separated by
+  // ":" as in a parameter section; FILE opens the file unless OPEN$ is given.
+  StrSlice params = args;
+  const StrSlice open = KeyValue(args, kFileParam, kKeyUnquote);
   if (open.len != 0 && !KeyLocate(params, "OPEN$").found()) {
     params = StrJoin(params, ":", StrConcat(StrConcat("OPEN$=\"", open), "\""));
   }

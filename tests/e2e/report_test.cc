@@ -87,13 +87,13 @@ class ReportE2E : public ::testing::Test {
     fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
              fs::copy_options::recursive);
     WriteTable(run_, "CLIENTES",
-               {{{6, false}, {30, false}, {12, false}, {30, false}, {20, false}, {12, false}, {5, true}, {8, false}},
+               {{{6, false}, {30, false}, {12, false}, {30, false}, {20, false}, {12, false}, {5, true}, {8, false}, {12, true}},
                 {{{1, 6}}, {{7, 30}}},
-                {{"000001", "Ferreteria Alonso", "B1", "C/ Mayor 1", "Madrid", "91", "5.00", "20200101"},
-                 {"000002", "Bricolaje Norte", "B2", "C/ Real 2", "Bilbao", "94", "10.00", "20200101"},
-                 {"000003", "Almacenes Castro", "B3", "Av. Sol 3", "Sevilla", "95", "0.00", "20200101"},
-                 {"000004", "Suministros Diaz", "B4", "C/ Luna 4", "Valencia", "96", "2.50", "20200101"},
-                 {"000005", "Electricidad Perez", "B5", "C/ Rio 5", "Madrid", "91", "7.50", "20200101"}}});
+                {{"000001", "Ferreteria Alonso", "B1", "C/ Mayor 1", "Madrid", "91", "5.00", "20200101", "0.00"},
+                 {"000002", "Bricolaje Norte", "B2", "C/ Real 2", "Bilbao", "94", "10.00", "20200101", "0.00"},
+                 {"000003", "Almacenes Castro", "B3", "Av. Sol 3", "Sevilla", "95", "0.00", "20200101", "0.00"},
+                 {"000004", "Suministros Diaz", "B4", "C/ Luna 4", "Valencia", "96", "2.50", "20200101", "0.00"},
+                 {"000005", "Electricidad Perez", "B5", "C/ Rio 5", "Madrid", "91", "7.50", "20200101", "0.00"}}});
     WriteTable(run_, "ARTICULOS",
                {{{10, false}, {30, false}, {4, false}, {10, true}, {5, true}, {10, true}, {10, true}},
                 {{{1, 10}}, {{11, 30}}, {{41, 4}, {1, 10}}},
@@ -158,14 +158,14 @@ TEST_F(ReportE2E, LongRunShowsProgressAndStopsOnEscape) {
   // Enough customers for the run to outlast the first progress refresh; the
   // dump and the Esc of the script are taken there, and the question is
   // answered No (the script has ended), which stops the run.
-  Table many{{{6, false}, {30, false}, {12, false}, {30, false}, {20, false}, {12, false}, {5, true}, {8, false}},
+  Table many{{{6, false}, {30, false}, {12, false}, {30, false}, {20, false}, {12, false}, {5, true}, {8, false}, {12, true}},
              {{{1, 6}}, {{7, 30}}},
              {}};
   constexpr int kCount = 50000;
   for (int i = 1; i <= kCount; i++) {
     char code[8];
     std::snprintf(code, sizeof code, "%06d", i);
-    many.rows.push_back({code, std::string("Cliente ") + code, "", "", "Huesca", "", "1.00", "20200101"});
+    many.rows.push_back({code, std::string("Cliente ") + code, "", "", "Huesca", "", "1.00", "20200101", "0.00"});
   }
   WriteTable(run_, "CLIENTES", many);
   const RunResult r = Run("Enter\nDown\nEnter\nEnter\nEnter\ndump\nEsc\n");

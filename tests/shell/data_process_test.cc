@@ -10,6 +10,7 @@
 #include "proc/proc_loader.h"
 #include "runtime/messages.h"
 #include "shell/data_process.h"
+#include "shell/report_action.h"
 
 namespace gestor {
 namespace {
@@ -107,6 +108,27 @@ TEST_F(DataProcessTest, RunsThatPrintNothing) {
   EXPECT_EQ(RunWith("DOCNAME$=\"R.INF\":DEVICE$=\"\\out.txt\":DOCSETS$=\"1==0\""), kErrNoData);
   EXPECT_EQ(RunWith("DEVICE$=\"\\out.txt\""), kErrFileNotFound);
   EXPECT_EQ(RunWith("DOCNAME$=\"NOHAY.INF\":DEVICE$=\"\\out.txt\""), kErrFileNotFound);
+}
+
+TEST_F(DataProcessTest, ReportActionForms) {
+  WriteData("R.INF", {"01001" + kCode + kRelative + "CODE{1}"});
+  // A section of a parameter file: its SET$ runs first.
+  WriteData("T.PPN", {"01 DOCNAME$=\"R.INF\":DEVICE$=\"\\out.txt /LP=0\"", "01 SET$=\"V$='hecho'\"",
+                      "01 LIMITS$=\"'B002',''\""});
+  EXPECT_EQ(ReportAction("T.PPN,1"), kOk);
+  EXPECT_EQ(ReadHost("out.txt"), "B002\r\nB003\r\n");
+  {
+    StackFrame frame;
+    ASSERT_EQ(VarRead("V$"), kOk);
+    EXPECT_EQ(StackTop().str(), "hecho");
+  }
+  // The parameters written in the action, FILE naming the file to open.
+  EXPECT_EQ(FileClose(kItems), kOk);
+  EXPECT_EQ(ReportAction("DOCNAME$=R.INF:DEVICE$='\\out2.txt /LP=0':LIMITS$=\"'A','A'\":FILE=ITEMS"), kOk);
+  EXPECT_EQ(ReadHost("out2.txt"), "A001\r\nA002\r\n");
+  EXPECT_EQ(FileOpenMode(kItems), 0) << "the file opened for the report is closed again";
+  // A number as second element of anything else is a syntax error.
+  EXPECT_EQ(ReportAction("LISTADO,3"), kErrSyntax);
 }
 
 }  // namespace
