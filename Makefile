@@ -3,7 +3,7 @@
 #   make test   build, then run every test through CTest
 #   make bench  build and run the benchmarks
 
-PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev tmux
+PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev libxml2-dev tmux
 BENCH_PACKAGES := pkg-config libsqlite3-dev liblua5.4-dev
 CMAKE_FLAGS    ?=
 BENCH_ARGS     ?=

@@ -15,6 +15,7 @@
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
 #include "screens/screen_def.h"
+#include "shell/help.h"
 
 namespace gestor {
 
@@ -50,6 +51,7 @@ constexpr StepPair kSteps[kStepCount] = {
     {[] {
        FieldEditConnect();
        AcceptConnect();
+       HelpConnect();
        return ErrCode{kOk};
      },
      [] {}},

@@ -15,7 +15,5 @@ namespace gestor::seam {
 ErrCode MantMain(StrSlice args, uint16_t flags);
 ErrCode MantMovs(StrSlice args);
 ErrCode ReportAction(StrSlice args);
-ErrCode ReorgOpen(StrSlice args);
-ErrCode HelpOpen(StrSlice args);
 
 }  // namespace gestor::seam
