@@ -21,6 +21,7 @@
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
 #include "screens/screen_def.h"
+#include "shell/help.h"
 
 namespace gestor {
 
@@ -62,6 +63,7 @@ constexpr StepPair kSteps[kStepCount] = {
     {[] {
        FieldEditConnect();
        AcceptConnect();
+       HelpConnect();
        return ErrCode{kOk};
      },
      [] {}},
