@@ -133,6 +133,12 @@ bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t* resu
   }
 }
 
+// The keys would go nowhere when the focus sits in a window that waits for
+// another: the top window is shown and takes the focus.
+void FocusTopIfLost() {
+  if (WinTop() != kNoWin && !WindowIsEnabled(WindowFocus())) WinShow(kNoValue);
+}
+
 // A button or menu command of a screen window.
 void ScreenCommand(WinHandle win, uintptr_t wparam) {
   if ((wparam >> 16) != kNotifyClicked) return;
@@ -295,8 +301,10 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
   if (x < area.left) x = area.left;
   if (y < area.top) y = area.top;
 
+  // Visible from the start: a window on top of the stack takes the keys, so
+  // it must never be one nobody sees (WinShow still applies the show state).
   // Scroll bars where the content does not fit the window.
-  uint32_t style = kWinStyle;
+  uint32_t style = kWinStyle | kStyleVisible;
   if (content.right > width + cell.width) style |= kStyleHScroll;
   if (content.bottom > height + cell.height / 2) style |= kStyleVScroll;
 
@@ -344,7 +352,9 @@ ErrCode RunLoop(WinHandle win) {
   while (!quit) {
     WinMsg msg;
     bool any = false;
-    while (MsgPeek(&msg, true)) {
+    // Before each look at the queue (which may wait for input): a window a
+    // handler opened and left without the focus gets it.
+    for (FocusTopIfLost(); MsgPeek(&msg, true); FocusTopIfLost()) {
       any = true;
       if (msg.id == kMsgQuit) {
         quit = true;

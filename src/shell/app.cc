@@ -283,8 +283,14 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
   if (win == kNoWin) return kErrWinControl;
   const ErrCode rc = ScreenWindowOpen(args, default_flags);
-  if (rc != kOk) WinClose(win);
-  return rc;
+  if (rc != kOk) {
+    WinClose(win);
+    return rc;
+  }
+  // Shown and focused now: opened from a menu item, it runs in the loop
+  // that is already going.
+  WinShow(kNoValue);
+  return kOk;
 }
 
 }  // namespace gestor

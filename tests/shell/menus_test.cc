@@ -138,7 +138,10 @@ TEST_F(MenuTest, ChoosingItemsWithTheKeyboard) {
   ASSERT_NE(top, kNoWin);
   EXPECT_EQ(Buttons(top), "Ventas,Informes");
   EXPECT_EQ(WindowId(WindowFocus()), kMenuFirstId);
-  EXPECT_TRUE(SysVarTest(kSysScrStat, 1 | 2));
+  // The screen-loading bits the menu sets serve its own set-up only: a
+  // screen opened from an item must show its labels.
+  EXPECT_FALSE(SysVarTest(kSysScrStat, 1));
+  EXPECT_FALSE(SysVarTest(kSysScrStat, 2));
 
   // F1 asks for the help index.
   Press(kKeyF1);
