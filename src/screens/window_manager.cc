@@ -168,7 +168,10 @@ void MetricsService(int16_t columns, int16_t rows, int16_t left, int16_t top, in
     const WinMetrics m = WinMetricsCurrent();
     WinOverrideSizeSet(columns != 0 ? columns : m.cols, rows != 0 ? rows : m.rows);
   }
-  WinOverrideMetricsSet(left, top, extra, spacing);
+  // Margins, extra rows and spacing given as 0 keep the current ones.
+  const WinMetrics m = WinMetricsCurrent();
+  WinOverrideMetricsSet(left != 0 ? left : m.left, top != 0 ? top : m.top, extra != 0 ? extra : m.extra,
+                        spacing != 0 ? spacing : m.spacing);
 }
 
 uint16_t ColumnsService() { return static_cast<uint16_t>(WinMetricsCurrent().cols); }
@@ -296,6 +299,7 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
       y += kStackOffsetY;
     }
   }
+  // Inside the area, frame and all (the frame is part of the window).
   if (x + width > area.right) x = area.right - width;
   if (y + height > area.bottom) y = area.bottom - height;
   if (x < area.left) x = area.left;

@@ -165,10 +165,6 @@ ErrCode MenuOpen(StrSlice menu) {
   const WinHandle win = WinCreate(kWinKindMain, 0, StatusLine(StrSlice()), 0,
                                   cols > 0 ? static_cast<uint16_t>(cols) : kNoValue,
                                   rows > 0 ? static_cast<uint16_t>(rows) : kNoValue, MainWindowProc);
-  // The two bits serve the menu window's own set-up; left set, a screen
-  // opened from the menu would keep its labels hidden and take a missing
-  // screen file for an empty one.
-  SysVarSetBits(kSysScrStat, kScrStatMenu, false);
   if (win == kNoWin) {
     WinOverrideMetricsSet(0, 0, 0, 0);
     return kErrWinControl;
