@@ -290,9 +290,15 @@ void DrawButton(const WinData& w, const CellRect& cells, const CellRect& clip, b
     TextAt(clip, cells.left, cells.top, Fit(text, n, 1), look);
     return;
   }
+  // One cell short of room for the brackets, the caption stays whole and
+  // the closing one goes.
   std::string s(1, static_cast<char>(open));
-  s += Fit(text, n - 2, 1);
-  s += static_cast<char>(close);
+  if (n == static_cast<int32_t>(text.size()) + 1) {
+    s += text;
+  } else {
+    s += Fit(text, n - 2, 1);
+    s += static_cast<char>(close);
+  }
   TextAt(clip, cells.left, cells.top, s, look);
 }
 

@@ -36,7 +36,9 @@
 //   |Nombre: Juan____|   active window, '-' the others; edit fields show
 //   |[ Ok ]  >[ No ]<|   their width with '_' (read-only and disabled ones
 //   |[X] Activo      |   with blanks), password text as '*'; a focused
-//   +----------------+   button or box shows > <, a disabled one ( ).
+//   +----------------+   button or box shows > <, a disabled one ( ); a
+//                        button one cell too narrow for its brackets drops
+//                        the closing one and keeps its caption whole.
 // Every cell also carries what it is (a CellLook, which the terminal turns
 // into colours or, without colours, into bold, reverse and underline) and,
 // for frames, the line piece it shows (drawn with line-drawing characters by

@@ -89,7 +89,7 @@ TEST_F(TerminalE2E, CustomerFoundAndCorrectedAsAPersonDoesIt) {
   Keys("Enter");
   s = WaitFor("Busqueda");
   ASSERT_NE(s.find("Codigo:"), std::string::npos) << s;
-  EXPECT_NE(s.find("[Borrar]|"), std::string::npos) << s;
+  EXPECT_NE(s.find("[Borrar"), std::string::npos) << s;
 
   // A code and Enter show the customer; the focus moves on to the name.
   Keys("000003 Enter");

@@ -200,7 +200,7 @@ TEST_F(Render, ScenesOfTheGeometryRule) {
          }
        },
        "+= T ========+\n"
-       "|  [N][A][S] |\n"
+       "|  [Nu[Ab[Si |\n"
        "+------------+\n"
        "----\n"},
   };
