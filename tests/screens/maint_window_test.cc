@@ -164,6 +164,18 @@ TEST_F(MaintWindowTest, EscapeAsksBeforeLosingChangesThenCloses) {
   EXPECT_EQ(FileOpenMode(kCli), 0);   // its files restored
 }
 
+TEST_F(MaintWindowTest, AWindowOverAnotherLeavesItsFilesOpen) {
+  Open(1);
+  const uint16_t depth = OpenFileSetDepth();
+  // Opened from a field of the first (window flags 102: no files of its own).
+  ASSERT_EQ(MantMain("CLI,2", 102), kOk);
+  EXPECT_EQ(OpenFileSetDepth(), depth);
+  EXPECT_EQ(DispatchAction(WinTop(), kWinActClosing), kMaintClosed);
+  EXPECT_EQ(OpenFileSetDepth(), depth);
+  EXPECT_NE(FileOpenMode(kCli), 0);
+  EXPECT_NE(WinTop(), kNoWin);
+}
+
 TEST_F(MaintWindowTest, NarrowWindowsShowTheShortCaptions) {
   Open(2);
   EXPECT_EQ(ControlOf(kIdToolbarBase + 1), "/ / /");
