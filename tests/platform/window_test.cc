@@ -93,6 +93,21 @@ TEST_F(WindowSystem, ShowMaximizedAndNormal) {
   EXPECT_FALSE(WindowIsVisible(top));
 }
 
+TEST_F(WindowSystem, AShrinkingScreenMovesWindowsBackInside) {
+  ScreenSizeSet(40, 12);
+  WinHandle right = TopWindow(u"R", 28, 6, 10, 5);
+  WinHandle wide = TopWindow(u"W", 5, 0, 30, 4);
+  WinHandle inside = TopWindow(u"I", 0, 0, 8, 3);
+  g_seen.clear();
+  ScreenSizeSet(25, 8);
+  EXPECT_EQ(WindowCells(right), (CellRect{15, 3, 25, 8})) << "moved, not resized";
+  EXPECT_EQ(WindowCells(wide), (CellRect{0, 0, 30, 4})) << "too wide: its corner at the left";
+  EXPECT_EQ(WindowCells(inside), (CellRect{0, 0, 8, 3}));
+  int moves = 0;
+  for (const Seen& m : g_seen) moves += m.id == kMsgMove;
+  EXPECT_EQ(moves, 2);
+}
+
 TEST_F(WindowSystem, QueuePostPeekDispatchQuit) {
   WinHandle w = TopWindow(u"T", 0, 0, 10, 5);
   g_seen.clear();
