@@ -94,7 +94,7 @@ constexpr Golden kGoldens[] = {
     {"menu_utilidades", "Down\nDown\nDown\nEnter\ndump\n"},
     {"clientes_maintenance", "Enter\nEnter\ndump\n"},
     {"pedidos_document", "Down\nDown\nEnter\nEnter\ndump\n"},
-    // The customers' list: while reports are not there, its error box.
+    // The customers' list: its limits dialog.
     {"listado_clientes", "Enter\nDown\nEnter\ndump\n"},
     {"ayuda", "Down\nDown\nDown\nDown\nEnter\ndump\n"},
 };
