@@ -222,6 +222,7 @@ ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
     StrSlice path = FolderSearchData(name);
     if (path.len == 0) continue;   // the settings files are optional
     StrSlice text = FileReadJoined(path, ";");
+    if (!text.ok()) return ErrFail(kModStreams, StrErr(text), path);   // never run in part
     if (text.len == 0) continue;
     ErrCode rc = ExprRun(text);
     if (rc >= kErrTypes) return rc;

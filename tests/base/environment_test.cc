@@ -145,5 +145,20 @@ TEST_F(EnvironmentTest, ExpandsEnvironmentReferences) {
   EXPECT_EQ(Show(EnvExpand("<%APDESCRIP%>")), "<%APDESCRIP%>");
 }
 
+// Hostile values end the expansion at once instead of growing it to the
+// longest text a slice can hold.
+TEST_F(EnvironmentTest, SelfReferencesStopGrowing) {
+  ASSERT_EQ(CmdLineStore(u"p /RUN:'a' x%COMMANDLINE%"), kOk);
+  EXPECT_EQ(Show(EnvExpand("<%COMMANDLINE%>")), "<p /RUN:'a' x%COMMANDLINE%>");
+  // A cycle through two names stops after a bounded number of passes.
+  ASSERT_EQ(CmdLineStore(u"p %APDESCRIP%"), kOk);
+  ASSERT_EQ(EnvSet(kEnvApDesc, "d%COMMANDLINE%"), kOk);
+  StackFrame frame;
+  const StrSlice cycled = EnvExpand("%COMMANDLINE%");
+  ASSERT_TRUE(cycled.ok());
+  EXPECT_LT(cycled.len, 20 * kExpandMaxPasses);
+  EXPECT_EQ(Show(StrSub(cycled, 0, 8)), "p dp dp ");
+}
+
 }  // namespace
 }  // namespace gestor
