@@ -76,8 +76,8 @@ StrSlice SecretsMasked(StrSlice line) {
       uint16_t end = StrFindAny(line, start, kKeyDelims, false);
       if (end == kNotFound) end = line.len;
       if (end == start) continue;
-      line = StrJoin(StrSlice(line.text, start), kSecretMask,
-                     StrSlice(line.text + end, static_cast<uint16_t>(line.len - end)));
+      line = StrConcat(StrConcat(StrSlice(line.text, start), kSecretMask),
+                       StrSlice(line.text + end, static_cast<uint16_t>(line.len - end)));
       from = static_cast<uint16_t>(start + kSecretMask.len);
     }
   }
