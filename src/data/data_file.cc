@@ -271,7 +271,7 @@ ErrCode FileInsert(uint8_t file) {
   }
   g_df.extra[file].loaded = record;
   SetStatus(file, kStatusFound);
-  const bool check = FieldNumber(file, "N_LINE") == kNoField && (SysVarGet(kSysUpStat) & 64) == 0 &&
+  const bool check = FieldNumber(file, kLineField) == kNoField && (SysVarGet(kSysUpStat) & 64) == 0 &&
                      key >= 1 && key <= KeyCount(file);
   if (!check) return kOk;
   // The first record with the new key: the new one, or an older duplicate.
