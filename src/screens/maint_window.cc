@@ -298,8 +298,11 @@ ErrCode MaintFindDialog() {
   for (uint16_t f = 1; f <= FieldCount(file); ++f) {
     StackFrame each;
     const StrSlice name = FieldName(file, f);
-    const StrSlice entry = StrFormat(static_cast<uint16_t>(2 * name.len + 32), "'%s:':'%c%u':%s{}==",
-                                     StrCString(name), static_cast<char>(FieldType(file, f)),
+    const char type = static_cast<char>(FieldType(file, f));
+    // A text is compared without the blanks that fill its field, so that a
+    // name is found as it is typed ("*" still matches any rest).
+    const char* format = type == 'A' ? "'%s:':'%c%u':FN$TRIM(%s{})==" : "'%s:':'%c%u':%s{}==";
+    const StrSlice entry = StrFormat(static_cast<uint16_t>(2 * name.len + 40), format, StrCString(name), type,
                                      FieldWidth(file, f), StrCString(name));
     spec = each.Return(spec.len == 0 ? entry : StrJoin(spec, ",", entry));
   }
