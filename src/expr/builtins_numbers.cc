@@ -10,6 +10,7 @@
 #include "expr/variables.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
+#include "runtime/interrupt.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 
@@ -82,6 +83,7 @@ ErrCode FnSumLoop(const FuncCall& call) {
   int64_t sum = 0;
   ErrCode rc = kOk;
   const LoopText body(t[0]);
+  LongOperation running;   // a condition that stays true is stopped with Ctrl+C
   if (n == 4) {
     StrSlice var = t[1];
     if (VarKindOf(var) != kKindInt) return kErrSyntax;
@@ -102,7 +104,8 @@ ErrCode FnSumLoop(const FuncCall& call) {
       }
       // An IntVar's value lives in the integer list by its slot.
       if (SysVarGet(VarSlotBound(var, kKindInt, &slot)) > end) break;
-      rc = EvalAdd(body, &sum);
+      rc = StopCheck();
+      if (rc == kOk) rc = EvalAdd(body, &sum);
       if (rc == kOk) rc = ExprRunForm(step.form.get(), step.text);
     }
   } else {
@@ -111,12 +114,14 @@ ErrCode FnSumLoop(const FuncCall& call) {
     bool go = false;
     rc = Truth(cond, &go);
     while (rc == kOk && go) {
-      rc = EvalAdd(body, &sum);
+      rc = StopCheck();
+      if (rc == kOk) rc = EvalAdd(body, &sum);
       if (rc == kOk) rc = Truth(again, &go);
     }
   }
   if (rc >= kErrTypes) return rc;
-  return FixedPush(Wrap32(sum));
+  const ErrCode pushed = FixedPush(Wrap32(sum));   // a stopped loop gives its sum so far
+  return rc == kErrCancelled && pushed == kOk ? rc : pushed;
 }
 
 ErrCode FnCheck(const FuncCall& call) {
