@@ -43,7 +43,7 @@ TEST_F(IndexTest, ListsGrowInMemoryAndReachTheDiskOnFlushAndClose) {
   EXPECT_EQ(info.count, 65u);
   EXPECT_EQ(info.keySlack, 63u);
   EXPECT_TRUE(info.dirty);
-  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 0u);
+  EXPECT_EQ(ReadHost("data/arts.DIR"), "");   // the file of the open: no lists yet
   for (int i = 65; i < 128; i++) ASSERT_EQ(Put(Num(i), "N"), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 0u);
   ASSERT_EQ(Put(Num(128), "N"), kOk);
