@@ -51,17 +51,17 @@ ErrCode FnMask(const FuncCall& call) {
 
 ErrCode EvalAdd(StrSlice expr, int64_t* sum) {
   StackFrame frame;
-  ErrCode rc = ExprEval(expr);
-  if (rc >= kErrTypes) return rc;
+  const EvalResult r = ExprEval(expr);
+  if (IsError(r.code)) return r.code;
   StrSlice top = StackTop();
-  *sum += rc == 1 ? TextToFixed(top) : FixedOf(top);
+  *sum += r.IsText() ? TextToFixed(top) : FixedOf(top);
   return kOk;
 }
 
 // ExprTruth with errors apart: 0 or 1 in *truth, or the error.
 ErrCode Truth(StrSlice expr, bool* truth) {
   ErrCode rc = ExprTruth(expr);
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   *truth = rc == 1;
   return kOk;
 }
@@ -83,9 +83,10 @@ ErrCode FnSumLoop(const FuncCall& call) {
       int32_t end = 0;
       {
         StackFrame inner;
-        rc = ExprEval(t[3]);
-        if (rc >= kErrTypes) break;
-        end = static_cast<int32_t>(FixedDiv(rc == 1 ? TextToFixed(StackTop()) : FixedOf(StackTop()),
+        const EvalResult r = ExprEval(t[3]);
+        rc = r.code;
+        if (IsError(rc)) break;
+        end = static_cast<int32_t>(FixedDiv(r.IsText() ? TextToFixed(StackTop()) : FixedOf(StackTop()),
                                             FixedScale()));
         rc = kOk;
       }
@@ -102,7 +103,7 @@ ErrCode FnSumLoop(const FuncCall& call) {
       if (rc == kOk) rc = Truth(n == 3 ? t[2] : t[1], &go);
     }
   }
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   return FixedPush(Wrap32(sum));
 }
 
@@ -124,10 +125,10 @@ ErrCode FnCheck(const FuncCall& call) {
     while (!call.rest->AtEnd()) {
       StackRelease(mark);
       rc = ExprNext(call.rest, &text);
-      if (rc >= kErrTypes) return rc;
+      if (IsError(rc)) return rc;
     }
   }
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   if (rc == kErrNullExpr) {
     // An empty or missing choice gives the function's empty value.
     StackRelease(mark);
@@ -161,7 +162,7 @@ ErrCode FnSqlChild(const FuncCall& call) {
   SysVarSet(kSysSqlStk, depth);
   SysVarSet(kSysCurRow, row);
   SysVarSet(kSysIer, ier);
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   if (StackMark() == mark) return FixedPush(0);
   return kOk;
 }

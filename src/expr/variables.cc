@@ -42,7 +42,7 @@ uint16_t ListOfKind(int16_t kind) {
 }
 
 ErrCode Note(ErrCode rc) {
-  if (rc >= kErrTypes) ErrNote(1, kModVarNmAssign, rc, 0);
+  if (IsError(rc)) ErrNote(1, kModVarNmAssign, rc, 0);
   return rc;
 }
 
@@ -101,7 +101,7 @@ VarRef VarFind(StrSlice name) {
   VarRef ref{VarKindOf(name), kNoSlot};
   uint16_t list = ListOfKind(ref.kind);
   if (list > 3 || name.len == 0) return ref;
-  uint16_t pos = ListPos(DynGet(kGroupVarNames, list), name, ',');
+  uint16_t pos = ListPos(DynGet(kDynVarNames, list), name, ',');
   if (pos != 0) ref.slot = static_cast<uint16_t>(pos - 1);
   return ref;
 }
@@ -113,10 +113,10 @@ uint16_t VarCreate(StrSlice name, int16_t kind) {
     return kNoSlot;
   }
   StackFrame frame;
-  StrSlice names = DynGet(kGroupVarNames, list);
+  StrSlice names = DynGet(kDynVarNames, list);
   uint16_t count = ListCount(names, ',');
   StrSlice joined = names.len == 0 ? name : StrConcat(StrConcat(names, ","), name);
-  if (!joined.ok() || DynSet(kGroupVarNames, list, joined) != kOk) return kNoSlot;
+  if (!joined.ok() || DynSet(kDynVarNames, list, joined) != kOk) return kNoSlot;
   return count;
 }
 
@@ -159,7 +159,7 @@ ErrCode VarRead(StrSlice name) {
       StrSlice constant = TextConstant(name);
       if (constant.ok()) return PushText(constant);
       VarRef ref = VarFind(name);
-      return PushText(ref.slot == kNoSlot ? StrSlice() : DynGet(kGroupTextValues, ref.slot));
+      return PushText(ref.slot == kNoSlot ? StrSlice() : DynGet(kDynVarValues, ref.slot));
     }
     default:
       return kErrSyntax;
@@ -194,7 +194,7 @@ ErrCode VarAssign(StrSlice name) {
       FixedNum v = FixedOf(value);
       rc = LocalSet(kListNumValues, ref.slot, &v, 4) != nullptr ? kOk : kErrOutOfMemory;
     } else {
-      rc = DynSet(kGroupTextValues, ref.slot, value);
+      rc = DynSet(kDynVarValues, ref.slot, value);
     }
   }
   StackRelease(static_cast<uint16_t>(value_mark - 1));
@@ -282,7 +282,7 @@ ErrCode ArrayCreate(StrSlice name, int16_t elem_kind, const int16_t* bounds, uin
     for (uint16_t i = 0; i < d.count; i++) std::memcpy(p + i * d.elem_size, fill.text, d.elem_size);
   }
   // The descriptor's slot must be the name's slot in the array list.
-  if (LocalCount(kListArrays, kLocalCountItems) != ListCount(DynGet(kGroupVarNames, 3), ',')) {
+  if (LocalCount(kListArrays, kLocalCountItems) != ListCount(DynGet(kDynVarNames, 3), ',')) {
     BlockFree(kOwnerArrays, d.data.block);
     return Note(kErrInternal);
   }
@@ -294,9 +294,9 @@ ErrCode ArrayCreate(StrSlice name, int16_t elem_kind, const int16_t* bounds, uin
   if (LocalSet(kListArrays, slot, &d, sizeof d) == nullptr) {
     BlockFree(kOwnerArrays, d.data.block);
     StackFrame frame;
-    StrSlice names = StrCopy(DynGet(kGroupVarNames, 3));
+    StrSlice names = StrCopy(DynGet(kDynVarNames, 3));
     uint16_t comma = StrFindLast(names, ',', true);
-    DynSet(kGroupVarNames, 3, StrSub(names, 0, comma == kNotFound ? 0 : comma));
+    DynSet(kDynVarNames, 3, StrSub(names, 0, comma == kNotFound ? 0 : comma));
     return Note(kErrOutOfMemory);
   }
   return kOk;
@@ -438,7 +438,7 @@ bool SysVarSetBits(uint16_t slot, uint16_t bits, bool on) {
   return SysVarTest(slot, bits);
 }
 
-StrSlice SysTextGet(uint16_t slot) { return DynGet(kGroupTextValues, slot); }
+StrSlice SysTextGet(uint16_t slot) { return DynGet(kDynVarValues, slot); }
 
 // --- Lifecycle --------------------------------------------------------------------
 
@@ -475,25 +475,25 @@ void VarsDone() {
 VarMark VarSnapshot() {
   VarMark m{};
   for (uint16_t k = 0; k < 4; k++) {
-    StrSlice names = DynGet(kGroupVarNames, k);
+    StrSlice names = DynGet(kDynVarNames, k);
     m.list_len[k] = names.len;
     m.list_names[k] = ListCount(names, ',');
   }
   m.ints = LocalCount(kListIntValues, kLocalCountItems);
   m.nums = LocalCount(kListNumValues, kLocalCountItems);
   m.arrays = LocalCount(kListArrays, kLocalCountItems);
-  m.texts = DynCount(kGroupTextValues);
+  m.texts = DynCount(kDynVarValues);
   return m;
 }
 
 ErrCode VarRestore(const VarMark& mark) {
   ErrCode rc = kOk;
   for (uint16_t k = 0; k < 4; k++) {
-    StrSlice names = DynGet(kGroupVarNames, k);
+    StrSlice names = DynGet(kDynVarNames, k);
     if (names.len < mark.list_len[k]) {
       rc = kErrInternal;
     } else if (names.len > mark.list_len[k]) {
-      DynSet(kGroupVarNames, k, StrSub(names, 0, mark.list_len[k]));
+      DynSet(kDynVarNames, k, StrSub(names, 0, mark.list_len[k]));
     }
   }
   for (uint16_t n = LocalCount(kListIntValues, kLocalCountItems); n > mark.ints; n--) {
@@ -507,8 +507,8 @@ ErrCode VarRestore(const VarMark& mark) {
     if (d->data.block != nullptr) BlockFree(kOwnerArrays, d->data.block);
     LocalRemove(kListArrays, static_cast<uint16_t>(n - 1));
   }
-  for (uint16_t n = DynCount(kGroupTextValues); n > mark.texts; n--) {
-    DynDelete(kGroupTextValues, static_cast<uint16_t>(n - 1));
+  for (uint16_t n = DynCount(kDynVarValues); n > mark.texts; n--) {
+    DynDelete(kDynVarValues, static_cast<uint16_t>(n - 1));
   }
   return rc == kOk ? kOk : Note(rc);
 }
@@ -518,7 +518,7 @@ Redirect RedirectVarGet(uint16_t n) {
   int len = std::snprintf(name, sizeof name, "_V%u$", static_cast<unsigned>(n));
   VarRef ref = VarFind(StrSlice(name, static_cast<uint16_t>(len)));
   if (ref.slot == kNoSlot) return Redirect{kErrScreenFieldVar, 0, 0};
-  StrSlice text = DynGet(kGroupTextValues, ref.slot);
+  StrSlice text = DynGet(kDynVarValues, ref.slot);
   if (text.len == 0) return Redirect{kOk, 0, 0};
   return Redirect{kOk, text.text[0], StrToInt(StrSub(text, 1))};
 }

@@ -211,7 +211,8 @@ int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
   // Serial ports still open are closed, open files closed and their indexes
   // written back, then the variable store and the runtime freed.
-  EngineDown(kStepRuntime, kStepEditing);
+  // A file that could not be put on disk at the end is the run's failure.
+  result = CodeOr(result, EngineDown(kStepRuntime, kStepEditing));
   return ExitCodeOf(result);
 }
 
@@ -224,7 +225,7 @@ ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
     StrSlice text = FileReadJoined(path, ";");
     if (text.len == 0) continue;
     ErrCode rc = ExprRun(text);
-    if (rc >= kErrTypes) return rc;
+    if (IsError(rc)) return rc;
   }
   return kOk;
 }
@@ -265,7 +266,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
     case kActMantMain: return seam::MantMain(action.args, kFlagsWinMant);
     case kActExpEval: {
       ErrCode rc = ExprRun(ListItem(action.args, ',', 1));
-      return rc < kErrTypes ? kOk : rc;
+      return !IsError(rc) ? kOk : rc;
     }
     default: return kErrSyntax;
   }

@@ -49,7 +49,7 @@ TEST_F(IndexTest, ListsGrowInStepsOf64) {
   ASSERT_EQ(Put(Num(128), "N"), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 63u);
   EXPECT_EQ(Walk(1).size(), 129u);
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
 
   // Loaded with N = 64 the lists already have room for 128.
   ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
@@ -58,7 +58,7 @@ TEST_F(IndexTest, ListsGrowInStepsOf64) {
     ASSERT_EQ(FileFind(kArts, 1, StrOf(Num(i)), 0), kStatusFound);
     ASSERT_EQ(FileDelete(kArts, 0), kOk);
   }
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).count, 64u);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 64u);
@@ -95,12 +95,12 @@ TEST_F(IndexTest, IndexIsNotTruncatedWhenItShrinks) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   Put("1", "A");
   Put("2", "B");
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   const size_t full = ReadHost("data/arts.DIR").size();
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.DIR").size(), full);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(Walk(1), Codes{"2"});
@@ -123,7 +123,7 @@ TEST_F(IndexTest, BrokenIndexFilesGiveAClearError) {
       EXPECT_EQ(FileOpenMode(kArts), 0) << c.name;
       EXPECT_EQ(DataFileStream(kArts), 0xFFFF) << c.name;
     }
-    FileClose(kArts);
+    EXPECT_EQ(FileClose(kArts), kOk);
   }
 }
 
@@ -149,7 +149,7 @@ TEST_F(IndexTest, ReorganiseDropsDeletedRecordsAndRenumbers) {
     ASSERT_EQ(FileFind(kArts, 1, StrOf(code), 0), kStatusFound);
     ASSERT_EQ(FileDelete(kArts, 0), kOk);
   }
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   WriteHost("arts.lock", " ");   // stale: a run that ended without closing
   std::vector<std::string> seen;
   static std::vector<std::string>* progress = nullptr;
@@ -181,7 +181,7 @@ TEST_F(IndexTest, FailedReorganisationKeepsTheRecordsInTmp) {
   EXPECT_FALSE(HostExists("arts.lock"));
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // what was copied is usable
   EXPECT_EQ(Walk(1), (Codes{"1", "2"}));
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   // A second run must not move the data file over the records kept in TMP.
   EXPECT_EQ(Reorganise(kArts, nullptr), kErrFileExists);
   EXPECT_EQ(ReadHost("data/arts.TMP"), fd);
@@ -192,7 +192,7 @@ TEST_F(IndexTest, ReorganiseInTemporaryModeWorksOnTheRealFiles) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   Put("1", "A");
   Put("2", "B");
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   SysVarSet(kSysUpStat, 1 | 2);
   ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
   EXPECT_EQ(SysVarGet(kSysUpStat), 1 | 2);
@@ -216,7 +216,7 @@ TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
   Put("2", "B");
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);   // record 0 freed
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   // A run that saved two records and ended before writing its index back:
   // one in the freed record 0, one appended as record 2.
   std::string fd = ReadHost("data/arts.FD");
@@ -229,7 +229,7 @@ TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
   EXPECT_EQ(CurrentRecordNumber(kArts), 3u);
   ASSERT_EQ(Put("4", "New"), kOk);
   EXPECT_EQ(CurrentRecordNumber(kArts), 4u);
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD").substr(0, 2 * kArtsLen), fd.substr(0, 2 * kArtsLen));
   // The reorganisation takes the saved records back in.
   ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
