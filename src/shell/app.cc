@@ -19,6 +19,8 @@
 #include "platform/msg_box.h"
 #include "proc/proc_exec.h"
 #include "runtime/errors.h"
+#include "runtime/hooks.h"
+#include "runtime/interrupt.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/str_stack.h"
@@ -26,6 +28,10 @@
 #include "screens/window_manager.h"
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
+#include "screens/key_map.h"
+#include "screens/screen_load.h"
+#include "screens/maint_document.h"
+#include "screens/maint_window.h"
 #include "screens/params.h"
 #include "screens/screen_def.h"
 #include "base/environment.h"
@@ -86,6 +92,10 @@ ErrCode IdentifyApplication(const AppStartup& startup) {
   return CodeOr(rc, FolderSetup(1));
 }
 
+// The folder of data files whose dictionary line names none; the device
+// always has it.
+constexpr char kDefaultDataFolder[] = "\\My Documents";
+
 ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   StackFrame frame;
   ClearIncidents();
@@ -95,12 +105,12 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
     rc = kErrLoadStr;
   } else {
     StrSlice prefix = StrSub(name, 0, 2);
-    rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+    rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, kDefaultDataFolder);
     if (rc != kOk) {
       // Once more with the backup applications folder; when that finds it,
       // the first miss was no error and must not be reported with a later one.
       FolderSetup(2);
-      rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+      rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, kDefaultDataFolder);
       if (rc == kOk) ClearIncidents();
     }
   }
@@ -108,6 +118,7 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
     rc = kOk;
   }
   if (rc == kOk) {
+    (void)MakeFolder(kDefaultDataFolder);   // already there on a used device
     rc = FileNumberVars(FileCount(), [](uint16_t file) { return FileName(static_cast<uint8_t>(file)); });
     FontsLoad();
   }
@@ -127,8 +138,59 @@ StrSlice DefaultStartMenu() {
   return frame.Return(StrSlice());
 }
 
-}  // namespace
+// Evaluates a file of expressions found in the data folders, its lines
+// joined with ";". A missing or empty file counts as success.
+ErrCode ExpressionFileRun(StrSlice name) {
+  StackFrame frame;
+  const StrSlice path = FolderSearchData(name);
+  if (path.len == 0) return kOk;
+  const StrSlice text = FileReadJoined(path, ";");
+  return text.len == 0 ? kOk : ExprRun(text);
+}
 
+// The process of a screen run: called with the screen's values when the
+// screen is confirmed.
+struct ScreenProcess {
+  ProcessService service = nullptr;
+  ErrCode result = kOk;
+};
+
+ScreenProcess g_process;
+
+// The values of the current screen's fields as a list of quoted texts.
+StrSlice ScreenValues() {
+  StackFrame frame;
+  const ScreenDef* def = ScreenDefCurrent();
+  StrSlice out;
+  for (uint16_t n = 1; def != nullptr && n <= def->field_count; ++n) {
+    StackFrame each;
+    const StrSlice value = StrConcat(StrConcat("'", StrTrimBlanks(FieldText(n, kRegionCurrent))), "'");
+    out = each.Return(n == 1 ? value : StrJoin(out, ",", value));
+  }
+  return frame.Return(out);
+}
+
+// Confirming (action 25) runs the process with the screen's values;
+// cancelling runs nothing. Either way the window closes.
+ErrCode ScreenProcessConfirm(uint16_t action) {
+  if (action == kWinActToolbar) {
+    StackFrame frame;
+    g_process.result = g_process.service(ScreenValues(), StrSlice(), 0);
+  } else {
+    g_process.result = kErrCancelled;
+  }
+  return action == kWinActClosing ? 4 : 24;
+}
+
+// The question a Ctrl+C asks during a long operation.
+bool AskStop() {
+  StackFrame frame;
+  const bool stop = MsgAsk("\xBF" "Detener la operaci\xF3n en curso?", StrSlice()) == 1;
+  DisplayUpdate();   // the box is gone from the screen while the operation goes on
+  return stop;
+}
+
+}  // namespace
 
 int AppMain(int argc, char** argv) {
   StackSizeSet(512);
@@ -146,6 +208,11 @@ int AppMain(int argc, char** argv) {
     return kErrWinControl;
   }
   MsgBoxDriverInstall();
+  // SIGTERM, SIGHUP and Ctrl+C end the run in order: files closed, indexes
+  // written, the terminal restored below. Only a terminal can ask whether a
+  // long operation is to stop; elsewhere Ctrl+C ends the run.
+  SignalsInstall();
+  StopQuestionSet(DisplayCurrent() == DisplayKind::kTerminal ? AskStop : nullptr);
   const int exit_code = AppStart(startup);
   WinManagerReset();
   PlatformDone();
@@ -199,11 +266,15 @@ ErrCode AppRun(StrSlice start_menu) {
 
 int AppStart(const AppStartup& startup) {
   ErrCode rc = AppInit(startup);
-  if (rc != kOk) return rc;   // already shown; nothing to tear down
-  StrSlice start_menu = startup.start_menu;
-  if (start_menu.len == 0) start_menu = DefaultStartMenu();
-  rc = AppRun(start_menu);
-  if (rc == kOk && WinTop() != kNoWin) rc = RunLoop();
+  // A failed start-up has been shown and leaves as it is, unless a signal is
+  // ending the run: then what the settings opened is closed in order.
+  if (rc != kOk && !RunEndRequested()) return rc;
+  if (rc == kOk && !RunEndRequested()) {
+    StrSlice start_menu = startup.start_menu;
+    if (start_menu.len == 0) start_menu = DefaultStartMenu();
+    rc = AppRun(start_menu);
+    if (rc == kOk && WinTop() != kNoWin) rc = RunLoop();
+  }
   return AppStop(startup.handler, rc);
 }
 
@@ -213,18 +284,15 @@ int AppStop(AppHandler handler, ErrCode result) {
   // written back, then the variable store and the runtime freed.
   // A file that could not be put on disk at the end is the run's failure.
   result = CodeOr(result, EngineDown(kStepRuntime, kStepEditing));
-  return ExitCodeOf(result);
+  // A run ended by a signal says which one, as a shell expects.
+  const int signal = RunEndSignal();
+  return signal != 0 ? kExitSignalBase + signal : ExitCodeOf(result);
 }
 
 ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
   if ((event & 0x0F) != 2) return kOk;
   for (StrSlice name : {StrSlice("%APNAME%CLCUSR.DAT"), StrSlice("%APNAME%CLCFIX.DAT")}) {
-    StackFrame frame;
-    StrSlice path = FolderSearchData(name);
-    if (path.len == 0) continue;   // the settings files are optional
-    StrSlice text = FileReadJoined(path, ";");
-    if (text.len == 0) continue;
-    ErrCode rc = ExprRun(text);
+    const ErrCode rc = ExpressionFileRun(name);
     if (IsError(rc)) return rc;
   }
   return kOk;
@@ -235,8 +303,8 @@ ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
   switch (ActionNumberOf(action_code)) {
     case kActMenu: rc = MenuOpen(args); break;
     case kActAcceptRun: rc = ScreenRun(args, kFlagsMainScreen, kKindFromScreen); break;
-    case kActMantMain: rc = seam::MantMain(args, kFlagsMainMant); break;
-    case kActMantMovs: rc = seam::MantMovs(args); break;
+    case kActMantMain: rc = MantMain(args, kFlagsMainMant); break;
+    case kActMantMovs: rc = MantMovs(args); break;
     case kActReport: rc = seam::ReportAction(args); break;
     case kActReorg: rc = seam::ReorgOpen(args); break;
     case kActHelp: seam::HelpOpen(args); rc = kOk; break;
@@ -263,7 +331,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
     case kActAcceptRun:
       FieldLeave();
       return ScreenRun(action.args, kFlagsWinScreen, kKindFromScreen);
-    case kActMantMain: return seam::MantMain(action.args, kFlagsWinMant);
+    case kActMantMain: return MantMain(action.args, kFlagsWinMant);
     case kActExpEval: {
       ErrCode rc = ExprRun(ListItem(action.args, ',', 1));
       return !IsError(rc) ? kOk : rc;
@@ -278,13 +346,46 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   if (ListCount(args, ',') <= 3 || selector == kProcessWindowSelector) {
     return ProcessWindow(args, process_kind);
   }
+  ScreenCallMetrics(args);
   WinOverrideMetricsSet(0, 1, 2, 0);
   SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));
   const StrSlice title = ListItem(Msg("0022"), ',', (default_flags & 4) ? 1 : 2);
   const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
   if (win == kNoWin) return kErrWinControl;
-  const ErrCode rc = ScreenWindowOpen(args, default_flags);
-  if (rc != kOk) WinClose(win);
+  // The screen's labels are shown and its file must exist, whatever the
+  // window below (a menu) left in _SCRSTAT.
+  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
+  ErrCode rc = ScreenWindowOpen(args, default_flags);
+  if (rc != kOk) {
+    WinClose(win);
+    return rc;
+  }
+  // A screen that names no process is a data-entry screen of its own,
+  // driven by the default window actions.
+  const uint8_t kind = process_kind == kKindFromScreen ? ProcessKindOf(ScreenDefParams()) : process_kind;
+  if (kind == kProcNone) return kOk;
+  const ProcessService service = HookProcess(kind);
+  if (service == nullptr) {
+    rc = IncidentAdd(kErrData, "ACCEPT_PRC%", 0);
+  } else if (kind == kProcParmFile) {
+    rc = ExpressionFileRun(StrCopy(ParamCurrent(kParParmFile, kParamAll)));
+    if (!IsError(rc)) rc = kOk;
+  }
+  if (rc != kOk) {
+    const uint16_t n = ScreenCounts(kCountCurrentInst);
+    WinClose(win);
+    ScreenClose(n);
+    return rc;
+  }
+  const ScreenProcess outer = g_process;
+  g_process = ScreenProcess{service, kErrCancelled};
+  rc = ScreenActionSet(DefaultWindowHandler, nullptr, reinterpret_cast<intptr_t>(&ScreenProcessConfirm));
+  if (rc == kOk) {
+    WinShow(kNoValue);
+    RunLoop(win);
+    rc = g_process.result;
+  }
+  g_process = outer;
   return rc;
 }
 

@@ -11,7 +11,9 @@
 #include "expr/variables.h"
 #include "output/devices.h"
 #include "proc/proc_exec.h"
+#include "runtime/hooks.h"
 #include "runtime/runtime.h"
+#include "shell/log.h"
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
 #include "screens/screen_def.h"
@@ -33,7 +35,13 @@ ErrCode Always() {
 }
 
 constexpr StepPair kSteps[kStepCount] = {
-    /* kStepRuntime */ {RuntimeInit, Always<RuntimeDone>},
+    /* kStepRuntime */
+    {[] {
+       const ErrCode rc = RuntimeInit();
+       if (rc == kOk) HookRegister<kHookLog>(LogWrite);
+       return rc;
+     },
+     Always<RuntimeDone>},
     /* kStepStreams */ {[] { StreamsInit(); return ErrCode{kOk}; }, Always<StreamsDone>},
     /* kStepVariables */ {VarsInit, Always<VarsDone>},
     /* kStepFunctions */

@@ -48,6 +48,11 @@ void GestorRun::CopyApp(const std::string& name, const std::string& path) const 
 
 RunResult GestorRun::Run(const std::vector<std::string>& args, const std::string& keys,
                          const std::vector<std::pair<std::string, std::string>>& env) const {
+  return Wait(Start(args, keys, env));
+}
+
+int GestorRun::Start(const std::vector<std::string>& args, const std::string& keys,
+                     const std::vector<std::pair<std::string, std::string>>& env) const {
   const std::string screen = dir_ + "/screen.txt";
   const std::string script = dir_ + "/keys.txt";
   std::ofstream(script, std::ios::binary) << keys;
@@ -72,10 +77,15 @@ RunResult GestorRun::Run(const std::vector<std::string>& args, const std::string
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  return pid > 0 ? pid : 0;
+}
+
+RunResult GestorRun::Wait(int pid) const {
   RunResult result;
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }
   result.screen = ReadFile("screen.txt");
   return result;

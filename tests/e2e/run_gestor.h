@@ -10,6 +10,7 @@ namespace gestor::e2e {
 
 struct RunResult {
   int exit_code = -1;     // -1: did not exit normally
+  int signal = 0;         // the signal that ended it, when one did
   std::string screen;     // contents of the dump file
 };
 
@@ -33,6 +34,11 @@ class GestorRun {
   // the working directory is the temporary folder.
   RunResult Run(const std::vector<std::string>& args, const std::string& keys = "",
                 const std::vector<std::pair<std::string, std::string>>& env = {}) const;
+  // The same in two steps: Start gives the process id (0 on failure), Wait
+  // waits for that process to end.
+  int Start(const std::vector<std::string>& args, const std::string& keys = "",
+            const std::vector<std::pair<std::string, std::string>>& env = {}) const;
+  RunResult Wait(int pid) const;
 
  private:
   std::string dir_;
