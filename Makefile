@@ -4,7 +4,7 @@
 #   make bench  build and run the benchmarks
 #   make crash-test TRIALS=N   kill -9 the binary N times while it inserts, check every restart
 
-PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev tmux
+PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev libxml2-dev tmux
 BENCH_PACKAGES := pkg-config libsqlite3-dev liblua5.4-dev
 CMAKE_FLAGS    ?=
 BENCH_ARGS     ?=

@@ -41,6 +41,7 @@ constexpr uint8_t kToolbarRecords = 1;   // "NEW,TOP,PRV,NXT,BOT,FND,SVE,DEL"
 constexpr uint16_t kNoFlags = 0;
 constexpr uint16_t kNoRecordAction = 0x00FF;
 constexpr uint16_t kStayCode = 0;
+constexpr uint8_t kFlagOpenFiles = 16;     // window flag: the window opens its files
 constexpr uint16_t kDocumentHeader = 1;   // kMaintPart of a document's header
 
 struct MaintState {
@@ -123,6 +124,13 @@ StrSlice StatusText(uint8_t state) {
   if (own.ok() && own.len == 4 && StrToInt(own) != 0) own = Msg(own);
   if (own.ok() && own.len != 0) text = StrJoin(text, " ", own);
   return frame.Return(text);
+}
+
+// Whether the key 1 of a record read was typed over.
+bool KeyTypedOver(uint8_t file) {
+  if (LastStatus(file) > kStatusBefore) return false;
+  StackFrame frame;
+  return !StrEq(CurrentKeyValue(file, 1), KeyFromRecord(file, 1, RecordText(file, kRecordSaved)));
 }
 
 // Puts the saved key-1 fields of the record back over the current ones.
@@ -240,10 +248,7 @@ uint8_t MaintRecordAction(uint8_t button) {
   if (void_mode > 0) code = static_cast<uint16_t>(code & ~void_mode);
   if (code == kActDelete) {
     if (MsgAsk(Msg("0025"), StrSlice()) != 1) return kEditRecompute;
-  } else if (LastStatus(file) <= kStatusBefore && !StrEq(CurrentKeyValue(file, 1), [&] {
-               const std::string saved = RecordText(file, kRecordSaved).str();
-               return KeyFromRecord(file, 1, StrOf(saved));
-             }())) {
+  } else if (KeyTypedOver(file)) {
     // The key of a record read was typed over: nothing is written.
     MsgBox(Msg("0024"), StrSlice(), kMsgInfo);
     RestoreKeyFields(file);
@@ -375,12 +380,15 @@ void MaintClose(bool restore) {
   const uint8_t file = def->main_file;
   const uint16_t base = def->slot_base;
   const uint16_t lines = inst->maint_values[kMaintLines];
+  // Only a window that opened its files (window flag 16) loaded their
+  // relational update and pushed an open-file set of its own.
+  const bool opened = (def->window_flags & kFlagOpenFiles) != 0;
   const WinHandle win = inst->window;
   if (win != kNoWin && WindowExists(win)) WinClose(win);
   if (restore) {
     if (lines != kNoLineTable) LineTableRelease(lines);
-    if (file != 0) RelupUnload(file, base);
-    OpenFileSet("RESTORE");
+    if (opened && file != 0) RelupUnload(file, base);
+    if (opened) OpenFileSet("RESTORE");
   }
   ScreenClose(n);
 }
@@ -445,7 +453,10 @@ ErrCode MantAction(uint16_t action, intptr_t) {
         MaintClose(true);
         return kMaintClosed;
       }
-      if (rc == kOk) MaintRedraw();
+      if (rc == kOk) {
+        MaintRedraw();
+        MaintFocusField(inst->current_field);   // its text selected again
+      }
       return kOk;
     case kWinActUserMsg:
       break;

@@ -38,8 +38,10 @@
 #include "base/folders.h"
 #include "screens/fonts.h"
 #include "shell/engine.h"
+#include "shell/help.h"
 #include "shell/menus.h"
 #include "shell/start_seams.h"
+#include "shell/utilities.h"
 
 namespace gestor {
 
@@ -306,8 +308,8 @@ ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
     case kActMantMain: rc = MantMain(args, kFlagsMainMant); break;
     case kActMantMovs: rc = MantMovs(args); break;
     case kActReport: rc = seam::ReportAction(args); break;
-    case kActReorg: rc = seam::ReorgOpen(args); break;
-    case kActHelp: seam::HelpOpen(args); rc = kOk; break;
+    case kActReorg: rc = UtilitiesAction(); break;
+    case kActHelp: rc = HelpAction(args); break;
     case kActPrcExec:
     case kActCopy:
     case kActFileTrans:

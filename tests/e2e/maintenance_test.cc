@@ -135,6 +135,15 @@ TEST_F(MaintenanceE2E, NothingIsWrittenThatTheUserDidNotAskFor) {
   EXPECT_TRUE(Has(d[0], "Posible perdida de datos")) << d[0];
   EXPECT_FALSE(Has(d[1], "Otro nombre")) << d[1];
   EXPECT_EQ(Data("clientes"), before);
+
+  // A code typed over the record shown, then a move: the key goes back.
+  r = Run("MantMain CLIENTES,1", "type 000003\nEnter\nEsc\ntype 000009\nPgDn\ndump\nEnter\ndump\nEsc\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> k = Dumps(r.screen);
+  ASSERT_GE(k.size(), 2u) << r.screen;
+  EXPECT_TRUE(Has(k[0], "Clave descartada")) << k[0];
+  EXPECT_TRUE(Has(k[1], "000003")) << k[1];
+  EXPECT_EQ(Data("clientes"), before);
 }
 
 TEST_F(MaintenanceE2E, OrderLinesMoveStockAndBalance) {
