@@ -228,7 +228,9 @@ void MaintShowResult(ErrCode result) {
   if (result >= 1 && result <= kErrIncidents) {
     StackFrame frame;
     MsgBox(ListItem(Msg("0023"), ',', result), StrSlice(), kMsgInfo);
-  } else if (IsError(result)) {
+  } else if (IsError(result) || result == kErrNoData) {
+    // kErrNoData: the record shown is no longer the one at the file's
+    // position, so nothing was saved or deleted; that must not pass as done.
     ErrBox(result);
   }
 }
