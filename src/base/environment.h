@@ -50,8 +50,18 @@ ErrCode EnvSetDefault(uint16_t slot, StrSlice text, bool force);
 
 // Narrows and normalises the platform's command line into slot 1: trimmed,
 // runs of blanks outside quotes squeezed, " --" and " -" turned into " /".
+// The value of the PASSW option never goes into slot 1 (nor any other
+// DynStrings group, which `_$` can read): slot 1 holds kSecretMask in its
+// place, so that the password reaches no log, trace, screen dump, error
+// text or expansion. OptValue(kOptPassw) and ENVRON$ still give it.
 // REQUIRES: command_line is NUL-terminated.
 ErrCode CmdLineStore(const char16_t* command_line);
+inline constexpr StrSlice kSecretMask = "*****";
+// True for the spellings of the password option that OptValue reads.
+bool IsSecretOption(StrSlice key);
+// The password as written on the command line, without enclosing quotes
+// (a view; empty when there was none).
+StrSlice CmdLineSecret();
 // The name of option n (its element of the option table; empty out of range).
 StrSlice OptName(uint16_t option);
 // The option's value from the command line, or empty (see the option rules).
@@ -60,6 +70,10 @@ StrSlice OptValue(uint16_t option);
 uint16_t OptIn(uint16_t option, StrSlice list);
 
 // The text with every %NAME% of the environment table replaced; pushed.
+// Bounded on any input: a value that holds its own reference is put in once
+// and the expansion ends there, and no expansion runs more than
+// kExpandMaxPasses passes (a cycle through several names).
+inline constexpr uint16_t kExpandMaxPasses = 32;
 StrSlice EnvExpand(StrSlice text);
 
 // Start-up helpers.
