@@ -18,6 +18,10 @@
 
 namespace gestor {
 
+class ExprProgram;
+struct ExprWindow;
+struct TokenMemo;
+
 // Operand kinds (bit 0 set = text).
 inline constexpr uint16_t kOpdNumber = 0;     // numeric literal or dot word
 inline constexpr uint16_t kOpdLiteral = 1;    // quoted text
@@ -71,6 +75,8 @@ struct ParseState {
   ErrCode status = 0;       // 123 = empty operand
   char sep = 0;             // ';' or ',' when a separator ended the operand
   char field_type = 0;      // type letter of a data-field operand
+  ExprWindow* win = nullptr;   // the prepared form's window the text is, if any
+  TokenMemo* memo = nullptr;   // the current operand in that window
 
   StrSlice Token() const { return StrSlice(text + tok_start, tok_len); }
   // Start of the text between the parentheses (after the name and "(").
@@ -86,6 +92,9 @@ StrSlice ExprPrepare(StrSlice text);
 
 // A state over an already prepared text (argument lists, handlers).
 ParseState ExprStateOver(StrSlice text);
+// A state over the argument text of the call or array operand just cut
+// (within the operand's prepared form when it has one).
+ParseState ExprArgsState(const ParseState& st);
 // Cuts the next operand and the operator after it (no evaluation).
 void ExprToken(ParseState* st);
 
@@ -124,6 +133,13 @@ ErrCode ExprRun(StrSlice text);
 // 1 when the first operand is a text followed by nothing, "+" or "=".
 ErrCode ExprIsText(StrSlice text);
 StrSlice ExprTextOrLiteral(StrSlice text);
+
+// ExprEval, ExprTruth and ExprRun over a prepared form of `text` that the
+// caller holds (ExprPrepared), for a text evaluated many times in a row; a
+// null form evaluates the text itself.
+[[nodiscard]] EvalResult ExprEvalForm(ExprProgram* form, StrSlice text);
+ErrCode ExprTruthForm(ExprProgram* form, StrSlice text);
+ErrCode ExprRunForm(ExprProgram* form, StrSlice text);
 
 // Precedence of an operator index (0 for none).
 uint16_t ExprOpPrec(uint16_t op);

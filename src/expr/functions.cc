@@ -76,7 +76,7 @@ uint16_t FuncPreEval(uint16_t index) {
 ErrCode FuncCallRun(const ParseState& st) {
   const uint16_t mark = StackMark();
   const uint16_t group_count = DynCount(kDynCallParams);
-  ParseState args = ExprStateOver(st.Args());
+  ParseState args = ExprArgsState(st);
   uint16_t kinds[kFuncMaxArgs];
   uint16_t n = 0;
   ErrCode rc = kOk;

@@ -61,10 +61,18 @@ void Trace(const Procedure& proc, uint16_t i) {
   if (line.ok()) WriteFileText(kTraceFile, kStreamEnd, line);
 }
 
+// A statement's text with its bracket references replaced. A text without
+// any "]" has none and is used as it stands: statement texts live in the
+// procedure's block, which outlives the statement.
+StrSlice Expanded(StrSlice text) {
+  if (text.ok() && std::memchr(text.text, ']', text.len) == nullptr) return text;
+  return BracketExpand(text, kBracketInQuotes);
+}
+
 // A condition: the expanded text's truth; 0 and *truth, or the error.
 ErrCode Condition(StrSlice text, bool* truth) {
   StackFrame frame;
-  const StrSlice expanded = BracketExpand(text, kBracketInQuotes);
+  const StrSlice expanded = Expanded(text);
   if (!expanded.ok()) return StrErr(expanded);
   const ErrCode rc = ExprTruth(expanded);
   if (rc >= kErrCancelled) return rc;
@@ -148,7 +156,7 @@ ErrCode Execute(uint16_t slot, const ProcStatement& st, StrSlice text) {
   switch (st.opcode) {
     case kOpExpr: {
       // The value stays on the stack: it may become the return value.
-      const StrSlice expanded = BracketExpand(text, kBracketInQuotes);
+      const StrSlice expanded = Expanded(text);
       if (!expanded.ok()) return StrErr(expanded);
       const EvalResult r = ExprEval(expanded);
       if (IsError(r.code)) return r.code;

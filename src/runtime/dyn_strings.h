@@ -94,6 +94,11 @@ StrSlice DynPopCopy(uint16_t group);
 ErrCode DynTruncate(uint16_t group, uint16_t n);
 // DynPopCopy on the call parameter group; kDynEmptyParam alone gives "".
 StrSlice DynPopParam();
+// A number that changes whenever the texts of `group` change (set, delete,
+// DynInit, DynDone) and never comes back, so that a reader can keep what it
+// derived from a group and know when to derive it again.
+// REQUIRES: group < kDynGroups.
+uint32_t DynGeneration(uint16_t group);
 // The count of a group; kDynAllStacks gives the total of groups 30..38.
 uint16_t DynCount(uint16_t group);
 

@@ -121,7 +121,7 @@ TEST_F(IndexRepairTest, AKilledRunLosesNothingThatReturned) {
          ASSERT_EQ(SetField(kArts, 2, "AAA"), kOk);
          ASSERT_EQ(FileUpdate(kArts), kOk);
        }},
-      {"lists grown and written back on the way", [](IndexRepairTest* t) {
+      {"lists grown on the way", [](IndexRepairTest* t) {
          for (int i = 0; i < 70; i++) ASSERT_EQ(t->Put("X" + Num(i), "M" + Num(69 - i)), kOk);
        }},
   };

@@ -1,4 +1,4 @@
-// Index files: growth in steps of 64, the byte layout and reorganisation.
+// Index files: growth in memory, the byte layout and reorganisation.
 #include "data/index.h"
 #include "expr/variables.h"
 
@@ -30,24 +30,29 @@ std::string Num(int i) {
   return b;
 }
 
-TEST_F(IndexTest, ListsGrowInStepsOf64) {
+TEST_F(IndexTest, ListsGrowInMemoryAndReachTheDiskOnFlushAndClose) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 64u);
   EXPECT_EQ(IndexInfoOf(kArts).freeSlack, 64u);
   for (int i = 0; i < 64; i++) ASSERT_EQ(Put(Num(i), "N" + Num(63 - i)), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 0u);
   EXPECT_TRUE(IndexInfoOf(kArts).dirty);
-  // The 65th insert writes the index back and reloads it with room for 128.
+  // The 65th insert grows the lists by half in memory; nothing is written.
   ASSERT_EQ(Put(Num(64), "N"), kOk);
   IndexInfo info = IndexInfoOf(kArts);
   EXPECT_EQ(info.count, 65u);
   EXPECT_EQ(info.keySlack, 63u);
-  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 64u);   // the write-back on disk
+  EXPECT_TRUE(info.dirty);
+  EXPECT_EQ(ReadHost("data/arts.DIR"), "");   // the file of the open: no lists yet
   for (int i = 65; i < 128; i++) ASSERT_EQ(Put(Num(i), "N"), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 0u);
   ASSERT_EQ(Put(Num(128), "N"), kOk);
-  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 63u);
+  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 256u - 129u);
   EXPECT_EQ(Walk(1).size(), 129u);
+  // A flush writes the lists, as the close does.
+  ASSERT_EQ(FileFlush(kArts, kOk), kOk);
+  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 129u);
+  EXPECT_FALSE(IndexInfoOf(kArts).dirty);
   EXPECT_EQ(FileClose(kArts), kOk);
 
   // Loaded with N = 64 the lists already have room for 128.
