@@ -111,7 +111,7 @@ void EnginePrint(const std::string& root) {
     Check(rc == kOk, "report run: " + std::to_string(rc));
     DynPop(kDynDefParams);
   }
-  EngineDown(kStepRuntime, kStepReports);
+  Check(EngineDown(kStepRuntime, kStepReports) == kOk, "EngineDown");
 }
 
 void Exec(sqlite3* db, const char* sql) {

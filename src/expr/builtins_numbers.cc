@@ -60,17 +60,17 @@ struct LoopText {
 
 ErrCode EvalAdd(const LoopText& expr, int64_t* sum) {
   StackFrame frame;
-  ErrCode rc = ExprEvalForm(expr.form.get(), expr.text);
-  if (rc >= kErrTypes) return rc;
+  const EvalResult r = ExprEvalForm(expr.form.get(), expr.text);
+  if (IsError(r.code)) return r.code;
   StrSlice top = StackTop();
-  *sum += rc == 1 ? TextToFixed(top) : FixedOf(top);
+  *sum += r.IsText() ? TextToFixed(top) : FixedOf(top);
   return kOk;
 }
 
 // ExprTruth with errors apart: 0 or 1 in *truth, or the error.
 ErrCode Truth(const LoopText& expr, bool* truth) {
   ErrCode rc = ExprTruthForm(expr.form.get(), expr.text);
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   *truth = rc == 1;
   return kOk;
 }
@@ -96,9 +96,10 @@ ErrCode FnSumLoop(const FuncCall& call) {
       int32_t end = 0;
       {
         StackFrame inner;
-        rc = ExprEvalForm(last.form.get(), last.text);
-        if (rc >= kErrTypes) break;
-        end = static_cast<int32_t>(FixedDiv(rc == 1 ? TextToFixed(StackTop()) : FixedOf(StackTop()),
+        const EvalResult r = ExprEvalForm(last.form.get(), last.text);
+        rc = r.code;
+        if (IsError(rc)) break;
+        end = static_cast<int32_t>(FixedDiv(r.IsText() ? TextToFixed(StackTop()) : FixedOf(StackTop()),
                                             FixedScale()));
         rc = kOk;
       }
@@ -119,7 +120,7 @@ ErrCode FnSumLoop(const FuncCall& call) {
       if (rc == kOk) rc = Truth(again, &go);
     }
   }
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   const ErrCode pushed = FixedPush(Wrap32(sum));   // a stopped loop gives its sum so far
   return rc == kErrCancelled && pushed == kOk ? rc : pushed;
 }
@@ -142,10 +143,10 @@ ErrCode FnCheck(const FuncCall& call) {
     while (!call.rest->AtEnd()) {
       StackRelease(mark);
       rc = ExprNext(call.rest, &text);
-      if (rc >= kErrTypes) return rc;
+      if (IsError(rc)) return rc;
     }
   }
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   if (rc == kErrNullExpr) {
     // An empty or missing choice gives the function's empty value.
     StackRelease(mark);
@@ -179,7 +180,7 @@ ErrCode FnSqlChild(const FuncCall& call) {
   SysVarSet(kSysSqlStk, depth);
   SysVarSet(kSysCurRow, row);
   SysVarSet(kSysIer, ier);
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   if (StackMark() == mark) return FixedPush(0);
   return kOk;
 }

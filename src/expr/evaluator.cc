@@ -102,7 +102,7 @@ uint16_t MatchParen(const char* text, uint16_t len, uint16_t open) {
 // A failing operand that is also the whole failing expression (a nested
 // group, say) is not repeated.
 ErrCode Record(ErrCode code, StrSlice text) {
-  if (code >= kErrTypes) {
+  if (IsError(code)) {
     ErrNote(1, kModExpExec, code, 0);
     const StrSlice incidents = IncidentText();
     const uint16_t at = static_cast<uint16_t>(incidents.len - text.len);
@@ -339,12 +339,12 @@ Val OperandLoad(ParseState* st) {
   v.memo = st->memo;
   v.text = (st->kind & 1) != 0 && st->kind < kOpdArray;
   ErrCode rc = st->status;
-  if (rc < kErrTypes) {
+  if (!IsError(rc)) {
     if (st->op == kOpAssign) {
       // Targets are not evaluated.
       v.target = true;
       if (rc == kErrAtypical) rc = kErrTypes;
-      if (rc < kErrTypes) rc = CodeOr(StackPush(0), rc);
+      if (!IsError(rc)) rc = CodeOr(StackPush(0), rc);
     } else if (st->tok_len == 0 && st->kind == kOpdNumber) {
       rc = FixedPush(0);
       if (rc == kOk) rc = kErrNullExpr;
@@ -354,8 +354,8 @@ Val OperandLoad(ParseState* st) {
     }
   }
   st->status = rc;
-  if (rc < kErrTypes) v.value = StackTop();
-  if (rc >= kErrTypes) {
+  if (!IsError(rc)) v.value = StackTop();
+  if (IsError(rc)) {
     Record(rc, StrSlice(st->text + st->tok_start,
                         static_cast<uint16_t>(OperandEnd(*st) - st->tok_start)));
   }
@@ -491,7 +491,7 @@ void Assign(ParseState* st, Val* target) {
     return;
   }
   Val right = OperandLoad(st);
-  if (st->status >= kErrTypes) return;
+  if (IsError(st->status)) return;
   if (st->status == kErrNullExpr && st->op == kOpNone) {
     st->status = kErrSyntax;
     return;
@@ -501,7 +501,7 @@ void Assign(ParseState* st, Val* target) {
   } else {
     Climb(st, 1, &right);
   }
-  if (st->status >= kErrTypes) return;
+  if (IsError(st->status)) return;
   if (st->status == kErrNullExpr) st->status = kOk;
 
   const StrSlice value = StackTop();
@@ -563,23 +563,23 @@ void Signed(ParseState* st, uint16_t outer, Val* zero) {
   const uint16_t op = st->op;
   const uint16_t bind = st->prec > outer ? st->prec : outer;
   Val operand = OperandLoad(st);
-  if (st->status >= kErrTypes) return;
+  if (IsError(st->status)) return;
   if ((st->status == kErrNullExpr && st->op == kOpNone) || st->op == kOpAssign) {
     st->status = kErrSyntax;
     return;
   }
   if (st->status == kErrNullExpr) Signed(st, bind, &operand);
-  while (st->status < kErrTypes && st->op != kOpNone && st->prec > bind) {
+  while (!IsError(st->status) && st->op != kOpNone && st->prec > bind) {
     Climb(st, st->prec, &operand);
   }
-  if (st->status >= kErrTypes) return;
+  if (IsError(st->status)) return;
   if (st->status == kErrNullExpr) st->status = kOk;
   ErrCode rc = Apply(op, zero, operand);
   if (rc != kOk) st->status = rc;
 }
 
 void Climb(ParseState* st, uint16_t min, Val* left) {
-  while (st->status < kErrTypes && st->op != kOpNone) {
+  while (!IsError(st->status) && st->op != kOpNone) {
     const uint16_t op = st->op;
     const uint16_t prec = st->prec;
     if (prec < min) return;
@@ -589,7 +589,7 @@ void Climb(ParseState* st, uint16_t min, Val* left) {
     }
     // On an error the entries are left for ExprNext to release.
     Val right = OperandLoad(st);
-    if (st->status >= kErrTypes) return;
+    if (IsError(st->status)) return;
     if ((st->status == kErrNullExpr && (left->text || st->op == kOpNone)) ||
         st->op == kOpAssign) {
       // No right operand, or a target inside a larger expression.
@@ -597,10 +597,10 @@ void Climb(ParseState* st, uint16_t min, Val* left) {
       return;
     }
     if (st->status == kErrNullExpr) Signed(st, prec, &right);
-    while (st->status < kErrTypes && st->op != kOpNone && st->prec > prec) {
+    while (!IsError(st->status) && st->op != kOpNone && st->prec > prec) {
       Climb(st, st->prec, &right);
     }
-    if (st->status >= kErrTypes) return;
+    if (IsError(st->status)) return;
     if (st->status == kErrNullExpr) st->status = kOk;
     ErrCode rc = Apply(op, left, right);
     if (rc != kOk) st->status = rc;
@@ -618,11 +618,11 @@ ErrCode EvalPrepared(ParseState* st, StackFrame* frame, bool* is_text) {
   for (;;) {
     expr_start = st->next;
     status = ExprNext(st, is_text);
-    if (status >= kErrTypes) break;
+    if (IsError(status)) break;
     StackMoveDown(base, StackTop());
     if (st->sep == 0 || st->AtEnd() || status == kErrCancelled) break;
   }
-  if (status >= kErrTypes) {
+  if (IsError(status)) {
     Record(status, StrSlice(prep.text + expr_start, static_cast<uint16_t>(prep.len - expr_start)));
     return status;
   }
@@ -845,9 +845,9 @@ ParseState ExprArgsState(const ParseState& st) {
 ErrCode ExprNext(ParseState* st, bool* is_text) {
   const uint16_t mark = StackMark();
   Val v = OperandLoad(st);
-  if (st->status < kErrTypes) Climb(st, 0, &v);
-  if (st->status < kErrTypes && v.target) st->status = kErrSyntax;
-  if (st->status >= kErrTypes) {
+  if (!IsError(st->status)) Climb(st, 0, &v);
+  if (!IsError(st->status) && v.target) st->status = kErrSyntax;
+  if (IsError(st->status)) {
     StackRelease(mark);
     st->next = st->len;
     return st->status;
@@ -867,7 +867,7 @@ ErrCode Subscripts(ParseState st, int16_t* subs, uint16_t* n) {
     if (*n == 4) return kErrDimStruct;
     bool text = false;
     ErrCode rc = ExprNext(&st, &text);
-    if (rc >= kErrTypes) return rc;
+    if (IsError(rc)) return rc;
     const StrSlice value = StackTop();
     StackRelease(static_cast<uint16_t>(StackMark() - 1));
     // A text subscript has no meaning.
@@ -904,16 +904,15 @@ StrSlice ExprSkip(ParseState* st) {
   return StrSlice(st->text + start, static_cast<uint16_t>(i - start));
 }
 
-ErrCode ExprEval(StrSlice text) {
+EvalResult ExprEval(StrSlice text) {
   const ExprProgramRef form = ExprPrepared(text);
   return ExprEvalForm(form.get(), text);
 }
 
-ErrCode ExprEvalForm(ExprProgram* form, StrSlice text) {
+EvalResult ExprEvalForm(ExprProgram* form, StrSlice text) {
   bool is_text = false;
-  ErrCode rc = EvalSource(form, text, &is_text);
-  if (rc != kOk && rc != kErrNullExpr) return rc;
-  return is_text ? 1 : 0;
+  const ErrCode rc = EvalSource(form, text, &is_text);
+  return EvalResult{rc == kErrNullExpr ? kOk : rc, is_text ? ValueKind::kText : ValueKind::kNumber};
 }
 
 ErrCode ExprTruth(StrSlice text) {
@@ -935,7 +934,7 @@ int16_t ExprInt(StrSlice text) {
   StackFrame frame;
   bool is_text = false;
   ErrCode rc = EvalRaw(text, &is_text);
-  if (rc >= kErrTypes || is_text) {
+  if (IsError(rc) || is_text) {
     StrSlice msg = StrFormat(static_cast<uint16_t>(text.len + sizeof kFailureBox), kFailureBox,
                              "0", StrCString(text));
     if (msg.ok()) MsgBox(msg, StrSlice(), kMsgWarn);
@@ -948,7 +947,7 @@ StrSlice ExprText(StrSlice text) {
   StackFrame frame;
   bool is_text = false;
   ErrCode rc = EvalRaw(text, &is_text);
-  if (rc >= kErrTypes) return StrSlice::Err(rc);
+  if (IsError(rc)) return StrSlice::Err(rc);
   StrSlice value = StackTop();
   if (!is_text) value = FixedToText(FixedOf(value), SysVarGet(kSysPrecis));
   return frame.Return(value);
@@ -963,7 +962,7 @@ ErrCode ExprRunForm(ExprProgram* form, StrSlice text) {
   StackFrame frame;
   bool is_text = false;
   ErrCode rc = EvalSource(form, text, &is_text);
-  return rc >= kErrTypes ? rc : kOk;
+  return IsError(rc) ? rc : kOk;
 }
 
 ErrCode ExprIsText(StrSlice text) {
@@ -972,7 +971,7 @@ ErrCode ExprIsText(StrSlice text) {
   if (!prep.ok()) return StrErr(prep);
   ParseState st = ExprStateOver(prep);
   ExprToken(&st);
-  if (st.status >= kErrTypes) return st.status;
+  if (IsError(st.status)) return st.status;
   const bool text_kind = (st.kind & 1) != 0 && st.kind != kOpdGroup;
   return text_kind && (st.op == kOpNone || st.op == kOpAdd || st.op == kOpAssign) ? 1 : 0;
 }

@@ -111,9 +111,17 @@ ErrCode ExprSubscripts(StrSlice args, int16_t* subs, uint16_t* n);
 StrSlice ExprSkip(ParseState* st);
 
 // Entry points.
-// 0 number, 1 text, else an ErrCode; the value is the newest entry (none is
-// left for codes of 128 or more).
-ErrCode ExprEval(StrSlice text);
+// What an evaluation gives: its code and the kind of the value it left as
+// the newest StrStack entry. The value is there unless the code is an error
+// (IsError); an empty expression counts as a number.
+enum class ValueKind : uint8_t { kNumber, kText };
+struct EvalResult {
+  ErrCode code = kOk;   // kOk, a condition (kErrCancelled..kErrNoData), or an error
+  ValueKind kind = ValueKind::kNumber;
+  // A text value from a successful evaluation.
+  bool IsText() const { return code == kOk && kind == ValueKind::kText; }
+};
+[[nodiscard]] EvalResult ExprEval(StrSlice text);
 // 1 or 0; an empty text is 1; a text result 0; codes of 122 or more as such.
 ErrCode ExprTruth(StrSlice text);
 // The rounded 16-bit value; on failure a message box and 0.
@@ -129,7 +137,7 @@ StrSlice ExprTextOrLiteral(StrSlice text);
 // ExprEval, ExprTruth and ExprRun over a prepared form of `text` that the
 // caller holds (ExprPrepared), for a text evaluated many times in a row; a
 // null form evaluates the text itself.
-ErrCode ExprEvalForm(ExprProgram* form, StrSlice text);
+[[nodiscard]] EvalResult ExprEvalForm(ExprProgram* form, StrSlice text);
 ErrCode ExprTruthForm(ExprProgram* form, StrSlice text);
 ErrCode ExprRunForm(ExprProgram* form, StrSlice text);
 

@@ -49,7 +49,7 @@ void Rebuild() {
   for (uint16_t k = 0; k < kVarNameLists; k++) {
     NameList& l = g_names.lists[k];
     l = NameList();
-    const StrSlice text = DynGet(kGroupVarNames, k);
+    const StrSlice text = DynGet(kDynVarNames, k);
     l.bytes = text.len;
     // Quoted sections change how a list splits; such a list is scanned.
     l.scan = HasQuote(text);
@@ -64,7 +64,7 @@ void Rebuild() {
       rest.remove_prefix(comma + 1);
     }
   }
-  g_names.gen = DynGeneration(kGroupVarNames);
+  g_names.gen = DynGeneration(kDynVarNames);
   g_names.synced = true;
 }
 
@@ -72,13 +72,13 @@ void Rebuild() {
 NameList* Indexed(uint16_t list) {
   assert(list < kVarNameLists);
   if (!g_names.on) return nullptr;
-  if (!g_names.synced || g_names.gen != DynGeneration(kGroupVarNames)) Rebuild();
+  if (!g_names.synced || g_names.gen != DynGeneration(kDynVarNames)) Rebuild();
   NameList* l = &g_names.lists[list];
   return l->scan ? nullptr : l;
 }
 
 // After a change of our own: the group's new generation is one we know.
-void Noted() { g_names.gen = DynGeneration(kGroupVarNames); }
+void Noted() { g_names.gen = DynGeneration(kDynVarNames); }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ uint16_t VarNameFind(uint16_t list, StrSlice name) {
     auto it = l->slots.find(name.view());
     return it == l->slots.end() ? kNoSlot : it->second;
   }
-  const uint16_t pos = ListPos(DynGet(kGroupVarNames, list), name, ',');
+  const uint16_t pos = ListPos(DynGet(kDynVarNames, list), name, ',');
   return pos == 0 ? kNoSlot : static_cast<uint16_t>(pos - 1);
 }
 
@@ -97,10 +97,10 @@ uint16_t VarNameAdd(uint16_t list, StrSlice name) {
   if (name.len == 0 || StrFindAny(name, 0, StrSlice(",'\""), true) != kNotFound) return kNoSlot;
   NameList* l = Indexed(list);
   StackFrame frame;
-  const StrSlice names = DynGet(kGroupVarNames, list);
+  const StrSlice names = DynGet(kDynVarNames, list);
   const uint16_t count = l != nullptr ? static_cast<uint16_t>(l->names.size()) : ListCount(names, ',');
   const StrSlice joined = names.len == 0 ? name : StrConcat(StrConcat(names, ","), name);
-  if (!joined.ok() || DynSet(kGroupVarNames, list, joined) != kOk) return kNoSlot;
+  if (!joined.ok() || DynSet(kDynVarNames, list, joined) != kOk) return kNoSlot;
   if (l != nullptr) {
     l->slots.emplace(name.str(), count);
     l->names.emplace_back(name.view());
@@ -112,9 +112,9 @@ uint16_t VarNameAdd(uint16_t list, StrSlice name) {
 
 ErrCode VarNamesCut(uint16_t list, uint16_t bytes) {
   NameList* l = Indexed(list);
-  const StrSlice names = DynGet(kGroupVarNames, list);
+  const StrSlice names = DynGet(kDynVarNames, list);
   if (bytes >= names.len) return kOk;
-  const ErrCode rc = DynSet(kGroupVarNames, list, StrSub(names, 0, bytes));
+  const ErrCode rc = DynSet(kDynVarNames, list, StrSub(names, 0, bytes));
   if (rc != kOk || l == nullptr) return rc;
   // Drop the names past the cut; a cut inside a name makes the index rebuild.
   while (!l->names.empty() && l->bytes > bytes) {

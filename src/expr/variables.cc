@@ -43,7 +43,7 @@ uint16_t ListOfKind(int16_t kind) {
 }
 
 ErrCode Note(ErrCode rc) {
-  if (rc >= kErrTypes) ErrNote(1, kModVarNmAssign, rc, 0);
+  if (IsError(rc)) ErrNote(1, kModVarNmAssign, rc, 0);
   return rc;
 }
 
@@ -114,7 +114,7 @@ uint16_t VarCreate(StrSlice name, int16_t kind) {
 // --- Scalars -------------------------------------------------------------------
 
 uint16_t VarSlotBound(StrSlice name, int16_t kind, VarBinding* b) {
-  const uint32_t gen = DynGeneration(kGroupVarNames);
+  const uint32_t gen = DynGeneration(kDynVarNames);
   if (b != nullptr && b->gen == gen) return b->slot;
   const uint16_t list = ListOfKind(kind);
   const uint16_t slot = list < kVarNameLists ? VarNameFind(list, name) : kNoSlot;
@@ -160,7 +160,7 @@ ErrCode VarReadBound(StrSlice name, int16_t kind, VarBinding* binding) {
       StrSlice constant = TextConstant(name);
       if (constant.ok()) return PushText(constant);
       const uint16_t slot = VarSlotBound(name, kind, binding);
-      return PushText(slot == kNoSlot ? StrSlice() : DynGet(kGroupTextValues, slot));
+      return PushText(slot == kNoSlot ? StrSlice() : DynGet(kDynVarValues, slot));
     }
     default:
       return kErrSyntax;
@@ -189,7 +189,7 @@ ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding) {
     if (slot == kNoSlot) {
       slot = VarCreate(name, kind);
       // The lists changed by this one name.
-      if (binding != nullptr) *binding = VarBinding{DynGeneration(kGroupVarNames), slot};
+      if (binding != nullptr) *binding = VarBinding{DynGeneration(kDynVarNames), slot};
     }
     if (slot == kNoSlot) {
       rc = kErrVarName;
@@ -200,7 +200,7 @@ ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding) {
       FixedNum v = FixedOf(value);
       rc = LocalSet(kListNumValues, slot, &v, 4) != nullptr ? kOk : kErrOutOfMemory;
     } else {
-      rc = DynSet(kGroupTextValues, slot, value);
+      rc = DynSet(kDynVarValues, slot, value);
     }
   }
   StackRelease(static_cast<uint16_t>(value_mark - 1));
@@ -288,7 +288,7 @@ ErrCode ArrayCreate(StrSlice name, int16_t elem_kind, const int16_t* bounds, uin
     for (uint16_t i = 0; i < d.count; i++) std::memcpy(p + i * d.elem_size, fill.text, d.elem_size);
   }
   // The descriptor's slot must be the name's slot in the array list.
-  if (LocalCount(kListArrays, kLocalCountItems) != ListCount(DynGet(kGroupVarNames, 3), ',')) {
+  if (LocalCount(kListArrays, kLocalCountItems) != ListCount(DynGet(kDynVarNames, 3), ',')) {
     BlockFree(kOwnerArrays, d.data.block);
     return Note(kErrInternal);
   }
@@ -300,7 +300,7 @@ ErrCode ArrayCreate(StrSlice name, int16_t elem_kind, const int16_t* bounds, uin
   if (LocalSet(kListArrays, slot, &d, sizeof d) == nullptr) {
     BlockFree(kOwnerArrays, d.data.block);
     // Take the name back off its list.
-    const uint16_t comma = StrFindLast(DynGet(kGroupVarNames, 3), ',', true);
+    const uint16_t comma = StrFindLast(DynGet(kDynVarNames, 3), ',', true);
     if (VarNamesCut(3, comma == kNotFound ? 0 : comma) != kOk) return Note(kErrInternal);
     return Note(kErrOutOfMemory);
   }
@@ -456,7 +456,7 @@ bool SysVarSetBits(uint16_t slot, uint16_t bits, bool on) {
   return SysVarTest(slot, bits);
 }
 
-StrSlice SysTextGet(uint16_t slot) { return DynGet(kGroupTextValues, slot); }
+StrSlice SysTextGet(uint16_t slot) { return DynGet(kDynVarValues, slot); }
 
 // --- Lifecycle --------------------------------------------------------------------
 
@@ -493,21 +493,21 @@ void VarsDone() {
 VarMark VarSnapshot() {
   VarMark m{};
   for (uint16_t k = 0; k < 4; k++) {
-    StrSlice names = DynGet(kGroupVarNames, k);
+    StrSlice names = DynGet(kDynVarNames, k);
     m.list_len[k] = names.len;
     m.list_names[k] = ListCount(names, ',');
   }
   m.ints = LocalCount(kListIntValues, kLocalCountItems);
   m.nums = LocalCount(kListNumValues, kLocalCountItems);
   m.arrays = LocalCount(kListArrays, kLocalCountItems);
-  m.texts = DynCount(kGroupTextValues);
+  m.texts = DynCount(kDynVarValues);
   return m;
 }
 
 ErrCode VarRestore(const VarMark& mark) {
   ErrCode rc = kOk;
   for (uint16_t k = 0; k < 4; k++) {
-    StrSlice names = DynGet(kGroupVarNames, k);
+    StrSlice names = DynGet(kDynVarNames, k);
     if (names.len < mark.list_len[k]) {
       rc = kErrInternal;
     } else {
@@ -525,8 +525,8 @@ ErrCode VarRestore(const VarMark& mark) {
     if (d->data.block != nullptr) BlockFree(kOwnerArrays, d->data.block);
     LocalRemove(kListArrays, static_cast<uint16_t>(n - 1));
   }
-  for (uint16_t n = DynCount(kGroupTextValues); n > mark.texts; n--) {
-    DynDelete(kGroupTextValues, static_cast<uint16_t>(n - 1));
+  for (uint16_t n = DynCount(kDynVarValues); n > mark.texts; n--) {
+    DynDelete(kDynVarValues, static_cast<uint16_t>(n - 1));
   }
   return rc == kOk ? kOk : Note(rc);
 }
@@ -536,7 +536,7 @@ Redirect RedirectVarGet(uint16_t n) {
   int len = std::snprintf(name, sizeof name, "_V%u$", static_cast<unsigned>(n));
   VarRef ref = VarFind(StrSlice(name, static_cast<uint16_t>(len)));
   if (ref.slot == kNoSlot) return Redirect{kErrScreenFieldVar, 0, 0};
-  StrSlice text = DynGet(kGroupTextValues, ref.slot);
+  StrSlice text = DynGet(kDynVarValues, ref.slot);
   if (text.len == 0) return Redirect{kOk, 0, 0};
   return Redirect{kOk, text.text[0], StrToInt(StrSub(text, 1))};
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "expr/fixed_num.h"
+#include "runtime/dyn_strings.h"
 #include "runtime/err_codes.h"
 #include "runtime/mem_blocks.h"
 #include "runtime/str_slice.h"
@@ -34,8 +35,6 @@ inline constexpr int16_t kKindArray = 16;
 inline constexpr uint16_t kNoSlot = 0xFFFF;
 
 // Storage places (see the header comment).
-inline constexpr uint16_t kGroupVarNames = 12;
-inline constexpr uint16_t kGroupTextValues = 13;
 inline constexpr uint16_t kListArrays = 6;
 inline constexpr uint16_t kListIntValues = 7;
 inline constexpr uint16_t kListNumValues = 8;

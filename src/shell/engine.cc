@@ -29,8 +29,15 @@ namespace {
 
 struct StepPair {
   ErrCode (*init)();
-  void (*done)();
+  ErrCode (*done)();
 };
+
+// A step whose stopping cannot fail.
+template <void (*Done)()>
+ErrCode Always() {
+  Done();
+  return kOk;
+}
 
 constexpr StepPair kSteps[kStepCount] = {
     /* kStepRuntime */
@@ -39,26 +46,26 @@ constexpr StepPair kSteps[kStepCount] = {
        if (rc == kOk) HookRegister<kHookLog>(LogWrite);
        return rc;
      },
-     RuntimeDone},
-    /* kStepStreams */ {[] { StreamsInit(); return ErrCode{kOk}; }, StreamsDone},
-    /* kStepVariables */ {VarsInit, VarsDone},
+     Always<RuntimeDone>},
+    /* kStepStreams */ {[] { StreamsInit(); return ErrCode{kOk}; }, Always<StreamsDone>},
+    /* kStepVariables */ {VarsInit, Always<VarsDone>},
     /* kStepFunctions */
     {[] {
        FuncTableInit();
        BuiltinsInit();
        return ErrCode{kOk};
      },
-     SortListsDone},
+     Always<SortListsDone>},
     /* kStepData */ {[] { DataInit(); return ErrCode{kOk}; }, DataDone},
-    /* kStepProcedures */ {[] { ProcInit(); return ErrCode{kOk}; }, [] {}},
-    /* kStepDevices */ {[] { DevicesInit(); return ErrCode{kOk}; }, DevicesDone},
+    /* kStepProcedures */ {[] { ProcInit(); return ErrCode{kOk}; }, [] { return ErrCode{kOk}; }},
+    /* kStepDevices */ {[] { DevicesInit(); return ErrCode{kOk}; }, Always<DevicesDone>},
     /* kStepScreens */
     {[] {
        ScreensInit();
        ScreenFieldHookRegister();
        return ErrCode{kOk};
      },
-     ScreensDone},
+     Always<ScreensDone>},
     /* kStepEditing */
     {[] {
        FieldEditConnect();
@@ -66,14 +73,17 @@ constexpr StepPair kSteps[kStepCount] = {
        HelpConnect();
        return ErrCode{kOk};
      },
-     [] {}},
+     [] { return ErrCode{kOk}; }},
     /* kStepReports */
     {[] {
        DataProcessRegister();
        ProgressLineRegister();
        return ErrCode{kOk};
      },
-     [] { ProgressShowSet(nullptr); }},
+     [] {
+       ProgressShowSet(nullptr);
+       return ErrCode{kOk};
+     }},
 };
 
 }  // namespace
@@ -83,16 +93,18 @@ ErrCode EngineUp(EngineStep first, EngineStep last) {
   for (int s = first; s <= last; s++) {
     const ErrCode rc = kSteps[s].init();
     if (rc != kOk) {
-      if (s > first) EngineDown(first, static_cast<EngineStep>(s - 1));
-      return rc;
+      if (s > first) static_cast<void>(EngineDown(first, static_cast<EngineStep>(s - 1)));
+      return rc;   // the start's failure is the one to report
     }
   }
   return kOk;
 }
 
-void EngineDown(EngineStep first, EngineStep last) {
+ErrCode EngineDown(EngineStep first, EngineStep last) {
   assert(first <= last && last < kStepCount);
-  for (int s = last; s >= first; s--) kSteps[s].done();
+  ErrCode rc = kOk;
+  for (int s = last; s >= first; s--) rc = CodeOr(rc, kSteps[s].done());
+  return rc;
 }
 
 }  // namespace gestor

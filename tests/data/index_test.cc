@@ -53,7 +53,7 @@ TEST_F(IndexTest, ListsGrowInMemoryAndReachTheDiskOnFlushAndClose) {
   ASSERT_EQ(FileFlush(kArts, kOk), kOk);
   EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 129u);
   EXPECT_FALSE(IndexInfoOf(kArts).dirty);
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
 
   // Loaded with N = 64 the lists already have room for 128.
   ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
@@ -62,7 +62,7 @@ TEST_F(IndexTest, ListsGrowInMemoryAndReachTheDiskOnFlushAndClose) {
     ASSERT_EQ(FileFind(kArts, 1, StrOf(Num(i)), 0), kStatusFound);
     ASSERT_EQ(FileDelete(kArts, 0), kOk);
   }
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).count, 64u);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 64u);
@@ -99,12 +99,12 @@ TEST_F(IndexTest, IndexIsNotTruncatedWhenItShrinks) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   Put("1", "A");
   Put("2", "B");
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   const size_t full = ReadHost("data/arts.DIR").size();
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.DIR").size(), full);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(Walk(1), Codes{"2"});
@@ -117,7 +117,7 @@ TEST_F(IndexTest, ReorganiseDropsDeletedRecordsAndRenumbers) {
     ASSERT_EQ(FileFind(kArts, 1, StrOf(code), 0), kStatusFound);
     ASSERT_EQ(FileDelete(kArts, 0), kOk);
   }
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   WriteHost("arts.lock", " ");   // stale: a run that ended without closing
   std::vector<std::string> seen;
   static std::vector<std::string>* progress = nullptr;
@@ -149,7 +149,7 @@ TEST_F(IndexTest, FailedReorganisationKeepsTheRecordsInTmp) {
   EXPECT_FALSE(HostExists("arts.lock"));
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // what was copied is usable
   EXPECT_EQ(Walk(1), (Codes{"1", "2"}));
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   // A second run must not move the data file over the records kept in TMP.
   EXPECT_EQ(Reorganise(kArts, nullptr), kErrFileExists);
   EXPECT_EQ(ReadHost("data/arts.TMP"), fd);
@@ -160,7 +160,7 @@ TEST_F(IndexTest, ReorganiseInTemporaryModeWorksOnTheRealFiles) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   Put("1", "A");
   Put("2", "B");
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   SysVarSet(kSysUpStat, 1 | 2);
   ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
   EXPECT_EQ(SysVarGet(kSysUpStat), 1 | 2);
@@ -184,7 +184,7 @@ TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
   Put("2", "B");
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);   // record 0 freed
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   // A run that saved two records and ended before writing its index back:
   // one in the freed record 0, one appended as record 2.
   std::string fd = ReadHost("data/arts.FD");
@@ -199,7 +199,7 @@ TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
   EXPECT_EQ(CurrentRecordNumber(kArts), 3u);
   ASSERT_EQ(Put("4", "New"), kOk);
   EXPECT_EQ(CurrentRecordNumber(kArts), 4u);
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD").substr(0, 2 * kArtsLen), fd.substr(0, 2 * kArtsLen));
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(Walk(1), (Codes{"2", "3", "4", "7", "8"}));

@@ -79,7 +79,7 @@ std::string Hex(StrSlice s) {
 // Everything the store holds: names, integers, numbers, texts, arrays.
 std::string StoreDump() {
   std::string out;
-  for (uint16_t k = 0; k < kVarNameLists; k++) out += "names:" + Show(DynGet(kGroupVarNames, k)) + "\n";
+  for (uint16_t k = 0; k < kVarNameLists; k++) out += "names:" + Show(DynGet(kDynVarNames, k)) + "\n";
   for (uint16_t list : {kListIntValues, kListNumValues}) {
     const uint16_t n = LocalCount(list, kLocalCountItems);
     const uint16_t size = LocalCount(list, kLocalItemSize);
@@ -87,7 +87,7 @@ std::string StoreDump() {
     for (uint16_t i = 0; i < n; i++) out += Hex(StrSlice(static_cast<const char*>(LocalGet(list, i)), size)) + ",";
     out += "\n";
   }
-  for (uint16_t i = 0; i < DynCount(kGroupTextValues); i++) out += "text:" + Hex(DynGet(kGroupTextValues, i)) + "\n";
+  for (uint16_t i = 0; i < DynCount(kDynVarValues); i++) out += "text:" + Hex(DynGet(kDynVarValues, i)) + "\n";
   for (uint16_t i = 0; i < LocalCount(kListArrays, kLocalCountItems); i++) {
     const auto* d = static_cast<const ArrayDesc*>(LocalGet(kListArrays, i));
     out += "array:" + std::to_string(d->elem_kind) + "/" + std::to_string(d->elem_size) + "/" +
@@ -95,7 +95,7 @@ std::string StoreDump() {
            Hex(StrSlice(static_cast<const char*>(d->data.block), static_cast<uint16_t>(d->data.used))) +
            "\n";
   }
-  out += "args:" + std::to_string(DynCount(kGroupArgs)) + "\n";
+  out += "args:" + std::to_string(DynCount(kDynCallParams)) + "\n";
   out += "world:" + g_world.name + "|" + g_world.qty + "|" + g_world.screen + "\n";
   return out;
 }
@@ -120,11 +120,11 @@ std::string Step(const std::string& text, std::vector<VarMark>* marks) {
   }
   if (text.rfind("@names ", 0) == 0) {
     // Another writer of the name lists.
-    return "names " + std::to_string(DynSet(kGroupVarNames, 0, StrOf(text.substr(7))));
+    return "names " + std::to_string(DynSet(kDynVarNames, 0, StrOf(text.substr(7))));
   }
-  const ErrCode rc = ExprEval(StrOf(text));
-  std::string out = std::to_string(rc);
-  if (rc <= 1) out += ":" + Hex(StackTop());
+  const EvalResult r = ExprEval(StrOf(text));
+  std::string out = std::to_string(r.code) + (r.IsText() ? "T" : "");
+  if (r.code == kOk) out += ":" + Hex(StackTop());
   const PendingError e = ErrPending();
   out += " pending " + std::to_string(e.code) + "/" + std::to_string(e.module);
   out += " incidents " + Show(IncidentText());
@@ -148,7 +148,7 @@ class PreparedTest : public ExprTest {
   // Runs the script twice on a fresh engine, prepared or from the texts.
   Outcome Run(const std::vector<std::string>& script, bool prepared) {
     VarsDone();
-    EngineDown(kStepRuntime, kStepRuntime);
+    EXPECT_EQ(EngineDown(kStepRuntime, kStepRuntime), kOk);
     StackSizeSet(512);
     EXPECT_EQ(EngineUp(kStepRuntime, kStepRuntime), kOk);
     ErrNote(2, 0, 0, 0);

@@ -62,7 +62,7 @@ class ReportTest : public DataTest {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
     DynTruncate(kDynProcTables, 0);
     ProgressClockSet(nullptr);
-    EngineDown(kStepProcedures, kStepDevices);
+    EXPECT_EQ(EngineDown(kStepProcedures, kStepDevices), kOk);
     DataTest::TearDown();
   }
 
