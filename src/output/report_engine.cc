@@ -42,8 +42,6 @@ uint16_t LineNN(uint16_t index) {
   return static_cast<uint16_t>(StrToInt(StrSub(line, 0, 2)));
 }
 
-bool IsError(ErrCode rc) { return rc >= kErrTypes; }
-
 ErrCode Fail(ReportState* st, ErrCode rc) {
   if (st->status == kOk) st->status = rc;
   return rc;
@@ -52,8 +50,7 @@ ErrCode Fail(ReportState* st, ErrCode rc) {
 int32_t EvalInt(StrSlice text) {
   StackFrame frame;
   if (text.len == 0) return 0;
-  const ErrCode rc = ExprEval(text);
-  if (rc != kOk) return 0;
+  if (ExprEval(text).code != kOk) return 0;
   const int precis = SysVarGet(kSysPrecis);
   return static_cast<int32_t>(FixedRound(FixedOf(StackTop()), precis, 0) / FixedScale());
 }
@@ -163,10 +160,10 @@ StrSlice PreparePicture(StrSlice pic) {
 ErrCode PrintSegment(ReportState* st, StrSlice pic, StrSlice expr, uint16_t acc) {
   StackFrame frame;
   if (expr.len == 0) return DevicePrint(st->device, pic);
-  const ErrCode rc = ExprEval(expr);
-  if (IsError(rc)) return rc;
+  const EvalResult result = ExprEval(expr);
+  if (IsError(result.code)) return result.code;
   StrSlice value = StackTop();
-  const bool is_text = rc == 1;
+  const bool is_text = result.kind == ValueKind::kText;
   if (!is_text) {
     const FixedNum number = FixedOf(value);
     if (acc != 0) {
