@@ -2,14 +2,16 @@
 #   make run    build in release mode, start gestor on the default application
 #   make test   build, then run every test through CTest
 #   make bench  build and run the benchmarks
+#   make install PREFIX=/usr/local   install the program, its applications and man page
 
 PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev tmux
 BENCH_PACKAGES := pkg-config libsqlite3-dev liblua5.4-dev
 CMAKE_FLAGS    ?=
 BENCH_ARGS     ?=
 JOBS           ?= 2
+PREFIX         ?= /usr/local
 
-.PHONY: run test bench deps bench-deps clean
+.PHONY: run test bench install deps bench-deps clean
 
 # Installs what is missing when run as root; otherwise names the one line to run.
 define ensure_packages
@@ -41,7 +43,11 @@ build/test/build.ninja: | deps
 
 run: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target gestor
-	./build/release/gestor "/DPATH:'apps/korma'" $(ARGS)
+	./build/release/gestor $(ARGS)
+
+install: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target gestor
+	cmake --install build/release --prefix $(PREFIX)
 
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)

@@ -11,6 +11,8 @@ namespace gestor::e2e {
 struct RunResult {
   int exit_code = -1;     // -1: did not exit normally
   std::string screen;     // contents of the dump file
+  std::string out;        // what it wrote on stdout
+  std::string err;        // and on stderr
 };
 
 class GestorRun {
@@ -33,6 +35,9 @@ class GestorRun {
   // the working directory is the temporary folder.
   RunResult Run(const std::vector<std::string>& args, const std::string& keys = "",
                 const std::vector<std::pair<std::string, std::string>>& env = {}) const;
+  // Runs a shell command line (/bin/sh -c) in `cwd` with the same display
+  // set-up, as a user types it.
+  RunResult RunShell(const std::string& command, const std::string& cwd, const std::string& keys = "") const;
 
  private:
   std::string dir_;
