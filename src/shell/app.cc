@@ -66,7 +66,9 @@ AppState g_app;
 std::string HostFolder(StrSlice folder) {
   std::error_code ec;
   const std::filesystem::path host = std::filesystem::absolute(FileHostPath(folder), ec);
-  return (ec ? std::filesystem::path(FileHostPath(folder)) : host.lexically_normal()).string();
+  std::string out = (ec ? std::filesystem::path(FileHostPath(folder)) : host.lexically_normal()).string();
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
 }
 
 // The folders the dictionary was looked for in, as host paths: the current
