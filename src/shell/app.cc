@@ -30,6 +30,7 @@
 #include "screens/field_edit.h"
 #include "screens/params.h"
 #include "screens/screen_def.h"
+#include "screens/screen_load.h"
 #include "base/environment.h"
 #include "base/folders.h"
 #include "screens/fonts.h"
@@ -345,8 +346,17 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   const StrSlice title = ListItem(Msg("0022"), ',', (default_flags & 4) ? 1 : 2);
   const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
   if (win == kNoWin) return kErrWinControl;
+  // The screen shows its labels and needs its file, whatever loading bits a
+  // menu window left behind for its own grid.
+  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
   const ErrCode rc = ScreenWindowOpen(args, default_flags);
-  if (rc != kOk) WinClose(win);
+  if (rc != kOk) {
+    WinClose(win);
+    return rc;
+  }
+  // Shown at once: opened from a menu, the run loop is already running and
+  // would not show it.
+  WinShow(kNoValue);
   return rc;
 }
 
