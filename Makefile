@@ -1,5 +1,6 @@
 # Thin wrapper over CMake + Ninja.
 #   make run    build in release mode, start gestor on the default application
+#   make release  only build the release binary (build/release/gestor)
 #   make test   build, then run every test through CTest
 #   make bench  build and run the benchmarks
 #   make install PREFIX=/usr/local   install the program, its applications and man page
@@ -11,7 +12,7 @@ BENCH_ARGS     ?=
 JOBS           ?= 2
 PREFIX         ?= /usr/local
 
-.PHONY: run test bench install deps bench-deps clean
+.PHONY: release run test bench install deps bench-deps clean
 
 # Installs what is missing when run as root; otherwise names the one line to run.
 define ensure_packages
@@ -41,12 +42,13 @@ build/release/build.ninja: | deps
 build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 
-run: deps build/release/build.ninja
+release: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target gestor
+
+run: release
 	./build/release/gestor $(ARGS)
 
-install: deps build/release/build.ninja
-	cmake --build build/release -j $(JOBS) --target gestor
+install: release
 	cmake --install build/release --prefix $(PREFIX)
 
 test: deps build/test/build.ninja
