@@ -180,6 +180,13 @@ ErrCode StreamSync(uint16_t slot) {
   return kOk;
 }
 
+ErrCode StreamTruncate(uint16_t slot, uint32_t size) {
+  std::FILE* f = slot >= kFirstFileSlot ? SlotFile(slot) : nullptr;
+  if (f == nullptr || std::fflush(f) != 0) return kErrDiskIo;
+  if (::ftruncate(::fileno(f), static_cast<off_t>(size)) != 0) return kErrDiskIo;
+  return kOk;
+}
+
 StrSlice ReadFileText(StrSlice name, uint32_t position, uint16_t count) {
   uint16_t slot = StreamOpen(name, kStreamReadOnly);
   if (slot == kStreamFail) return StrSlice::Err(kErrFileNotFound);

@@ -60,6 +60,8 @@ uint32_t StreamSize(uint16_t slot);
 bool StreamAtEnd(uint16_t slot);
 // Pushes what was written to the host's disk. 0, or 130.
 ErrCode StreamSync(uint16_t slot);
+// Cuts the file to `size` bytes. 0, or 130 (also for slots 0..2).
+ErrCode StreamTruncate(uint16_t slot, uint32_t size);
 
 // Bytes of a named file from `position` (count 0xFFFF: to the end), pushed on
 // StrStack; 145 when the stack lacks room, 164 when the file is missing.

@@ -8,6 +8,7 @@
 #include "data/data_env.h"
 #include "data/dictionary.h"
 #include "data/index.h"
+#include "data/index_repair.h"
 #include "data/record_buffer.h"
 #include "base/streams.h"
 #include "runtime/errors.h"
@@ -157,7 +158,10 @@ ErrCode FileOpen(uint8_t file, uint8_t mode) {
   extra.temporary = TemporaryMode();
   if ((mode & kOpenNoIndex) == 0) {
     rc = IndexOpen(file);
+    IndexRepair repair;
+    if (rc == kOk && !extra.temporary) rc = IndexCheckOnOpen(file, (mode & kOpenReadOnly) == 0, &repair);
     if (rc != kOk) {
+      if (rc != 0xFFFF) IndexClose(file);
       StreamClose(slot);
       if (extra.lockHeld) LockDelete(file);
       DataFileCtrlReset(file);
@@ -173,11 +177,15 @@ ErrCode FileClose(uint8_t file) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
   const uint16_t slot = DataFileStream(file);
+  ErrCode synced = kOk;
   if (slot != 0xFFFF) {
-    StreamSync(slot);
+    synced = StreamSync(slot);
     StreamClose(slot);
   }
-  if (HasIndex(file)) rc = IndexClose(file);
+  if (HasIndex(file)) {
+    rc = IndexClose(file);
+    if (rc == kOk && synced == kOk && !g_df.extra[file].temporary) IndexStaleClear(file);
+  }
   if (g_df.extra[file].lockHeld) LockDelete(file);
   if (g_df.extra[file].temporary) DeleteFile(StrOf(g_df.extra[file].dataPath));
   DataFileCtrlReset(file);
@@ -196,6 +204,9 @@ ErrCode FileFlush(uint8_t file, ErrCode error) {
   const uint16_t slot = StreamOpen(StrOf(g_df.extra[file].dataPath), flags);
   g_df.ctrl[file].words[kCtrlStream] = slot;
   ErrCode index = HasIndex(file) ? IndexSync(file) : kOk;
+  if (HasIndex(file) && index == kOk && synced == kOk && slot != kStreamFail && !g_df.extra[file].temporary) {
+    IndexStaleClear(file);
+  }
   if (error != kOk) return error;
   if (slot == kStreamFail || ((mode & kOpenReadOnly) == 0 && synced != kOk)) return kErrFileIo;
   return index;
@@ -260,7 +271,7 @@ ErrCode FileInsert(uint8_t file) {
   }
   g_df.extra[file].loaded = record;
   SetStatus(file, kStatusFound);
-  const bool check = FieldNumber(file, "N_LINE") == kNoField && (SysVarGet(kSysUpStat) & 64) == 0 &&
+  const bool check = FieldNumber(file, kLineField) == kNoField && (SysVarGet(kSysUpStat) & 64) == 0 &&
                      key >= 1 && key <= KeyCount(file);
   if (!check) return kOk;
   // The first record with the new key: the new one, or an older duplicate.
@@ -331,6 +342,8 @@ ErrCode WriteRecord(uint8_t file, uint32_t number) {
   if (!RecordBufferReady(file)) return kErrFileNotInit;
   const uint16_t len = RecordLength(file);
   const uint64_t at = static_cast<uint64_t>(number) * len;
+  // The lists on disk are older than the records from this write on.
+  if (IsOpen(file) && !g_df.extra[file].temporary && (rc = IndexStaleMark(file)) != kOk) return rc;
   StrSlice current = RecordText(file, kRecordCurrent);
   if (!IsOpen(file) || at + len > 0xFFFFFFFEull ||
       StreamWrite(DataFileStream(file), static_cast<uint32_t>(at), current) != len) {

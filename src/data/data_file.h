@@ -13,6 +13,16 @@
 // fill the current half of the record buffer and copy it to the saved half;
 // writes take the current half.
 //
+// Durability. Every record write (insert, update, delete, WriteRecord) hands
+// its bytes to the operating system before it returns: a process killed at
+// any moment loses no record operation that returned. FileFlush and
+// FileClose also sync the data file and the index to the disk. The index
+// lists are written back only on growth, flush and close, so a run that ends
+// without closing leaves them older than the records; the data file is the
+// truth, and the next open rebuilds the lists from it (index_repair.h). A
+// torn last record (power lost in the middle of a write) is dropped by that
+// open, never read as data.
+//
 // The tables live from DataFilesInit to DataFilesDone; DataFilesDone closes
 // every open file, writing its index back.
 #pragma once

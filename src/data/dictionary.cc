@@ -90,7 +90,7 @@ KeyDef DefaultKey(const FileDesc& d) {
   key.partCount = 1;
   const FieldDef* f = nullptr;
   for (size_t i = 0; i < d.fields.size(); i++) {
-    if (d.fieldNames[i] == "N_LINE") {
+    if (d.fieldNames[i] == kLineField.view()) {
       f = &d.fields[i];
       break;
     }

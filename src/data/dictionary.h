@@ -19,6 +19,8 @@ namespace gestor {
 inline constexpr uint8_t kMaxFiles = 30;
 inline constexpr uint16_t kMaxKeyParts = 5;
 inline constexpr uint16_t kNoField = 0xFFFF;
+// The line-number field of document files (header records leave it blank).
+inline constexpr StrSlice kLineField = "N_LINE";
 inline constexpr uint16_t kAllParts = 0xFFFF;
 inline constexpr uint8_t kCurrentFileKeys = 255;   // KeyCount: the current file
 

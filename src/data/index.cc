@@ -1,6 +1,8 @@
 // In-memory indexes, keyed search and list maintenance, lock files.
 #include "data/index.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -29,6 +31,7 @@ struct IndexMem {
   uint32_t keyRoom = 0;     // entries per key list
   uint32_t freeRoom = 0;
   uint32_t position = 0;
+  bool damaged = false;     // the file could not be read as an index: loaded empty
   std::vector<uint32_t> keys;       // keyCount lists of keyRoom entries
   std::vector<uint32_t> freeList;   // freeRoom entries
 };
@@ -243,6 +246,41 @@ uint16_t ListKey(uint8_t file, IndexMem* m) {
   return key >= 1 && key <= m->keyCount ? key : 0;
 }
 
+// Reads the lists from the index file; false (nothing loaded) when the file
+// holds less than its header promises. A failed seek or header read counts
+// as an empty index.
+bool LoadLists(uint8_t file, IndexMem* m, bool fromStart) {
+  Release(m);
+  uint32_t F = 0, N = 0;
+  unsigned char head[8];
+  bool placed = !fromStart || StreamSeek(m->stream, 0) == kOk;
+  if (placed && StreamRead(m->stream, kStreamHere, 8, reinterpret_cast<char*>(head), 8) == 8) {
+    F = GetLE(head);
+    N = GetLE(head + 4);
+  }
+  const uint16_t K = KeyCount(file);
+  // A header promising more than the file holds is a broken index: refuse it
+  // before any room is taken for it.
+  uint64_t need = 8 + 4ull * F + 4ull * N * K;
+  if ((F | N) != 0 && need > StreamSize(m->stream)) return false;
+  m->keyCount = K;
+  m->count = N;
+  m->freeCount = F;
+  m->keyRoom = RoomFor(N);
+  m->freeRoom = RoomFor(F);
+  m->keys.assign(static_cast<size_t>(m->keyRoom) * K, 0);
+  m->freeList.assign(m->freeRoom, 0);
+  bool ok = ReadEntries(m->stream, m->freeList.data(), F);
+  for (uint16_t k = 1; ok && k <= K; k++) ok = ReadEntries(m->stream, List(m, k), N);
+  if (!ok) {
+    Release(m);
+    m->count = m->freeCount = 0;
+    return false;
+  }
+  m->loaded = true;
+  return true;
+}
+
 }  // namespace
 
 void IndexesInit() {
@@ -261,42 +299,9 @@ void IndexesDone() {
 ErrCode IndexLoad(uint8_t file, bool fromStart) {
   IndexMem* m = Mem(file);
   if (m == nullptr) return kErrFileOutBound;
-  Release(m);
-  const uint32_t position = m->position;
-  uint32_t F = 0, N = 0;
-  unsigned char head[8];
-  bool placed = !fromStart || StreamSeek(m->stream, 0) == kOk;
-  if (placed && StreamRead(m->stream, kStreamHere, 8, reinterpret_cast<char*>(head), 8) == 8) {
-    F = GetLE(head);
-    N = GetLE(head + 4);
-  }
-  const uint16_t K = KeyCount(file);
-  // A header promising more than the file holds is a broken index: refuse it
-  // before any room is taken for it.
-  uint64_t need = 8 + 4ull * F + 4ull * N * K;
-  if ((F | N) != 0 && need > StreamSize(m->stream)) {
-    StackFrame frame;
-    return ErrFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
-  }
-  m->keyCount = K;
-  m->count = N;
-  m->freeCount = F;
-  m->keyRoom = RoomFor(N);
-  m->freeRoom = RoomFor(F);
-  m->keys.assign(static_cast<size_t>(m->keyRoom) * K, 0);
-  m->freeList.assign(m->freeRoom, 0);
-  bool ok = ReadEntries(m->stream, m->freeList.data(), F);
-  for (uint16_t k = 1; ok && k <= K; k++) ok = ReadEntries(m->stream, List(m, k), N);
-  if (!ok) {
-    Release(m);
-    m->count = m->freeCount = 0;
-    StackFrame frame;
-    return ErrFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
-  }
-  m->position = position;
-  m->loaded = true;
-  m->dirty = false;
-  return kOk;
+  if (LoadLists(file, m, fromStart)) return kOk;
+  StackFrame frame;
+  return ErrFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
 }
 
 ErrCode IndexOpen(uint8_t file) {
@@ -309,9 +314,17 @@ ErrCode IndexOpen(uint8_t file) {
   m->stream = path.ok() ? StreamOpen(path, kStreamCreate) : kStreamFail;
   if (m->stream == kStreamFail) return 0xFFFF;
   if (TemporaryMode()) m->tempPath = path.str();
-  ErrCode rc = IndexLoad(file, true);
-  if (rc != kOk) IndexClose(file);
-  return rc;
+  if (!LoadLists(file, m, true)) {
+    // A broken index is no reason to refuse the data: it starts empty and
+    // the check on open rebuilds it from the data file.
+    m->keyCount = KeyCount(file);
+    m->keyRoom = m->freeRoom = kIndexSlack;
+    m->keys.assign(static_cast<size_t>(m->keyRoom) * m->keyCount, 0);
+    m->freeList.assign(m->freeRoom, 0);
+    m->loaded = true;
+    m->damaged = true;
+  }
+  return kOk;
 }
 
 ErrCode IndexWriteBack(uint8_t file) {
@@ -490,7 +503,34 @@ IndexInfo IndexInfoOf(uint8_t file) {
   info.keySlack = m->keyRoom - m->count;
   info.freeSlack = m->freeRoom - m->freeCount;
   info.position = m->position;
+  info.damaged = m->damaged;
   return info;
+}
+
+void IndexReplace(uint8_t file, const std::vector<std::vector<uint32_t>>& lists) {
+  IndexMem* m = Loaded(file);
+  assert(m != nullptr && lists.size() == static_cast<size_t>(m->keyCount) + 1);
+  const uint32_t n = m->keyCount == 0 ? 0 : static_cast<uint32_t>(lists[1].size());
+  const uint32_t f = static_cast<uint32_t>(lists[0].size());
+  m->count = n;
+  m->freeCount = f;
+  m->keyRoom = RoomFor(n);
+  m->freeRoom = RoomFor(f);
+  m->keys.assign(static_cast<size_t>(m->keyRoom) * m->keyCount, 0);
+  m->freeList.assign(m->freeRoom, 0);
+  std::copy(lists[0].begin(), lists[0].end(), m->freeList.begin());
+  for (uint16_t k = 1; k <= m->keyCount; k++) {
+    assert(lists[k].size() == n);
+    std::copy(lists[k].begin(), lists[k].end(), List(m, k));
+  }
+  if (m->position >= n) m->position = 0;
+  m->damaged = false;
+  m->dirty = true;
+}
+
+ErrCode IndexSave(uint8_t file) {
+  IndexMem* m = Loaded(file);
+  return m == nullptr ? kOk : WriteLists(file, m);
 }
 
 std::vector<uint32_t> IndexEntries(uint8_t file, uint16_t list) {

@@ -66,6 +66,7 @@ struct IndexInfo {
   uint32_t keySlack = 0;
   uint32_t freeSlack = 0;
   uint32_t position = 0;
+  bool damaged = false;   // opened over a file that is no index: loaded empty
 };
 
 void IndexesInit();
@@ -75,7 +76,9 @@ void IndexesDone();
 // A failed seek or header read counts as an empty index.
 ErrCode IndexLoad(uint8_t file, bool fromStart);
 // Opens the index file (a fresh temporary one in temporary mode) and loads
-// it. 0, 130 from the load, or 0xFFFF when it cannot be opened.
+// it. 0, or 0xFFFF when it cannot be opened. A file that cannot be read as
+// an index loads as an empty index marked damaged, for the check on open to
+// rebuild (index_repair.h).
 ErrCode IndexOpen(uint8_t file);
 // When changed, writes the lists (130 on a short write, noted for
 // DataFile); always releases them.
@@ -106,6 +109,13 @@ uint32_t CurrentRecordNumber(uint8_t file);
 IndexPos IndexPosition(uint8_t file, uint32_t newPosition);
 
 IndexInfo IndexInfoOf(uint8_t file);
+// Replaces every list: lists[0] the free list, lists[k] key k's list (all
+// key lists of one length). The index counts as changed.
+// REQUIRES: the index is loaded and lists.size() == KeyCount(file) + 1.
+void IndexReplace(uint8_t file, const std::vector<std::vector<uint32_t>>& lists);
+// Writes the lists now when they changed (and syncs them); they stay
+// loaded. 0, or 130.
+[[nodiscard]] ErrCode IndexSave(uint8_t file);
 // List 0 is the free list, k the list of key k.
 std::vector<uint32_t> IndexEntries(uint8_t file, uint16_t list);
 

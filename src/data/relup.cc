@@ -106,7 +106,7 @@ StrSlice RelupSelect(StrSlice selection, uint16_t base) {
   if (n == 0) return StrCopy(StrSlice());
   if (n <= 2) return StrCopy("1");
   const uint8_t file = ResolveDataFile(0);
-  if (file != 0 && FieldNumber(file, "N_LINE") != kNoField) return StrCopy("1+(N_LINE{}>0)");
+  if (file != 0 && FieldNumber(file, kLineField) != kNoField) return StrCopy("1+(N_LINE{}>0)");
   return StrCopy(StrSlice());
 }
 

@@ -34,6 +34,10 @@ using RelationService = ErrCode (*)(uint8_t file, uint8_t related, uint16_t rela
                                     uint16_t options, StrSlice rest);
 // Entry 22: the help service F1 calls with the field's help page.
 using HelpService = ErrCode (*)(StrSlice page);
+// Entry 8, registered by the shell: appends an entry to the log file
+// (`file`, or the application's log when empty). Lower layers write what an
+// administrator must know, such as an index repaired on open.
+using LogService = ErrCode (*)(StrSlice text, StrSlice file);
 
 enum HookEntry : uint8_t {
   kHookScreenField = 0,
@@ -42,11 +46,12 @@ enum HookEntry : uint8_t {
   kHookRelation = 3,
   kHookProcessFirst = 4,
   kHookProcessLast = 7,
+  kHookLog = 8,
   kHookHelp = 22,
 };
 
 // A stored service: empty, or one of the signatures above.
-using HookService = std::variant<std::monostate, ScreenFieldResolver, ProcRunner, RelationService, HelpService>;
+using HookService = std::variant<std::monostate, ScreenFieldResolver, ProcRunner, RelationService, HelpService, LogService>;
 
 // The signature of entry N; entries not listed take none.
 template <uint8_t N>
@@ -62,6 +67,8 @@ template <uint8_t N>
 struct HookSignature<N> { using Fn = ProcessService; };
 template <>
 struct HookSignature<kHookHelp> { using Fn = HelpService; };
+template <>
+struct HookSignature<kHookLog> { using Fn = LogService; };
 
 // Stores `service` under `number` (a null function empties the entry).
 // Gives `number`, or kHookBad when it is above 24 (nothing stored).

@@ -623,7 +623,9 @@ ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
   const uint8_t main = Def()->main_file;
   if (rc == kOk && (options & 16)) {
     StrSlice open = ParamCurrent(kParOpen, kParamAll);
-    if (sc.main_file != 0) open = StrJoin(open, ",", StrFormat(8, "%u", sc.main_file));
+    // The main file, named by the call or by FILEDEF$, is opened last (as
+    // the current file).
+    if (main != 0) open = StrJoin(open, ",", StrFormat(8, "%u", main));
     rc = OpenFileSet(open);
     SysVarSet(kSysIer, rc);
     if (rc >= kErrTypes) {

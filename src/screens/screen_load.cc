@@ -125,6 +125,32 @@ ScreenLine ScreenLineParse(StrSlice text) {
   return line;
 }
 
+namespace {
+
+// SCREENSIZE$ of a parameter text (its elements evaluated; 0 keeps), the
+// call's columns and rows where it gives none.
+void ApplyScreenSize(StrSlice params, int16_t columns, int16_t rows) {
+  StackFrame frame;
+  const StrSlice size = ParamValue(kParScreenSize, kParamAll, params);
+  int16_t v[6];
+  for (uint16_t k = 0; k < 6; k++) v[k] = ParamInt(StrTrimBlanks(ListItem(size, ',', k + 1)));
+  ScreenWinMetrics(v[0] != 0 ? v[0] : columns, v[1] != 0 ? v[1] : rows, v[2], v[3], v[4], v[5]);
+}
+
+}  // namespace
+
+void ScreenCallMetrics(StrSlice call) {
+  StackFrame frame;
+  const ScreenCall sc = ScreenCallParse(call);
+  const uint16_t depth = DynCount(kDynDefParams);
+  StrSlice params;
+  if (SectionParams(DefFileName(sc.base, kDefParams), kLineParams, sc.number) == kOk) {
+    params = StrCopy(DynLast(kDynDefParams));
+  }
+  DynTruncate(kDynDefParams, depth);
+  ApplyScreenSize(params, sc.columns, sc.rows);
+}
+
 ErrCode ScreenLoad(StrSlice base, StrSlice name, uint16_t number, int16_t columns, int16_t rows,
                    uint8_t main_file, StrSlice pending) {
   StackFrame frame;
@@ -138,11 +164,7 @@ ErrCode ScreenLoad(StrSlice base, StrSlice name, uint16_t number, int16_t column
     rc = SectionParams(DefFileName(base, kDefParams), kLineParams, number);
     if (rc == kSectionFail) rc = DynPush(kDynDefParams, StrSlice());
     if (rc == kOk) {
-      const StrSlice params = StrCopy(DynLast(kDynDefParams));
-      const StrSlice size = ParamValue(kParScreenSize, kParamAll, params);
-      int16_t v[6];
-      for (uint16_t k = 0; k < 6; k++) v[k] = ParamInt(StrTrimBlanks(ListItem(size, ',', k + 1)));
-      ScreenWinMetrics(v[0] != 0 ? v[0] : columns, v[1] != 0 ? v[1] : rows, v[2], v[3], v[4], v[5]);
+      ApplyScreenSize(StrCopy(DynLast(kDynDefParams)), columns, rows);
       ScreenField fields[kMaxScreenFields];
       uint16_t count = 0;
       rc = SectionFields(pan, number, stat, fields, &count);

@@ -50,6 +50,10 @@ struct ScreenLine {
 // bit 1024; a missing variable gives status 181.
 ScreenLine ScreenLineParse(StrSlice text);
 
+// Sets the window metrics for the window of a screen call before it is
+// created: the SCREENSIZE$ of the call's parameter section, else the
+// call's columns and rows (0 keeps the current ones).
+void ScreenCallMetrics(StrSlice call);
 // Loads (or shares) the screen `name` from base.PPN/base.PAN section
 // `number` and opens an instance of it; pushes a non-empty pending field
 // command on group 34. 0, or 164 for a missing screen file (unless

@@ -162,7 +162,10 @@ void MetricsService(int16_t columns, int16_t rows, int16_t left, int16_t top, in
     const WinMetrics m = WinMetricsCurrent();
     WinOverrideSizeSet(columns != 0 ? columns : m.cols, rows != 0 ? rows : m.rows);
   }
-  WinOverrideMetricsSet(left, top, extra, spacing);
+  // Margins, extra rows and spacing given as 0 keep the current ones.
+  const WinMetrics m = WinMetricsCurrent();
+  WinOverrideMetricsSet(left != 0 ? left : m.left, top != 0 ? top : m.top, extra != 0 ? extra : m.extra,
+                        spacing != 0 ? spacing : m.spacing);
 }
 
 uint16_t ColumnsService() { return static_cast<uint16_t>(WinMetricsCurrent().cols); }
@@ -290,9 +293,13 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
       y += kStackOffsetY;
     }
   }
-  if (x + width > area.right) x = area.right - width;
-  if (y + height > area.bottom) y = area.bottom - height;
-  if (x < area.left) x = area.left;
+  // The border lines are drawn just outside a window: one that does not
+  // fill the area keeps a cell free beside it where there is room.
+  const int32_t side = width + 2 * cell.width <= area.Width() ? cell.width : 0;
+  const int32_t below = height + cell.height <= area.Height() ? cell.height : 0;
+  if (x + width > area.right - side) x = area.right - side - width;
+  if (y + height > area.bottom - below) y = area.bottom - below - height;
+  if (x < area.left + side) x = area.left + side;
   if (y < area.top) y = area.top;
 
   // Scroll bars where the content does not fit the window.

@@ -21,6 +21,7 @@
 #include "platform/msg_box.h"
 #include "proc/proc_exec.h"
 #include "runtime/errors.h"
+#include "runtime/hooks.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/str_stack.h"
@@ -28,9 +29,12 @@
 #include "screens/window_manager.h"
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
+#include "screens/key_map.h"
+#include "screens/screen_load.h"
+#include "screens/maint_document.h"
+#include "screens/maint_window.h"
 #include "screens/params.h"
 #include "screens/screen_def.h"
-#include "screens/screen_load.h"
 #include "base/environment.h"
 #include "base/folders.h"
 #include "screens/fonts.h"
@@ -128,6 +132,10 @@ ErrCode IdentifyApplication(const AppStartup& startup) {
   return CodeOr(rc, FolderSetup(1));
 }
 
+// The folder of data files whose dictionary line names none; the device
+// always has it.
+constexpr char kDefaultDataFolder[] = "\\My Documents";
+
 ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   StackFrame frame;
   ClearIncidents();
@@ -140,13 +148,13 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   } else {
     StrSlice prefix = StrSub(name, 0, 2);
     std::string searched = EnvGet(kEnvDataFolders).str();
-    rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+    rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, kDefaultDataFolder);
     if (rc != kOk) {
       // Once more with the backup applications folder; when that finds it,
       // the first miss was no error and must not be reported with a later one.
       FolderSetup(2);
       searched += "," + EnvGet(kEnvDataFolders).str();
-      rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, "\\My Documents");
+      rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, kDefaultDataFolder);
       if (rc == kOk) ClearIncidents();
     }
     if (rc == kErrFileNotFound) {
@@ -159,6 +167,7 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
     rc = kOk;
   }
   if (rc == kOk) {
+    (void)MakeFolder(kDefaultDataFolder);   // already there on a used device
     rc = FileNumberVars(FileCount(), [](uint16_t file) { return FileName(static_cast<uint8_t>(file)); });
     FontsLoad();
   }
@@ -176,6 +185,50 @@ StrSlice DefaultStartMenu() {
     if (FolderSearch(FolderGet(2), NameOfKind(name, kind)).len != 0) return frame.Return(start_menu);
   }
   return frame.Return(StrSlice());
+}
+
+// Evaluates a file of expressions found in the data folders, its lines
+// joined with ";". A missing or empty file counts as success.
+ErrCode ExpressionFileRun(StrSlice name) {
+  StackFrame frame;
+  const StrSlice path = FolderSearchData(name);
+  if (path.len == 0) return kOk;
+  const StrSlice text = FileReadJoined(path, ";");
+  return text.len == 0 ? kOk : ExprRun(text);
+}
+
+// The process of a screen run: called with the screen's values when the
+// screen is confirmed.
+struct ScreenProcess {
+  ProcessService service = nullptr;
+  ErrCode result = kOk;
+};
+
+ScreenProcess g_process;
+
+// The values of the current screen's fields as a list of quoted texts.
+StrSlice ScreenValues() {
+  StackFrame frame;
+  const ScreenDef* def = ScreenDefCurrent();
+  StrSlice out;
+  for (uint16_t n = 1; def != nullptr && n <= def->field_count; ++n) {
+    StackFrame each;
+    const StrSlice value = StrConcat(StrConcat("'", StrTrimBlanks(FieldText(n, kRegionCurrent))), "'");
+    out = each.Return(n == 1 ? value : StrJoin(out, ",", value));
+  }
+  return frame.Return(out);
+}
+
+// Confirming (action 25) runs the process with the screen's values;
+// cancelling runs nothing. Either way the window closes.
+ErrCode ScreenProcessConfirm(uint16_t action) {
+  if (action == kWinActToolbar) {
+    StackFrame frame;
+    g_process.result = g_process.service(ScreenValues(), StrSlice(), 0);
+  } else {
+    g_process.result = kErrCancelled;
+  }
+  return action == kWinActClosing ? 4 : 24;
 }
 
 }  // namespace
@@ -282,12 +335,7 @@ int AppStop(AppHandler handler, ErrCode result) {
 ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
   if ((event & 0x0F) != 2) return kOk;
   for (StrSlice name : {StrSlice("%APNAME%CLCUSR.DAT"), StrSlice("%APNAME%CLCFIX.DAT")}) {
-    StackFrame frame;
-    StrSlice path = FolderSearchData(name);
-    if (path.len == 0) continue;   // the settings files are optional
-    StrSlice text = FileReadJoined(path, ";");
-    if (text.len == 0) continue;
-    ErrCode rc = ExprRun(text);
+    const ErrCode rc = ExpressionFileRun(name);
     if (rc >= kErrTypes) return rc;
   }
   return kOk;
@@ -298,8 +346,8 @@ ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
   switch (ActionNumberOf(action_code)) {
     case kActMenu: rc = MenuOpen(args); break;
     case kActAcceptRun: rc = ScreenRun(args, kFlagsMainScreen, kKindFromScreen); break;
-    case kActMantMain: rc = seam::MantMain(args, kFlagsMainMant); break;
-    case kActMantMovs: rc = seam::MantMovs(args); break;
+    case kActMantMain: rc = MantMain(args, kFlagsMainMant); break;
+    case kActMantMovs: rc = MantMovs(args); break;
     case kActReport: rc = seam::ReportAction(args); break;
     case kActReorg: rc = seam::ReorgOpen(args); break;
     case kActHelp: seam::HelpOpen(args); rc = kOk; break;
@@ -326,7 +374,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
     case kActAcceptRun:
       FieldLeave();
       return ScreenRun(action.args, kFlagsWinScreen, kKindFromScreen);
-    case kActMantMain: return seam::MantMain(action.args, kFlagsWinMant);
+    case kActMantMain: return MantMain(action.args, kFlagsWinMant);
     case kActExpEval: {
       ErrCode rc = ExprRun(ListItem(action.args, ',', 1));
       return rc < kErrTypes ? kOk : rc;
@@ -341,22 +389,51 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   if (ListCount(args, ',') <= 3 || selector == kProcessWindowSelector) {
     return ProcessWindow(args, process_kind);
   }
+  ScreenCallMetrics(args);
   WinOverrideMetricsSet(0, 1, 2, 0);
   SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));
   const StrSlice title = ListItem(Msg("0022"), ',', (default_flags & 4) ? 1 : 2);
   const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
   if (win == kNoWin) return kErrWinControl;
-  // The screen shows its labels and needs its file, whatever loading bits a
-  // menu window left behind for its own grid.
+  // The screen's labels are shown and its file must exist, whatever the
+  // window below (a menu) left in _SCRSTAT.
   SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
-  const ErrCode rc = ScreenWindowOpen(args, default_flags);
+  ErrCode rc = ScreenWindowOpen(args, default_flags);
   if (rc != kOk) {
     WinClose(win);
     return rc;
   }
-  // Shown at once: opened from a menu, the run loop is already running and
-  // would not show it.
-  WinShow(kNoValue);
+  // A screen that names no process is a data-entry screen of its own,
+  // driven by the default window actions.
+  const uint8_t kind = process_kind == kKindFromScreen ? ProcessKindOf(ScreenDefParams()) : process_kind;
+  if (kind == kProcNone) {
+    // Shown at once: opened from a menu, the run loop is already running and
+    // would not show it.
+    WinShow(kNoValue);
+    return kOk;
+  }
+  const ProcessService service = HookProcess(kind);
+  if (service == nullptr) {
+    rc = IncidentAdd(kErrData, "ACCEPT_PRC%", 0);
+  } else if (kind == kProcParmFile) {
+    rc = ExpressionFileRun(StrCopy(ParamCurrent(kParParmFile, kParamAll)));
+    if (rc < kErrTypes) rc = kOk;
+  }
+  if (rc != kOk) {
+    const uint16_t n = ScreenCounts(kCountCurrentInst);
+    WinClose(win);
+    ScreenClose(n);
+    return rc;
+  }
+  const ScreenProcess outer = g_process;
+  g_process = ScreenProcess{service, kErrCancelled};
+  rc = ScreenActionSet(DefaultWindowHandler, nullptr, reinterpret_cast<intptr_t>(&ScreenProcessConfirm));
+  if (rc == kOk) {
+    WinShow(kNoValue);
+    RunLoop(win);
+    rc = g_process.result;
+  }
+  g_process = outer;
   return rc;
 }
 

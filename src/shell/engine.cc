@@ -11,7 +11,9 @@
 #include "expr/variables.h"
 #include "output/devices.h"
 #include "proc/proc_exec.h"
+#include "runtime/hooks.h"
 #include "runtime/runtime.h"
+#include "shell/log.h"
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
 #include "screens/screen_def.h"
@@ -26,7 +28,13 @@ struct StepPair {
 };
 
 constexpr StepPair kSteps[kStepCount] = {
-    /* kStepRuntime */ {RuntimeInit, RuntimeDone},
+    /* kStepRuntime */
+    {[] {
+       const ErrCode rc = RuntimeInit();
+       if (rc == kOk) HookRegister<kHookLog>(LogWrite);
+       return rc;
+     },
+     RuntimeDone},
     /* kStepStreams */ {[] { StreamsInit(); return ErrCode{kOk}; }, StreamsDone},
     /* kStepVariables */ {VarsInit, VarsDone},
     /* kStepFunctions */

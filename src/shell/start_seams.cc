@@ -14,8 +14,6 @@ ErrCode Missing(StrSlice service) {
 
 }  // namespace
 
-ErrCode MantMain(StrSlice, uint16_t) { return Missing("MantMain"); }
-ErrCode MantMovs(StrSlice) { return Missing("MantMovs"); }
 ErrCode ReportAction(StrSlice) { return Missing("Report"); }
 ErrCode ReorgOpen(StrSlice) { return Missing("Reorg"); }
 ErrCode HelpOpen(StrSlice) { return Missing("Help"); }

@@ -12,8 +12,6 @@
 
 namespace gestor::seam {
 
-ErrCode MantMain(StrSlice args, uint16_t flags);
-ErrCode MantMovs(StrSlice args);
 ErrCode ReportAction(StrSlice args);
 ErrCode ReorgOpen(StrSlice args);
 ErrCode HelpOpen(StrSlice args);

@@ -1,5 +1,4 @@
-// Index files: growth in steps of 64, the byte layout, broken files and
-// reorganisation.
+// Index files: growth in steps of 64, the byte layout and reorganisation.
 #include "data/index.h"
 #include "expr/variables.h"
 
@@ -106,42 +105,6 @@ TEST_F(IndexTest, IndexIsNotTruncatedWhenItShrinks) {
   EXPECT_EQ(Walk(1), Codes{"2"});
 }
 
-TEST_F(IndexTest, BrokenIndexFilesGiveAClearError) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    ErrCode want;
-  } cases[] = {
-      {"short header", std::string("\1\0\0", 3), kOk},   // counts as empty
-      {"lists cut short", std::string("\0\0\0\0\2\0\0\0\0\0\0\0", 12), kErrDiskIo},
-      {"absurd counts", std::string("\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F", 8), kErrDiskIo},
-  };
-  for (const auto& c : cases) {
-    WriteHost("data/arts.DIR", c.bytes);
-    EXPECT_EQ(FileOpen(kArts, kOpenCurrent), c.want) << c.name;
-    if (c.want != kOk) {
-      EXPECT_EQ(FileOpenMode(kArts), 0) << c.name;
-      EXPECT_EQ(DataFileStream(kArts), 0xFFFF) << c.name;
-    }
-    FileClose(kArts);
-  }
-}
-
-TEST_F(IndexTest, EntriesPastTheDataFileAreReadErrorsNotCrashes) {
-  // Two entries in every list, but the data file holds one record and half.
-  std::string dir("\0\0\0\0\2\0\0\0", 8);
-  for (int k = 0; k < 3; k++) dir += std::string("\0\0\0\0\1\0\0\0", 8);
-  WriteHost("data/arts.DIR", dir);
-  WriteHost("data/arts.FD", RecOf("1", "Aa") + "2     B");
-  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  EXPECT_EQ(Code(), "1");
-  EXPECT_EQ(FileMove(kArts, kActNext), kErrRead);
-  // The broken record sorts after every value.
-  EXPECT_EQ(FileFind(kArts, 1, "2", 0), kStatusBefore);
-  EXPECT_EQ(FileFind(kArts, 1, "2", kFindReadNext), kErrRead);
-  EXPECT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
-}
-
 TEST_F(IndexTest, ReorganiseDropsDeletedRecordsAndRenumbers) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   for (int i = 0; i < 6; i++) Put(Num(i), "N" + Num(5 - i));
@@ -224,15 +187,15 @@ TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
   fd += RecOf("8", "Lost?");
   WriteHost("data/arts.FD", fd);
 
+  // The open takes the saved records back into the lists.
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(1), (Codes{"2", "7", "8"}));
   ASSERT_EQ(Put("3", "New"), kOk);
   EXPECT_EQ(CurrentRecordNumber(kArts), 3u);
   ASSERT_EQ(Put("4", "New"), kOk);
   EXPECT_EQ(CurrentRecordNumber(kArts), 4u);
   FileClose(kArts);
   EXPECT_EQ(ReadHost("data/arts.FD").substr(0, 2 * kArtsLen), fd.substr(0, 2 * kArtsLen));
-  // The reorganisation takes the saved records back in.
-  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(Walk(1), (Codes{"2", "3", "4", "7", "8"}));
 }

@@ -48,7 +48,7 @@ TEST_F(KormaMenuE2E, StartMenuAndASubmenuWalkedWithTheKeyboard) {
                          "dump\n"
                          "Down\nEnter\ndump\n"      // Articulos: its submenu
                          "Down\nEnter\ndump\n"      // Familias: MantMain FAMILIAS,5
-                         "Enter\nEsc\ndump\n"       // the box answered, the submenu closed
+                         "Esc\nEsc\ndump\n"         // the window and the submenu closed
                          "Esc\n");
   EXPECT_EQ(r.exit_code, 0);
   std::vector<std::string> d = Dumps(r.screen);
@@ -68,9 +68,11 @@ TEST_F(KormaMenuE2E, StartMenuAndASubmenuWalkedWithTheKeyboard) {
   EXPECT_TRUE(Focused(d[1], "Fichero de art[a-z]*")) << d[1];
   EXPECT_FALSE(Has(d[1], "Utilidades")) << d[1];
 
-  // "Familias" ran through the main dispatcher; record maintenance is not
-  // there yet, which its error box says.
-  EXPECT_TRUE(Has(d[2], "MantMain")) << d[2];
+  // "Familias" ran through the main dispatcher: the families' maintenance
+  // window, searching on its code.
+  EXPECT_TRUE(Has(d[2], "Mantenimiento de Ficheros")) << d[2];
+  EXPECT_TRUE(Has(d[2], "Codigo:")) << d[2];
+  EXPECT_TRUE(Has(d[2], "Busqueda")) << d[2];
 
   // Back in the start menu, "Articulos" still focused.
   EXPECT_TRUE(Focused(d[3], "Articulos")) << d[3];

@@ -76,32 +76,38 @@ class TerminalE2E : public ::testing::Test {
   std::string session_;
 };
 
-TEST_F(TerminalE2E, MenuAndMessageBoxAsAPersonSeesThem) {
+TEST_F(TerminalE2E, CustomerFoundAndCorrectedAsAPersonDoesIt) {
   ASSERT_FALSE(Shell("command -v tmux").empty()) << "tmux is needed (make deps installs it)";
   Start();
   std::string s = WaitFor("Gestion Korma");
   ASSERT_NE(s.find("Clientes"), std::string::npos) << s;
 
-  // Into "Clientes", then its first item: record maintenance is not there
-  // yet, so the error box comes up over the menus.
+  // Into "Clientes", then its first item: the customers' maintenance window,
+  // whole on the 80x25 terminal, searching on the code.
   Keys("Enter");
   s = WaitFor("Fichero de clientes");
   Keys("Enter");
-  s = WaitFor("FEATUREREMOVED");
-  ASSERT_NE(s.find("FEATUREREMOVED"), std::string::npos) << s;
-  EXPECT_NE(s.find("Aceptar"), std::string::npos) << s;
+  s = WaitFor("Busqueda");
+  ASSERT_NE(s.find("Codigo:"), std::string::npos) << s;
+  EXPECT_NE(s.find("[Borrar]|"), std::string::npos) << s;
 
-  // Enter answers the box; the submenu is back.
-  Keys("Enter");
-  s = WaitFor("FEATUREREMOVED", false);
-  EXPECT_EQ(s.find("FEATUREREMOVED"), std::string::npos) << s;
-  EXPECT_NE(s.find("Fichero de clientes"), std::string::npos) << s;
+  // A code and Enter show the customer; the focus moves on to the name.
+  Keys("000003 Enter");
+  s = WaitFor("Talleres Moncayo");
+  ASSERT_NE(s.find("Talleres Moncayo"), std::string::npos) << s;
+  EXPECT_NE(s.find("Edicion"), std::string::npos) << s;
 
-  // Escape closes the submenu and then the start menu: the run ends well.
+  // A new name over the old one (the field's text is selected when it gets
+  // the focus), then Ctrl+End saves the record.
+  Keys("'Talleres Moncayo SA' C-End");
+  s = WaitFor("Busqueda");
+  Keys("Escape");
+  WaitFor("Codigo:", false);
   Keys("Escape");
   WaitFor("Fichero de clientes", false);
   Keys("Escape");
   EXPECT_EQ(ExitLine(), "EXIT:0\n");
+  EXPECT_NE(run_.ReadFile("root/My Documents/clientes.FD").find("Talleres Moncayo SA"), std::string::npos);
 }
 
 }  // namespace

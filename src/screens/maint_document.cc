@@ -1,0 +1,464 @@
+// Document maintenance: the header, lines and summary windows and the loop
+// that runs them.
+#include "screens/maint_document.h"
+
+#include "base/record_actions.h"
+#include "data/data_file.h"
+#include "data/dictionary.h"
+#include "data/edit_state.h"
+#include "data/record_buffer.h"
+#include "data/relup.h"
+#include "expr/bracket.h"
+#include "expr/evaluator.h"
+#include "expr/variables.h"
+#include "platform/window.h"
+#include "runtime/errors.h"
+#include "runtime/messages.h"
+#include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
+#include "screens/button_bars.h"
+#include "screens/documents.h"
+#include "screens/field_controls.h"
+#include "screens/field_edit.h"
+#include "screens/key_map.h"
+#include "screens/line_table.h"
+#include "screens/maint_window.h"
+#include "screens/params.h"
+#include "screens/screen_keys.h"
+#include "screens/window_manager.h"
+#include "screens/window_stack.h"
+
+namespace gestor {
+
+namespace {
+
+// Window flags of the document windows: the first one opens the files and
+// clears the record, a header after a summary clears it, the others show
+// the record as it is.
+constexpr uint16_t kFlagsFirst = 86;
+constexpr uint16_t kFlagsNewHeader = 70;
+constexpr uint16_t kFlagsFollowing = 102;
+constexpr int16_t kSafeDocuments = 243;
+constexpr uint16_t kScrStatWrapped = 16;
+constexpr uint8_t kKeyCodeNone = kKeyCodeOther;
+// Buttons of the first bar each part shows (by place in the bar).
+constexpr StrSlice kPartButtons[] = {"", "4,8", "3,4,8", "3,4"};
+constexpr StrSlice kUserVar = "_USER01";
+
+struct DocLoop {
+  bool active = false;
+  uint8_t from = 0;              // the part the loop came from
+  uint8_t user = 0;              // the button that closed the window (_USER01)
+  uint16_t table = kNoLineTable;
+  uint16_t slot_base = 0;        // relational-update slots of the document file
+  uint8_t file = 0;
+};
+
+DocLoop g_doc;
+
+ScreenInstance* Inst() { return ScreenInstCurrent(); }
+
+ScreenDef* Def() {
+  const ScreenInstance* inst = Inst();
+  return inst != nullptr ? ScreenDefAt(inst->definition) : nullptr;
+}
+
+void SetUser(uint8_t button) {
+  g_doc.user = button;
+  StackFrame frame;
+  (void)VarAssignText(kUserVar, StrFormat(8, "%u", button), false);
+}
+
+uint8_t PartOf(const ScreenInstance& inst) {
+  const LineTable* t = LineTableAt(inst.maint_values[kMaintLines]);
+  if (t == nullptr || t->current == 0) return kPartHeader;
+  return t->current == kSummaryLine ? kPartSummary : kPartLines;
+}
+
+void ReleaseTable() {
+  if (g_doc.table != kNoLineTable) LineTableRelease(g_doc.table);
+  g_doc.table = kNoLineTable;
+  if (ScreenInstance* inst = Inst()) inst->maint_values[kMaintLines] = kNoLineTable;
+  SysVarSet(kSysLLst, 0);
+}
+
+// Closes the window of the current part; the loop goes on by `button`.
+ErrCode LeavePart(uint8_t button) {
+  SetUser(button);
+  MaintClose(false);
+  return kMaintClosed;
+}
+
+// Every field of the screen (of the line block in the lines) passes its
+// alarm; the lines also ALARMLINS$.
+ErrCode FieldsCheck(bool lines) {
+  const ScreenDef* def = Def();
+  const uint16_t first = lines && def->bounds_first != 0 ? def->bounds_first : 1;
+  const uint16_t last = lines && def->bounds_first != 0 ? def->bounds_last : def->field_count;
+  for (uint16_t n = first; n <= last; ++n) {
+    const ErrCode rc = FieldAlarm(n);
+    if (rc != kOk) {
+      MaintFocusField(n);
+      return rc;
+    }
+  }
+  if (!lines) return kOk;
+  StackFrame frame;
+  const StrSlice alarm = StrCopy(ParamCurrent(kParAlarmLins, kParamAll));
+  if (alarm.len == 0) return kOk;
+  const ErrCode truth = ExprTruth(alarm);
+  return truth == 1 ? kOk : truth == 0 ? kErrBadData : truth;
+}
+
+// A line beyond those held whose fields are all empty: nothing to store.
+bool BlankNewLine(const LineTable& t) {
+  if (t.current <= t.used) return false;
+  StackFrame frame;
+  for (const LineColumn& c : t.columns) {
+    if (c.screen_field != 0 && StrTrimBlanks(FieldText(c.screen_field, kRegionCurrent)).len != 0) return false;
+  }
+  return true;
+}
+
+ErrCode ShowLine(LineTable& t) {
+  const ErrCode rc = LineShow(t);
+  const ScreenDef* def = Def();
+  MaintFocusField(def->bounds_first != 0 ? def->bounds_first : FieldNext(0, 1));
+  StackFrame frame;
+  ControlText(kIdStatusBox1, LineTitle(t));
+  return rc;
+}
+
+// A new document: the record cleared and shown.
+ErrCode NewDocument() {
+  ReleaseTable();
+  const uint16_t status = FileMove(g_doc.file, kActClear);
+  if (status > kErrIncidents) return status;
+  ScreenSetStatements(2);
+  return MaintRedraw();
+}
+
+// The document whose number was typed: read when it exists; otherwise the
+// number stays for a new one.
+ErrCode FindDocument() {
+  const uint8_t file = g_doc.file;
+  StackFrame frame;
+  const StrSlice key = DocumentKey(0);
+  if (!key.ok()) return StrErr(key);
+  const std::string typed = RecordText(file, kRecordWhole).str();
+  const uint16_t status = DocumentFind(file, 1, key);
+  if (status > kErrIncidents) return status;
+  if (status != kStatusFound) {
+    SetRecordText(file, kRecordWhole, StrOf(typed));
+    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
+    return kStatusEnd;
+  }
+  ReleaseTable();
+  ScreenSetStatements(2);
+  return MaintRedraw();
+}
+
+ErrCode HeaderStep(uint8_t button) {
+  switch (button) {
+    case kButtonTop:
+      if (g_doc.from == kPartLines) return MaintRedraw();
+      return NewDocument();
+    case kButtonPrevious:
+      ReleaseTable();
+      return LeavePart(kButtonPrevious);
+    case kButtonNext: {
+      FieldLeave();
+      StackFrame frame;
+      if (StrTrimBlanks(ScreenKeyText(1)).len == 0) return kSaveDuplicateKey;   // no document number
+      const ErrCode rc = FieldsCheck(false);
+      if (rc != kOk) return rc;
+      return LeavePart(kButtonNext);
+    }
+    case kButtonDelete: {
+      if (MsgAsk(Msg("0025"), StrSlice()) != 1) return kOk;
+      const ErrCode rc = DocumentDelete();
+      if (rc != kOk) return rc;
+      ScreenSetStatements(1);
+      return NewDocument();
+    }
+    default:
+      return kOk;
+  }
+}
+
+ErrCode LinesStep(uint8_t button) {
+  LineTable* t = nullptr;
+  if (LineTableGet(&t) != kOk) return kErrInternal;
+  g_doc.table = Inst()->maint_values[kMaintLines];
+  ErrCode rc = kOk;
+  switch (button) {
+    case kButtonTop: {
+      // The window shows one line at a time in the controls of the line
+      // block, which the screen leaves to the document.
+      const ScreenDef* def = Def();
+      if (def->bounds_first != 0 &&
+          WindowChild(Inst()->window, static_cast<uint16_t>(kFieldIdBase + def->bounds_first)) == kNoWin) {
+        rc = FieldControlsCreate(def->bounds_first, def->bounds_last);
+        if (rc != kOk) return rc;
+      }
+      if (t->current == 0) {
+        t->current = 1;
+        if (t->used == 0 && LastStatus(g_doc.file) == kStatusFound) rc = DocumentReadLines(*t, StrSlice(), StrSlice());
+      }
+      break;
+    }
+    case kButtonNext:
+      FieldLeave();
+      if (BlankNewLine(*t)) return LeavePart(kButtonNext);
+      if ((rc = FieldsCheck(true)) != kOk) return rc;
+      if ((rc = LineStore(*t)) != kOk) return rc;
+      if (t->current < t->capacity) ++t->current;
+      break;
+    case kButtonPrevious:
+      FieldLeave();
+      if (!BlankNewLine(*t)) {
+        if ((rc = FieldsCheck(true)) != kOk) return rc;
+        if ((rc = LineStore(*t)) != kOk) return rc;
+      }
+      if (t->current <= 1) return LeavePart(kButtonPrevious);
+      --t->current;
+      break;
+    case kButtonDelete:
+      if (t->current <= t->used) rc = LineInsertDelete(*t, -1);
+      if (t->current > t->used && t->used != 0) t->current = t->used;
+      if (t->current == 0) t->current = 1;
+      break;
+    case kButtonInsert:
+      FieldLeave();
+      if (t->current <= t->used) rc = LineInsertDelete(*t, 1);
+      break;
+    default:
+      return kOk;
+  }
+  if (rc > kErrIncidents) return rc;
+  const ErrCode shown = ShowLine(*t);
+  return rc != kOk ? rc : shown;
+}
+
+ErrCode SummaryStep(uint8_t button) {
+  LineTable* t = LineTableAt(g_doc.table);
+  switch (button) {
+    case kButtonTop: {
+      if (t == nullptr) return MaintRedraw();
+      t->current = kSummaryLine;
+      StackFrame frame;
+      const StrSlice fit = StrCopy(ParamCurrent(kParFitClc, kParamAll));
+      const StrSlice expanded = fit.len != 0 ? BracketExpand(fit, kBracketInQuotes) : fit;
+      ErrCode rc = expanded.ok() ? DocumentLinesApply(*t, expanded, false, ScreenSelection()) : StrErr(expanded);
+      if (rc == kOk) rc = MaintRedraw();
+      // The computed fields follow the lines; the others keep the record's
+      // values.
+      if (rc == kOk) rc = FieldsPut(kFieldAssign, FieldsWithFlags(kFieldAssign, 1, Def()->field_count));
+      return rc;
+    }
+    case kButtonPrevious:
+      return LeavePart(kButtonPrevious);
+    case kButtonNext: {
+      if (t == nullptr) return LeavePart(kButtonNext);
+      ErrCode rc = DocumentWrite(*t);
+      if (rc != kOk) return rc;
+      StackFrame frame;
+      const StrSlice write = StrCopy(ParamCurrent(kParWrite, kParamAll));
+      if (write.len != 0 && (rc = ExprRun(write)) >= kErrTypes) return rc;
+      const StrSlice doc = StrCopy(ParamCurrent(kParDoc, kParamAll));
+      if (doc.len != 0 && SysVarGet(kSysLastKey) != kKeyCodeDown && MaintPrintService() != nullptr &&
+          FileFind(g_doc.file, 1, DocumentKey(0), 0) == kStatusFound) {
+        // The document printed; a failed print may be tried again.
+        while ((rc = MaintPrintService()(g_doc.file, doc, StrCopy(ParamCurrent(kParDocSets, kParamAll)))) >=
+                   kErrTypes &&
+               MsgBox(ErrText(rc), StrSlice(), kMsgRetry) != kMsgCancelled) {
+        }
+      }
+      ReleaseTable();
+      return LeavePart(kButtonNext);
+    }
+    default:
+      return kOk;
+  }
+}
+
+// The button a field action stands for in a document window.
+uint8_t FieldActionButton(uint8_t part, uint16_t action, ErrCode result, bool wrapped) {
+  if (ActionOf(action) == kWinActAfterBlock) return kButtonNext;
+  if (result == kActComplete) return kButtonNext;
+  // Enter past the last field of a line wraps inside the line block.
+  if (part == kPartLines && ActionOf(action) == kWinActNextField && wrapped) return kButtonNext;
+  return 0;
+}
+
+// Closing the only window on the stack asks the run to end. Between the
+// windows of a document the loop goes on, so the request is taken back;
+// true when there was one.
+bool TakeBackQuit() {
+  WinMsg msg;
+  if (MsgPending() == 0 || !MsgPeek(&msg, false) || msg.id != kMsgQuit) return false;
+  MsgPeek(&msg, true);
+  return true;
+}
+
+}  // namespace
+
+ErrCode MaintDocumentStep(uint8_t part, uint8_t button) {
+  switch (part) {
+    case kPartHeader: return HeaderStep(button);
+    case kPartLines: return LinesStep(button);
+    case kPartSummary: return SummaryStep(button);
+    default: return kErrData;
+  }
+}
+
+ErrCode LinsMovsAction(uint16_t action, intptr_t) {
+  ScreenInstance* inst = Inst();
+  const ScreenDef* def = Def();
+  if (inst == nullptr || def == nullptr) return kErrScreenStruct;
+  const uint8_t part = PartOf(*inst);
+  uint8_t state = kEditRecompute;
+  ErrCode rc = kOk;
+  switch (ActionOf(action)) {
+    case kWinActCancel:
+    case kWinActClosing: {
+      // What was read never counts as lost.
+      SaveRecord(def->main_file);
+      rc = ActionOf(action) == kWinActClosing ? kMaintClose : MaintLeave();
+      if (rc == kMaintClose || (rc == kOk && part != kPartHeader)) return LeavePart(0);
+      if (rc == kOk) {
+        MaintRedraw();
+        ScreenSetStatements(2);
+      }
+      return kOk;
+    }
+    case kWinActHelp:
+      return ScreenWindowAction(action);
+    case kWinActTextCaptured:
+    case kWinActUserMsg:
+      return kOk;
+    case kWinActCloseTop:
+    case kWinActFirstFocus:
+      rc = ScreenActionWinDefault(action);
+      break;
+    case kWinActWinFocused:
+      rc = ScreenWindowAction(action);
+      break;
+    case kWinActAlarm:
+      ErrBox(kErrBadData);
+      break;
+    case kWinActToolbar:
+      if (ActionParam(action) == kButtonFind && part == kPartHeader) {
+        rc = MaintFindDialog();
+        if (rc == kOk) {
+          ReleaseTable();
+          state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+        }
+        if (rc <= kErrCancelled) rc = kOk;
+        break;
+      }
+      rc = MaintDocumentStep(part, ActionParam(action));
+      if (rc == kMaintClosed) return rc;
+      break;
+    default: {
+      const uint16_t c = inst->current_field;
+      if (part == kPartHeader && ActionOf(action) == kWinActNextField && c != 0 &&
+          (inst->edit_state & ~kEditNew) == kEditSearch && MaintIsKeyField(c)) {
+        FieldLeave();
+        rc = FindDocument();
+        if (rc == kOk) {
+          state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+          break;
+        }
+        if (rc == kStatusEnd) rc = kOk;
+      }
+      SysVarSetBits(kSysScrStat, kScrStatWrapped, false);
+      rc = ScreenDefaultAction(action);
+      // Read before the focus moves: the field actions it brings clear it.
+      const bool wrapped = SysVarTest(kSysScrStat, kScrStatWrapped);
+      const uint8_t button = FieldActionButton(part, action, rc, wrapped);
+      if (button == 0 && inst->current_field != c) MaintFocusField(inst->current_field);
+      if (button != 0) {
+        rc = MaintDocumentStep(part, button);
+        if (rc == kMaintClosed) return rc;
+      }
+      if (rc == kErrData || rc == kActComplete) rc = kOk;
+      break;
+    }
+  }
+  if (rc >= 1 && rc <= kErrIncidents && rc != kMaintClosed) {
+    MaintShowResult(rc);
+    rc = kOk;
+  }
+  if (rc <= kErrIncidents) MaintStateSet(state);
+  return rc;
+}
+
+ErrCode MantMovs(StrSlice call) {
+  if (g_doc.active) return kErrData;   // one document loop at a time
+  StackFrame frame;
+  const int16_t first_screen = ListItemInt(call, ',', 2);
+  SysVarSet(kSysSafe, kSafeDocuments);
+  g_doc = DocLoop{};
+  g_doc.active = true;
+  uint8_t part = kPartHeader;
+  ErrCode rc = kOk;
+  bool opened = false;
+  bool quit_taken = false;
+  while (part != 0) {
+    StackFrame each;
+    const uint16_t flags = !opened ? kFlagsFirst
+                           : (g_doc.from == kPartSummary && part == kPartHeader) ? kFlagsNewHeader
+                                                                                  : kFlagsFollowing;
+    const StrSlice number = StrFormat(8, "%d", first_screen + part - 1);
+    rc = MaintWindowOpen(ListSetItem(call, number, ',', 2), flags, kPartButtons[part], LinsMovsAction);
+    if (rc >= kErrCancelled) break;
+    ScreenInstance* inst = Inst();
+    ScreenDef* def = Def();
+    if (!opened) {
+      g_doc.slot_base = def->slot_base;
+      g_doc.file = def->main_file;
+      opened = true;
+    } else {
+      // Every window of the document saves through the slots the first one
+      // loaded.
+      def->slot_base = g_doc.slot_base;
+    }
+    inst->maint_values[kMaintLines] = g_doc.table;
+    inst->maint_values[kMaintPart] = part;
+    if (LineTable* t = LineTableAt(g_doc.table)) {
+      if (part == kPartHeader) t->current = 0;
+      if (part == kPartSummary) t->current = kSummaryLine;
+      if (part == kPartLines && t->current == kSummaryLine) t->current = t->used;
+    }
+    const WinHandle win = inst->window;
+    SetUser(0);
+    rc = MaintDocumentStep(part, kButtonTop);
+    if (rc >= kErrCancelled) {
+      MaintClose(false);
+      break;
+    }
+    MaintStateSet(kEditRecompute);
+    RunLoop(win);
+    quit_taken = TakeBackQuit() || quit_taken;
+    const uint8_t next = g_doc.user;
+    if (part == kPartLines && next == 0) ReleaseTable();
+    g_doc.from = part;
+    if (next == 0 || next == kButtonTop || next == kButtonPrevious) {
+      --part;
+    } else if (next == kButtonNext) {
+      part = part == kPartSummary ? kPartHeader : static_cast<uint8_t>(part + 1);
+    }
+    SysVarSet(kSysLastKey, kKeyCodeNone);
+  }
+  ReleaseTable();
+  if (opened) {
+    RelupUnload(g_doc.file, g_doc.slot_base);
+    OpenFileSet("RESTORE");
+  }
+  g_doc.active = false;
+  if (quit_taken && WinCount() == 0) MsgQuit(0);
+  return rc >= kErrTypes ? rc : kOk;
+}
+
+}  // namespace gestor

@@ -1,0 +1,503 @@
+// Single-file record maintenance windows and the record actions, edit
+// states and status row they share with document windows.
+#include "screens/maint_window.h"
+
+#include <cassert>
+#include <string>
+
+#include "base/record_actions.h"
+#include "data/data_file.h"
+#include "data/dictionary.h"
+#include "data/edit_state.h"
+#include "data/maint_record.h"
+#include "data/record_buffer.h"
+#include "data/record_list.h"
+#include "data/relup.h"
+#include "expr/bracket.h"
+#include "expr/variables.h"
+#include "platform/window.h"
+#include "runtime/errors.h"
+#include "runtime/messages.h"
+#include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
+#include "screens/accept_dialog.h"
+#include "screens/button_bars.h"
+#include "screens/documents.h"
+#include "screens/field_controls.h"
+#include "screens/field_edit.h"
+#include "screens/key_map.h"
+#include "screens/line_table.h"
+#include "screens/params.h"
+#include "screens/screen_keys.h"
+#include "screens/screen_load.h"
+#include "screens/window_manager.h"
+#include "screens/window_stack.h"
+
+namespace gestor {
+
+namespace {
+
+constexpr uint8_t kToolbarRecords = 1;   // "NEW,TOP,PRV,NXT,BOT,FND,SVE,DEL"
+constexpr uint16_t kNoFlags = 0;
+constexpr uint16_t kNoRecordAction = 0x00FF;
+constexpr uint16_t kStayCode = 0;
+constexpr uint16_t kDocumentHeader = 1;   // kMaintPart of a document's header
+
+struct MaintState {
+  MaintPrintFn print = nullptr;
+};
+
+MaintState g_maint;
+
+ScreenInstance* Inst() { return ScreenInstCurrent(); }
+
+ScreenDef* Def() {
+  const ScreenInstance* inst = Inst();
+  return inst != nullptr ? ScreenDefAt(inst->definition) : nullptr;
+}
+
+uint8_t MainFile() {
+  const ScreenDef* def = Def();
+  return def != nullptr ? def->main_file : 0;
+}
+
+uint16_t Index() {
+  const ScreenInstance* inst = Inst();
+  return inst != nullptr && inst->index != 0 ? inst->index : 1;
+}
+
+bool InList(const FieldList& list, uint16_t n) {
+  for (uint16_t i = 0; i < list.count; ++i) {
+    if (list.items[i] == n) return true;
+  }
+  return false;
+}
+
+
+bool IsKeyField(uint16_t n) { return MaintIsKeyField(n); }
+
+uint8_t BaseState(uint8_t state) { return static_cast<uint8_t>(state & ~kEditNew); }
+
+// The first editable field in edit order that is (or is not) a field of
+// the current key; 0 when there is none.
+uint16_t FirstField(bool key) {
+  const FieldList keys = ScreenKeyFields(Index());
+  const FieldList order = FieldsWithFlags(kFieldEditable, 1, kEditHidden - 1);
+  for (uint16_t i = 0; i < order.count; ++i) {
+    if (InList(keys, order.items[i]) == key) return order.items[i];
+  }
+  return 0;
+}
+
+// The recomputation event of the current focus.
+EditEvent FocusEvent() {
+  const ScreenInstance* inst = Inst();
+  const ScreenDef* def = Def();
+  const uint16_t e = inst->current_field;
+  if (e > def->field_count) return EditEvent::kFocusBeyond;
+  if (e == 0) return EditEvent::kFocusNone;
+  // The last field of a document header is its type field.
+  if (e == def->field_count && inst->maint_values[kMaintPart] == kDocumentHeader) return EditEvent::kFocusLast;
+  if (def->bounds_first != 0 && e > def->bounds_last) return EditEvent::kFocusAfterLines;
+  if (def->bounds_first != 0 && e >= def->bounds_first) return EditEvent::kFocusLines;
+  return IsKeyField(e) ? EditEvent::kFocusKey : EditEvent::kFocusOther;
+}
+
+// The field an explicitly set state puts the focus on (0: leave it).
+uint16_t FocusFor(uint8_t state) {
+  const uint16_t c = Inst()->current_field;
+  switch (state == kEditNew ? kEditNew : BaseState(state)) {
+    case kEditSearch: return IsKeyField(c) ? 0 : FirstField(true);
+    case kEditEdit: return c != 0 && !IsKeyField(c) ? 0 : FirstField(false);
+    case kEditHeader:
+    case kEditNew: return FieldNext(0, 1) != kNoField ? FieldNext(0, 1) : 0;
+    default: return 0;
+  }
+}
+
+// The status text of a state: element of message 0027, then STATMSG$.
+StrSlice StatusText(uint8_t state) {
+  StackFrame frame;
+  StrSlice text = StrTrimBlanks(ListItem(Msg("0027"), ',', EditStatusElement(state)));
+  StrSlice own = StrCopy(ParamCurrent(kParStatMsg, kParamAll));
+  if (own.ok() && own.len == 4 && StrToInt(own) != 0) own = Msg(own);
+  if (own.ok() && own.len != 0) text = StrJoin(text, " ", own);
+  return frame.Return(text);
+}
+
+// Puts the saved key-1 fields of the record back over the current ones.
+void RestoreKeyFields(uint8_t file) {
+  StackFrame frame;
+  const KeyFieldList keys = KeyFields(file, Index());
+  for (uint16_t i = 0; i < keys.count; ++i) {
+    (void)SetField(file, keys.fields[i], StrCopy(GetField(file, keys.fields[i], kRecordSaved)));
+  }
+}
+
+// The print action of a window with DOC$.
+ErrCode PrintRecord(uint8_t file) {
+  StackFrame frame;
+  const StrSlice doc = StrCopy(ParamCurrent(kParDoc, kParamAll));
+  if (doc.len == 0) return kOk;
+  if (g_maint.print == nullptr) return IncidentAdd(kErrFeatureRemoved, "DocPrint", 1);
+  return g_maint.print(file, doc, StrCopy(ParamCurrent(kParDocSets, kParamAll)));
+}
+
+// Field navigation and the keys of the fields.
+ErrCode FieldAction(uint16_t action, uint8_t* state) {
+  ScreenInstance* inst = Inst();
+  const ScreenDef* def = Def();
+  const uint16_t c = inst->current_field;
+  if (ActionOf(action) == kWinActNextField && c != 0) {
+    const ScreenField& f = def->fields[c - 1];
+    StackFrame frame;
+    FieldLeave();
+    if ((f.flags & kFieldWindows) && StrTrimBlanks(FieldText(c, kRegionCurrent)).len == 0 &&
+        c != inst->maint_values[kMaintSubwindowField]) {
+      inst->maint_values[kMaintSubwindowField] = c;
+      return FieldWindows();
+    }
+    if (SysVarGet(kSysLastKey) == kKeyCodeEnter && BaseState(inst->edit_state) == kEditSearch && IsKeyField(c) &&
+        StrTrimBlanks(ScreenKeyText(Index())).len != 0) {
+      const ErrCode rc = MaintQuickFind();
+      if (rc == kOk) {
+        *state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+        return kOk;
+      }
+    }
+  }
+  ErrCode rc = ScreenDefaultAction(action);
+  if (inst->current_field != c) MaintFocusField(inst->current_field);
+  if (rc == kActComplete) {
+    // Enter on the last field, or Ctrl+End: the record is complete.
+    *state = MaintRecordAction(kButtonSave);
+    rc = kOk;
+  }
+  return rc == kErrData ? kOk : rc;
+}
+
+}  // namespace
+
+bool MaintIsKeyField(uint16_t n) { return n != 0 && InList(ScreenKeyFields(Index()), n); }
+
+void MaintPrintServiceSet(MaintPrintFn print) { g_maint.print = print; }
+MaintPrintFn MaintPrintService() { return g_maint.print; }
+
+void MaintFocusField(uint16_t n) {
+  ScreenInstance* inst = Inst();
+  if (inst == nullptr || n == 0) return;
+  inst->current_field = n;
+  SysVarSet(kSysCurEdFld, n);
+  const WinHandle control = WindowChild(inst->window, static_cast<uint16_t>(kFieldIdBase + n));
+  if (control != kNoWin) {
+    WindowFocusSet(control);
+    MsgSend(control, kEditSetSel, 0, -1);
+  }
+}
+
+void MaintStateSet(uint8_t state) {
+  ScreenInstance* inst = Inst();
+  const ScreenDef* def = Def();
+  if (inst == nullptr || def == nullptr) return;
+  const bool recompute = state == kEditRecompute;
+  if (recompute) state = EditTransition(inst->edit_state, FocusEvent()).state;
+  assert(EditStateValid(state));
+  inst->edit_state = state;
+  StackFrame frame;
+  ControlText(kIdStatusBox2, StatusText(state));
+  if (def->bounds_first == 0) ControlText(kIdIndexButton, StrFormat(16, "[ %u ]", Index()));
+  if (!recompute) MaintFocusField(FocusFor(state));
+}
+
+ErrCode MaintRedraw() {
+  const ScreenDef* def = Def();
+  if (def == nullptr || def->main_file == 0) return kErrScreenStruct;
+  SysVarSet(kSysCurFil, def->main_file);
+  return FieldsRecompute(kModeLoad, 1, def->field_count);
+}
+
+void MaintShowResult(ErrCode result) {
+  if (result >= 1 && result <= kErrIncidents) {
+    StackFrame frame;
+    MsgBox(ListItem(Msg("0023"), ',', result), StrSlice(), kMsgInfo);
+  } else if (result >= kErrTypes) {
+    ErrBox(result);
+  }
+}
+
+uint8_t MaintRecordAction(uint8_t button) {
+  const uint8_t file = MainFile();
+  if (file == 0) return kEditRecompute;
+  StackFrame frame;
+  FieldLeave();
+  if (button == kButtonSave && LastStatus(file) != kStatusFound) button = kButtonNew;
+  uint16_t code = RecordActionCode(ListItem(kActionWords, ',', button));
+  if (code == kNoRecordAction || code == 0xFFFF) {
+    if (button == kButtonPrint) MaintShowResult(PrintRecord(file));
+    return kEditRecompute;
+  }
+  const int16_t void_mode = ParamInt(ParamCurrent(kParVoidMode, kParamAll));
+  if (void_mode > 0) code = static_cast<uint16_t>(code & ~void_mode);
+  if (code == kActDelete) {
+    if (MsgAsk(Msg("0025"), StrSlice()) != 1) return kEditRecompute;
+  } else if (LastStatus(file) <= kStatusBefore && !StrEq(CurrentKeyValue(file, 1), [&] {
+               const std::string saved = RecordText(file, kRecordSaved).str();
+               return KeyFromRecord(file, 1, StrOf(saved));
+             }())) {
+    // The key of a record read was typed over: nothing is written.
+    MsgBox(Msg("0024"), StrSlice(), kMsgInfo);
+    RestoreKeyFields(file);
+    code = kStayCode;
+  }
+  RecordStepArgs args;
+  args.file = file;
+  args.code = code;
+  args.selection = ScreenSelection();
+  args.empty_test = StrCopy(ParamCurrent(kParIk1, kParamAll));
+  args.typed_key = ScreenKeyExpression(1);
+  const StrSlice saved = StrCopy(ParamCurrent(kParSaved, kParamAll));
+  args.saved = saved.len != 0 ? BracketExpand(saved, 0) : saved;
+  if (!args.typed_key.ok()) args.typed_key = StrSlice();
+  if (!args.saved.ok()) args.saved = StrSlice();
+  const RecordStepResult r = MaintRecordStep(args);
+  if ((code & kActClear) && r.result < kErrTypes) ScreenSetStatements(2);
+  MaintShowResult(r.result);
+  MaintRedraw();
+  ScreenInstance* inst = Inst();
+  if (r.moved) return EditTransition(inst->edit_state, EditEvent::kMoved).state;
+  if (code & kActClear) return EditTransition(inst->edit_state, EditEvent::kCleared).state;
+  return EditTransition(inst->edit_state, EditEvent::kStayed).state;
+}
+
+ErrCode MaintLeave() {
+  ScreenInstance* inst = Inst();
+  const ScreenDef* def = Def();
+  if (inst == nullptr || def == nullptr) return kMaintClose;
+  const uint8_t file = def->main_file;
+  const uint8_t state = inst->edit_state;
+  if (file != 0 && state >= kEditEdit && !StrEq(RecordText(file, kRecordCurrent), RecordText(file, kRecordSaved))) {
+    if (MsgAsk(Msg("0018"), StrSlice()) != 1) return 1;
+    // Yes: the changes are dropped with the record.
+    const uint16_t cleared = FileMove(file, kActClear);
+    if (cleared <= kErrIncidents) ScreenSetStatements(2);
+    MaintShowResult(cleared <= kStatusCleared ? kOk : cleared);
+  }
+  if (file == 0) return kMaintClose;
+  const EditEvent leave = def->begin_field == 0 ? EditEvent::kLeaveAtBegin : EditEvent::kLeave;
+  const EditStep step = EditTransition(state, leave);
+  if (step.effect == EditEffect::kClose) return kMaintClose;
+  MaintStateSet(step.state);
+  return kOk;
+}
+
+ErrCode MaintFindDialog() {
+  const uint8_t file = MainFile();
+  if (file == 0) return kErrScreenStruct;
+  StackFrame frame;
+  StrSlice spec;
+  for (uint16_t f = 1; f <= FieldCount(file); ++f) {
+    StackFrame each;
+    const StrSlice name = FieldName(file, f);
+    const StrSlice entry = StrFormat(static_cast<uint16_t>(2 * name.len + 32), "'%s:':'%c%u':%s{}==",
+                                     StrCString(name), static_cast<char>(FieldType(file, f)),
+                                     FieldWidth(file, f), StrCString(name));
+    spec = each.Return(spec.len == 0 ? entry : StrJoin(spec, ",", entry));
+  }
+  const AcceptResult r = AcceptAsk(Msg("0096"), spec);
+  if (r.status != kOk) return r.status == kErrCancelled ? kErrCancelled : r.status;
+  const StrSlice condition = StrCopy(r.condition);
+  uint16_t status = RecordLocate(file, kActNext & 0xFF, condition, StrSlice(), LocateEach{});
+  if (status == kStatusEnd) {
+    // Not after the record shown: from the first one.
+    FileMove(file, kActTop & 0xFF);
+    status = RecordLocate(file, kActNext & 0xFF, condition, StrSlice(), LocateEach{});
+  }
+  if (status != kStatusFound) {
+    FileMove(file, kActTop & 0xFF);
+    MaintRedraw();
+    MaintShowResult(status > kErrIncidents ? status : kStatusEnd);
+    return status;
+  }
+  MaintRedraw();
+  return kOk;
+}
+
+void MaintNextKey() {
+  ScreenInstance* inst = Inst();
+  const uint8_t file = MainFile();
+  if (inst == nullptr || file == 0) return;
+  inst->index = static_cast<uint16_t>(Index() >= KeyCount(file) ? 1 : Index() + 1);
+  SelectKey(file, inst->index);
+  const FieldList keys = ScreenKeyFields(inst->index);
+  if (keys.count != 0) MaintFocusField(keys.items[0]);
+}
+
+ErrCode MaintQuickFind() {
+  ScreenInstance* inst = Inst();
+  const uint8_t file = MainFile();
+  if (inst == nullptr || file == 0) return kErrScreenStruct;
+  StackFrame frame;
+  const uint16_t key = Index();
+  StrSlice text = StrCopy(ScreenKeyText(key));
+  if (!text.ok()) return StrErr(text);
+  if (key > 1) text = StrTrimBlanks(text, kTrimRight);
+  if (StrTrimBlanks(text).len == 0) {
+    MaintNextKey();
+    return kStatusEnd;
+  }
+  // A key that is not there leaves what was typed as a new entry.
+  const std::string typed = RecordText(file, kRecordWhole).str();
+  uint16_t status = FileFind(file, key, text, 0);
+  if (status != kStatusFound && key > 1) status = FileFind(file, key, text, kFindReadNext);
+  if (status > kErrIncidents) {
+    MaintShowResult(status);
+    return status;
+  }
+  if (status != kStatusFound && !(key > 1 && status == kStatusBefore)) {
+    SetRecordText(file, kRecordWhole, StrOf(typed));
+    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
+    return kStatusBefore;
+  }
+  const StrSlice found = CurrentKeyValue(file, key);
+  SysVarSet(kSysIer, found.len >= text.len && StrEq(StrSub(found, 0, text.len), text) ? 0 : 1);
+  if (StrTrimBlanks(text).len != 0) ScreenSetStatements(2);
+  return MaintRedraw();
+}
+
+void MaintClose(bool restore) {
+  ScreenInstance* inst = Inst();
+  const ScreenDef* def = Def();
+  if (inst == nullptr || def == nullptr) return;
+  const uint16_t n = ScreenCounts(kCountCurrentInst);
+  const uint8_t file = def->main_file;
+  const uint16_t base = def->slot_base;
+  const uint16_t lines = inst->maint_values[kMaintLines];
+  const WinHandle win = inst->window;
+  if (win != kNoWin && WindowExists(win)) WinClose(win);
+  if (restore) {
+    if (lines != kNoLineTable) LineTableRelease(lines);
+    if (file != 0) RelupUnload(file, base);
+    OpenFileSet("RESTORE");
+  }
+  ScreenClose(n);
+}
+
+ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHandler handler) {
+  StackFrame frame;
+  ScreenCallMetrics(call);
+  WinOverrideMetricsSet(0, 1, 2, 0);
+  const StrSlice title = ListItem(Msg("0022"), ',', (flags & 4) ? 1 : 2);
+  const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
+  if (win == kNoWin) return kErrWinControl;
+  // The screen's labels are shown and its file must exist, whatever the
+  // window below (a menu) left in _SCRSTAT.
+  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
+  ErrCode rc = ScreenWindowOpen(call, flags);
+  if (rc != kOk) {
+    WinClose(win);
+    return rc;
+  }
+  ScreenInstance* inst = Inst();
+  const ScreenDef* def = Def();
+  if (def->main_file == 0) {
+    // A maintenance window without a data file has nothing to maintain.
+    ScreenClose(kNoScreen);
+    WinClose(win);
+    return IncidentAdd(kErrData, "FILEDEF$", 1);
+  }
+  inst->window = win;
+  inst->maint_values[kMaintLines] = kNoLineTable;
+  inst->maint_values[kMaintSubwindowField] = 0;
+  inst->maint_values[kMaintPart] = 0;
+  inst->edit_state = kEditSaved;
+  Toolbar(kToolbarRecords, buttons);
+  StatusBar(def->bounds_first == 0 ? (kStatusIndex | kStatusBox1 | kStatusBox2) : (kStatusBox1 | kStatusBox2));
+  rc = ScreenActionSet(handler, nullptr, 0);
+  SysVarSet(kSysCurFil, def->main_file);
+  MaintStateSet(kEditRecompute);
+  WinShow(kNoValue);
+  return rc;
+}
+
+ErrCode MantMain(StrSlice call, uint16_t default_flags) {
+  const int16_t own = ListItemInt(call, ',', 7);
+  return MaintWindowOpen(call, own != 0 ? static_cast<uint16_t>(own) : default_flags, StrSlice(), MantAction);
+}
+
+ErrCode MantAction(uint16_t action, intptr_t) {
+  ScreenInstance* inst = Inst();
+  if (inst == nullptr || Def() == nullptr) return kErrScreenStruct;
+  uint8_t state = kEditRecompute;
+  ErrCode rc = kOk;
+  switch (ActionOf(action)) {
+    case kWinActNotify:
+      inst->maint_values[kMaintSubwindowField] = inst->current_field;
+      rc = FieldWindows();
+      break;
+    case kWinActHelp:
+      return ScreenWindowAction(action);
+    case kWinActCancel:
+      rc = MaintLeave();
+      if (rc == kMaintClose) {
+        MaintClose(true);
+        return kMaintClosed;
+      }
+      if (rc == kOk) MaintRedraw();
+      return kOk;
+    case kWinActUserMsg:
+      break;
+    case kWinActTextCaptured:
+      return kOk;
+    case kWinActToolbar:
+      switch (ActionParam(action)) {
+        case kButtonFind:
+          rc = MaintFindDialog();
+          if (rc == kOk) state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+          if (rc <= kErrCancelled) rc = kOk;
+          break;
+        case kButtonKey:
+          if (BaseState(inst->edit_state) == kEditSearch) {
+            MaintNextKey();
+            MaintRedraw();
+            state = kEditSearch;
+          }
+          break;
+        case kParamOk:
+          break;
+        default:
+          state = MaintRecordAction(ActionParam(action));
+          break;
+      }
+      break;
+    case 27:
+      MaintNextKey();
+      break;
+    case kWinActClosing:
+      MaintClose(true);
+      return kMaintClosed;
+    case kWinActCloseTop:
+      return ScreenActionWinDefault(action);
+    case kWinActAlarm:
+      ErrBox(kErrBadData);
+      break;
+    case 41:
+      if (MaintQuickFind() == kOk) state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+      break;
+    case 42:
+      state = MaintRecordAction(kButtonSave);
+      break;
+    case kWinActWinFocused:
+      rc = ScreenWindowAction(action);
+      break;
+    case kWinActFirstFocus:
+      rc = ScreenActionWinDefault(action);
+      break;
+    default:
+      rc = FieldAction(action, &state);
+      break;
+  }
+  if (rc <= kErrIncidents) MaintStateSet(state);
+  return rc;
+}
+
+}  // namespace gestor
