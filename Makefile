@@ -4,15 +4,17 @@
 #   make test   build, then run every test through CTest
 #   make bench  build and run the benchmarks
 #   make install PREFIX=/usr/local   install the program, its applications and man page
+#   make crash-test TRIALS=N   kill -9 the binary N times while it inserts, check every restart
 
-PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev tmux
+PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev libxml2-dev tmux
 BENCH_PACKAGES := pkg-config libsqlite3-dev liblua5.4-dev
 CMAKE_FLAGS    ?=
 BENCH_ARGS     ?=
+TRIALS         ?= 100
 JOBS           ?= 2
 PREFIX         ?= /usr/local
 
-.PHONY: release run test bench install deps bench-deps clean
+.PHONY: release run test bench install crash-test deps bench-deps clean
 
 # Installs what is missing when run as root; otherwise names the one line to run.
 define ensure_packages
@@ -54,6 +56,10 @@ install: release
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+crash-test: deps build/test/build.ninja
+	cmake --build build/test -j $(JOBS) --target e2e_tests
+	GESTOR_CRASH_TRIALS=$(TRIALS) ./build/test/e2e_tests --gtest_filter='CrashE2E.*'
 
 bench: bench-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGESTOR_BENCH=ON $(CMAKE_FLAGS)

@@ -32,18 +32,18 @@ bool MatchesTypedKey(uint8_t file, StrSlice typed) {
   return key.ok() && key.len >= typed.len && StrEq(StrSub(key, 0, typed.len), typed);
 }
 
-// The move of a code, repeated while a typed key is not matched.
+// The move of a code, repeated while a typed key is not matched: the first
+// or last record becomes a scan forwards or backwards to the first one that
+// starts with the key; a step to the next or previous record stops at the
+// end of the key on key 1 (sorted by it) and goes on over the others.
 uint16_t MoveFiltered(uint8_t file, uint16_t code, StrSlice typed) {
-  uint16_t status = FileMove(file, code);
   uint16_t step = code & kLowByte;
+  const bool scan = step == kMoveFirst || step == kMoveLast;
+  uint16_t status = FileMove(file, code);
+  if (step == kMoveFirst) step = kMoveNext;
+  if (step == kMoveLast) step = kMovePrevious;
   while (status == kStatusFound && typed.len != 0 && !MatchesTypedKey(file, typed)) {
-    if (step == kMoveFirst) {
-      step = kMoveNext;
-    } else if (step == kMoveLast) {
-      step = kMovePrevious;
-    } else if (CurrentKey(file) == 1) {
-      return kStatusEnd;   // sorted on key 1: past the typed prefix
-    }
+    if (!scan && CurrentKey(file) == 1) return kStatusEnd;
     status = FileMove(file, step);
   }
   return status;

@@ -9,6 +9,7 @@
 #include "expr/variables.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
+#include "runtime/interrupt.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 
@@ -73,6 +74,7 @@ ErrCode FnSumLoop(const FuncCall& call) {
   for (uint16_t i = 0; i < n; i++) t[i] = Unwrapped(t[i]);
   int64_t sum = 0;
   ErrCode rc = kOk;
+  LongOperation running;   // a condition that stays true is stopped with Ctrl+C
   if (n == 4) {
     StrSlice var = t[1];
     if (VarKindOf(var) != kKindInt) return kErrSyntax;
@@ -91,19 +93,22 @@ ErrCode FnSumLoop(const FuncCall& call) {
       }
       // An IntVar's value lives in the integer list by its slot.
       if (SysVarGet(VarFind(var).slot) > end) break;
-      rc = EvalAdd(t[0], &sum);
+      rc = StopCheck();
+      if (rc == kOk) rc = EvalAdd(t[0], &sum);
       if (rc == kOk) rc = ExprRun(step);
     }
   } else {
     bool go = false;
     rc = Truth(t[1], &go);
     while (rc == kOk && go) {
-      rc = EvalAdd(t[0], &sum);
+      rc = StopCheck();
+      if (rc == kOk) rc = EvalAdd(t[0], &sum);
       if (rc == kOk) rc = Truth(n == 3 ? t[2] : t[1], &go);
     }
   }
   if (rc >= kErrTypes) return rc;
-  return FixedPush(Wrap32(sum));
+  const ErrCode pushed = FixedPush(Wrap32(sum));   // a stopped loop gives its sum so far
+  return rc == kErrCancelled && pushed == kOk ? rc : pushed;
 }
 
 ErrCode FnCheck(const FuncCall& call) {

@@ -40,6 +40,10 @@ DisplayKind DisplayChoose(const char* env, bool stdinTty, bool stdoutTty) {
   return (stdinTty && stdoutTty) ? DisplayKind::kTerminal : DisplayKind::kHeadless;
 }
 
+void DisplayUpdate() {
+  if (g.kind == DisplayKind::kTerminal) TerminalWait(0);
+}
+
 ErrCode PlatformInit() {
   WindowSystemInit();
   g = DisplayState();

@@ -29,6 +29,10 @@ struct TerminalState {
 
 TerminalState g;
 
+// The engine replaces the handlers of SIGHUP, SIGINT and SIGTERM with its
+// own, which end the run in order and restore the terminal on the way out
+// (runtime/interrupt.h); without it they end the process at once, as the
+// others always do.
 constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
                                  SIGBUS, SIGFPE, SIGILL,  SIGABRT};
 
@@ -166,7 +170,7 @@ bool TerminalStart() {
     std::atexit(OnExit);
     g.handlersSet = true;
   }
-  cbreak();  // Ctrl+C still interrupts, and the handler restores the terminal
+  cbreak();  // Ctrl+C stays a signal: a request to stop, not a key
   noecho();
   nonl();
   keypad(stdscr, TRUE);

@@ -398,6 +398,35 @@ bool FileRename(StrSlice from, StrSlice to) {
   return Succeed();
 }
 
+namespace {
+
+// Flushes a file or folder to the disk; failures are the caller's next
+// operation's to find.
+void SyncPath(const std::string& host, int flags) {
+  const int fd = open(host.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+bool FileReplace(StrSlice from, StrSlice to) {
+  const std::string src = FileResolve(from);
+  struct stat ss, ds;
+  if (lstat(src.c_str(), &ss) != 0) return FailBool(ErrnoCode(errno, src));
+  if (S_ISDIR(ss.st_mode)) return FailBool(kFileErrAccessDenied);
+  // An existing destination is replaced under the name it has.
+  const std::string dst = FileResolve(to);
+  if (stat(dst.c_str(), &ds) == 0 && (S_ISDIR(ds.st_mode) || IsReadOnly(dst))) {
+    return FailBool(kFileErrAccessDenied);
+  }
+  SyncPath(src, O_RDONLY);
+  if (rename(src.c_str(), dst.c_str()) != 0) return FailBool(ErrnoCode(errno, dst));
+  SyncPath(ParentOf(dst), O_RDONLY | O_DIRECTORY);
+  return Succeed();
+}
+
 bool FolderCreate(StrSlice path) {
   const std::string host = FileResolve(path);
   if (Exists(host)) return FailBool(kFileErrExists);

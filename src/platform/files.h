@@ -101,6 +101,11 @@ bool FileCopy(StrSlice from, StrSlice to, bool fail_if_exists);
 bool PlatFileDelete(StrSlice path);
 // Renames or moves a file or folder; 183 when the destination exists.
 bool FileRename(StrSlice from, StrSlice to);
+// Puts file `from` in the place of `to` in one step, so that `to` is at
+// every moment either the old file or the whole new one; `from`'s bytes
+// reach the disk first. 2 when `from` is missing; 5 when `to` is read-only
+// or a folder, or `from` is a folder.
+bool FileReplace(StrSlice from, StrSlice to);
 // Creates one folder: 183 when it exists, 3 when its parent is missing.
 bool FolderCreate(StrSlice path);
 

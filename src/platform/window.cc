@@ -2,6 +2,7 @@
 // the raw input queue.
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <deque>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "runtime/err_codes.h"
+#include "runtime/interrupt.h"
 
 namespace gestor {
 
@@ -735,6 +738,12 @@ intptr_t MsgSend(WinHandle win, uint32_t id, uintptr_t wparam, intptr_t lparam) 
 }
 
 bool MsgPeek(WinMsg* out, bool remove) {
+  // While the run is ending every loop is handed a quit, so that each one,
+  // nested or not, ends in turn; none waits for input any more.
+  if (RunEndRequested() &&
+      std::none_of(g.queue.begin(), g.queue.end(), [](const WinMsg& m) { return m.id == kMsgQuit; })) {
+    g.queue.push_front(WinMsg{kNoWin, kMsgQuit, kErrCancelled, 0});
+  }
   if (g.queue.empty() && g.input.empty() && g.wait != nullptr) g.wait(kInputWaitMs);
   while (g.queue.empty() && !g.input.empty()) {
     InputEvent ev = g.input.front();

@@ -19,6 +19,7 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/messages.h"
+#include "runtime/interrupt.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "platform/win_metrics.h"
@@ -218,8 +219,15 @@ uint16_t ProcStep(uint16_t slot, uint16_t flags, uint16_t run_mark) {
     if (pushed != kOk) return pushed;
     if (ends) return kOpEnd;
     if (st.opcode >= kOpEnd) return st.opcode;
+    // A loop that never ends is stopped with Ctrl+C, and a run that is
+    // ending stops every procedure.
+    ErrCode rc = StopCheck();
+    if (rc != kOk) {
+      ProcAt(slot)->status = rc;
+      return rc;
+    }
     p->index = static_cast<uint16_t>(i + 1);
-    const ErrCode rc = Execute(slot, st, ProcText(*p, i));
+    rc = Execute(slot, st, ProcText(*p, i));
     if (rc > kErrIncidents) {
       ProcAt(slot)->status = rc;
       return rc;
@@ -359,6 +367,7 @@ ErrCode ProcExec(uint16_t slot, uint16_t flags) {
   p->depth = 0;
   p->status = 0;
   ErrCode rc = kOk;
+  LongOperation running;
   for (;;) {
     ErrNote(2, 0, 0, 0);
     const uint16_t op = ProcStep(slot, flags, run_mark);

@@ -110,6 +110,8 @@ constexpr StrSlice kBlockC =
     "\t0073 Ventana Desconocida %s"
     "\t0074 Variables y Funciones"
     "\t0075 Acerca de"
+    "\t0076 Motor de aplicaciones gestor (c) %s\r\n\r\n%s\r\n\r\nVersi\xF3n %s (%s,%s,%s,%s)\r\n\r\n"
+        "Ejecutable: %s\r\nCarpeta Def: %s\r\nCarpeta Comun: %s"
     "\t0077 AvPag/RePag Disp."
     "\t0080 (Mayor que),(Menor que), (Igual a),(Desde),(Hasta),(Distinto de)"
     "\t0081 Captura de Limites de Informe"
@@ -121,7 +123,7 @@ constexpr StrSlice kBlockC =
     "\t0087 Actualizacion Relacional"
     "\t0088 Selecci\xF3n de Fichero";
 
-// Messages 0089 to 0130.
+// Messages 0089 to 0131.
 constexpr StrSlice kBlockA =
     "0089 Relativa,Secuencial,Delimitada,Listado"
     "\t0090 Acceso a Datos"
@@ -157,7 +159,8 @@ constexpr StrSlice kBlockA =
     "\t0119 'Reorganizacion,Reorg'"
     "\t0120 'Ayuda','\tAyuda,Help','\tAcerca de,Help About'"
     "\t0121 Solo se realiz\xF3 la copia del Servidor"
-    "\t0130 Salir,Imprimir,Grabar";
+    "\t0130 Salir,Imprimir,Grabar"
+    "\t0131 Tab:enlace  Intro:seguir  Retroceso:volver  AvPag/RePag:p\xE1gina  Esc:cerrar";
 
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";
@@ -454,6 +457,25 @@ StrSlice Msg(StrSlice text) {
   }
   if (n != 0 && text.len > 4) return StrSub(text, 5);
   return MsgBuiltIn(text);
+}
+
+StrSlice MsgFill(StrSlice format, std::initializer_list<StrSlice> values, uint16_t max) {
+  if (!format.ok()) return format;
+  std::string out;
+  const StrSlice* next = values.begin();
+  for (uint16_t i = 0; i < format.len && out.size() < max; i++) {
+    if (format[i] == '%' && i + 1 < format.len && (format[i + 1] == 's' || format[i + 1] == '%')) {
+      if (format[++i] == '%') {
+        out += '%';
+      } else if (next != values.end()) {
+        out += (next++)->view();
+      }
+      continue;
+    }
+    out += static_cast<char>(format[i]);
+  }
+  if (out.size() > max) out.resize(max);
+  return StrCopy(StrSlice(out.data(), static_cast<uint16_t>(out.size())));
 }
 
 void LangLoad() {

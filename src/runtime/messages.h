@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
@@ -73,6 +74,11 @@ int MsgAsk(StrSlice text, StrSlice caption);
 StrSlice Msg(StrSlice text);
 // The built-in text for a four-digit key, or empty.
 StrSlice MsgBuiltIn(StrSlice key);
+// Pushes `format` with each "%s" replaced by the next of `values` (empty
+// once they run out) and "%%" by "%", cut to at most `max` bytes. Nothing
+// else in the format is read as a directive, so a message from a language
+// file cannot reach past the values it is given.
+StrSlice MsgFill(StrSlice format, std::initializer_list<StrSlice> values, uint16_t max);
 
 // Loads the language table (once per run; Msg calls it).
 void LangLoad();

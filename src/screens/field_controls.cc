@@ -164,11 +164,28 @@ intptr_t EditControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t
   return PassOn(win, msg, wparam, lparam);
 }
 
+// The check box of the field before (step -1) or after (+1) this one, or
+// kNoWin: the arrow keys walk a list of check boxes.
+WinHandle CheckSibling(WinHandle win, int step) {
+  const WinHandle other = WindowChild(WindowParent(win), static_cast<uint16_t>(WindowId(win) + step));
+  const WinData* w = WindowData(other);
+  const uint32_t kind = w != nullptr ? (w->style & kButtonKindMask) : 0;
+  return w != nullptr && w->kind == WinKind::kButton && (kind == kButtonCheckBox || kind == kButtonAutoCheckBox)
+             ? other
+             : kNoWin;
+}
+
 intptr_t CheckControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   if (msg == kMsgKillFocus) {
     DispatchAction(win, kWinActFocusLost);
   } else if (msg == kMsgKeyDown) {
     const uint8_t code = KeyCodeOfMessage(wparam);
+    if (code == kKeyCodeUp || code == kKeyCodeDown) {
+      if (const WinHandle next = CheckSibling(win, code == kKeyCodeDown ? 1 : -1); next != kNoWin) {
+        WindowFocusSet(next);
+      }
+      return 0;
+    }
     if (code == kKeyCodeEnter || code == kKeyCodeEscape || code == kKeyCodeBackTab ||
         code == kKeyCodeTab) {
       SysVarSet(kSysLastKey, code);

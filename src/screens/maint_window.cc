@@ -125,6 +125,13 @@ StrSlice StatusText(uint8_t state) {
   return frame.Return(text);
 }
 
+// Whether the key 1 of a record read was typed over.
+bool KeyTypedOver(uint8_t file) {
+  if (LastStatus(file) > kStatusBefore) return false;
+  StackFrame frame;
+  return !StrEq(CurrentKeyValue(file, 1), KeyFromRecord(file, 1, RecordText(file, kRecordSaved)));
+}
+
 // Puts the saved key-1 fields of the record back over the current ones.
 void RestoreKeyFields(uint8_t file) {
   StackFrame frame;
@@ -240,10 +247,7 @@ uint8_t MaintRecordAction(uint8_t button) {
   if (void_mode > 0) code = static_cast<uint16_t>(code & ~void_mode);
   if (code == kActDelete) {
     if (MsgAsk(Msg("0025"), StrSlice()) != 1) return kEditRecompute;
-  } else if (LastStatus(file) <= kStatusBefore && !StrEq(CurrentKeyValue(file, 1), [&] {
-               const std::string saved = RecordText(file, kRecordSaved).str();
-               return KeyFromRecord(file, 1, StrOf(saved));
-             }())) {
+  } else if (KeyTypedOver(file)) {
     // The key of a record read was typed over: nothing is written.
     MsgBox(Msg("0024"), StrSlice(), kMsgInfo);
     RestoreKeyFields(file);
@@ -298,8 +302,11 @@ ErrCode MaintFindDialog() {
   for (uint16_t f = 1; f <= FieldCount(file); ++f) {
     StackFrame each;
     const StrSlice name = FieldName(file, f);
-    const StrSlice entry = StrFormat(static_cast<uint16_t>(2 * name.len + 32), "'%s:':'%c%u':%s{}==",
-                                     StrCString(name), static_cast<char>(FieldType(file, f)),
+    const char type = static_cast<char>(FieldType(file, f));
+    // A text is compared without the blanks that fill its field, so that a
+    // name is found as it is typed ("*" still matches any rest).
+    const char* format = type == 'A' ? "'%s:':'%c%u':FN$TRIM(%s{})==" : "'%s:':'%c%u':%s{}==";
+    const StrSlice entry = StrFormat(static_cast<uint16_t>(2 * name.len + 40), format, StrCString(name), type,
                                      FieldWidth(file, f), StrCString(name));
     spec = each.Return(spec.len == 0 ? entry : StrJoin(spec, ",", entry));
   }
@@ -442,7 +449,10 @@ ErrCode MantAction(uint16_t action, intptr_t) {
         MaintClose(true);
         return kMaintClosed;
       }
-      if (rc == kOk) MaintRedraw();
+      if (rc == kOk) {
+        MaintRedraw();
+        MaintFocusField(inst->current_field);   // its text selected again
+      }
       return kOk;
     case kWinActUserMsg:
       break;

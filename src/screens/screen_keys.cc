@@ -123,9 +123,13 @@ StrSlice DocumentKey(uint16_t line) {
   if (!t.ok()) return frame.Return(t);
   const uint16_t n_line = FieldNumber(file, kLineField);
   if (n_line == kNoField) return frame.Return(StrCopy(StrTrimBlanks(t, kTrimRight)));
+  // N_LINE ends the key when it is its last field, or when the key's one
+  // slice runs through it (the default key of a document file).
   const KeyFieldList parts = KeyFields(file, k);
-  if (parts.count == 0 || parts.fields[parts.count - 1] != n_line) return frame.Return(StrCopy(t));
   const uint16_t width = FieldWidth(file, n_line);
+  const bool last = parts.count != 0 && (parts.fields[parts.count - 1] == n_line ||
+                                         KeyLength(file, k, 0) == FieldOffset(file, n_line) + width);
+  if (!last) return frame.Return(StrCopy(t));
   const uint16_t keep = static_cast<uint16_t>(KeyLength(file, k, 0) - width);
   t = StrSub(StrConcat(t, StrRepeat(" ", keep)), 0, keep);
   if (line != kNoLine) {

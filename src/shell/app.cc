@@ -22,6 +22,7 @@
 #include "proc/proc_exec.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "runtime/interrupt.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/str_stack.h"
@@ -39,9 +40,11 @@
 #include "base/folders.h"
 #include "screens/fonts.h"
 #include "shell/engine.h"
+#include "shell/help.h"
 #include "shell/menus.h"
 #include "shell/start_seams.h"
 #include "shell/usage.h"
+#include "shell/utilities.h"
 
 namespace gestor {
 
@@ -231,8 +234,15 @@ ErrCode ScreenProcessConfirm(uint16_t action) {
   return action == kWinActClosing ? 4 : 24;
 }
 
-}  // namespace
+// The question a Ctrl+C asks during a long operation.
+bool AskStop() {
+  StackFrame frame;
+  const bool stop = MsgAsk("\xBF" "Detener la operaci\xF3n en curso?", StrSlice()) == 1;
+  DisplayUpdate();   // the box is gone from the screen while the operation goes on
+  return stop;
+}
 
+}  // namespace
 
 int AppMain(int argc, char** argv) {
   StackSizeSet(512);
@@ -256,6 +266,11 @@ int AppMain(int argc, char** argv) {
     return kErrWinControl;
   }
   MsgBoxDriverInstall();
+  // SIGTERM, SIGHUP and Ctrl+C end the run in order: files closed, indexes
+  // written, the terminal restored below. Only a terminal can ask whether a
+  // long operation is to stop; elsewhere Ctrl+C ends the run.
+  SignalsInstall();
+  StopQuestionSet(DisplayCurrent() == DisplayKind::kTerminal ? AskStop : nullptr);
   const int exit_code = AppStart(startup);
   WinManagerReset();
   PlatformDone();
@@ -310,8 +325,10 @@ ErrCode AppRun(StrSlice start_menu) {
 
 int AppStart(const AppStartup& startup) {
   ErrCode rc = AppInit(startup);
-  if (rc != kOk) return rc;   // already shown; nothing to tear down
-  {
+  // A failed start-up has been shown and leaves as it is, unless a signal is
+  // ending the run: then what the settings opened is closed in order.
+  if (rc != kOk && !RunEndRequested()) return rc;
+  if (rc == kOk && !RunEndRequested()) {
     StackFrame frame;
     // A start menu named on the command line wins over the built-in one, so
     // that another application opens its own menu.
@@ -319,8 +336,8 @@ int AppStart(const AppStartup& startup) {
     if (start_menu.len == 0) start_menu = startup.start_menu;
     if (start_menu.len == 0) start_menu = DefaultStartMenu();
     rc = AppRun(start_menu);
+    if (rc == kOk && WinTop() != kNoWin) rc = RunLoop();
   }
-  if (rc == kOk && WinTop() != kNoWin) rc = RunLoop();
   return AppStop(startup.handler, rc);
 }
 
@@ -329,7 +346,9 @@ int AppStop(AppHandler handler, ErrCode result) {
   // Serial ports still open are closed, open files closed and their indexes
   // written back, then the variable store and the runtime freed.
   EngineDown(kStepRuntime, kStepEditing);
-  return ExitCodeOf(result);
+  // A run ended by a signal says which one, as a shell expects.
+  const int signal = RunEndSignal();
+  return signal != 0 ? kExitSignalBase + signal : ExitCodeOf(result);
 }
 
 ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
@@ -349,8 +368,8 @@ ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
     case kActMantMain: rc = MantMain(args, kFlagsMainMant); break;
     case kActMantMovs: rc = MantMovs(args); break;
     case kActReport: rc = seam::ReportAction(args); break;
-    case kActReorg: rc = seam::ReorgOpen(args); break;
-    case kActHelp: seam::HelpOpen(args); rc = kOk; break;
+    case kActReorg: rc = UtilitiesAction(); break;
+    case kActHelp: rc = HelpAction(args); break;
     case kActPrcExec:
     case kActCopy:
     case kActFileTrans:

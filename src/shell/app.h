@@ -57,5 +57,8 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind);
 
 // Exit-code rule of a run.
 inline int ExitCodeOf(ErrCode result) { return result > 127 ? result : 0; }
+// Exit code of a run ended by signal s: kExitSignalBase + s (143 SIGTERM,
+// 129 SIGHUP, 130 SIGINT).
+inline constexpr int kExitSignalBase = 128;
 
 }  // namespace gestor

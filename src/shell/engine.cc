@@ -17,6 +17,7 @@
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
 #include "screens/screen_def.h"
+#include "shell/help.h"
 
 namespace gestor {
 
@@ -58,6 +59,7 @@ constexpr StepPair kSteps[kStepCount] = {
     {[] {
        FieldEditConnect();
        AcceptConnect();
+       HelpConnect();
        return ErrCode{kOk};
      },
      [] {}},

@@ -19,7 +19,7 @@ enum EngineStep : uint8_t {
   kStepProcedures,  // procedure executor and its runner (hook entry 1)
   kStepDevices,     // output devices
   kStepScreens,     // screen definitions and instances, the screen-field hook
-  kStepEditing,     // field editing and Accept dialogs connected to the windows
+  kStepEditing,     // field editing, Accept dialogs and field help connected to the windows
   kStepCount,
 };
 

@@ -15,7 +15,5 @@ ErrCode Missing(StrSlice service) {
 }  // namespace
 
 ErrCode ReportAction(StrSlice) { return Missing("Report"); }
-ErrCode ReorgOpen(StrSlice) { return Missing("Reorg"); }
-ErrCode HelpOpen(StrSlice) { return Missing("Help"); }
 
 }  // namespace gestor::seam

@@ -13,7 +13,5 @@
 namespace gestor::seam {
 
 ErrCode ReportAction(StrSlice args);
-ErrCode ReorgOpen(StrSlice args);
-ErrCode HelpOpen(StrSlice args);
 
 }  // namespace gestor::seam

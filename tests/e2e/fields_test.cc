@@ -58,5 +58,22 @@ TEST(FieldsE2E, TypedFieldsComputeStoreAndConfirm) {
   EXPECT_EQ(run.ReadFile("nota.txt"), "hola    ");   // the field's eight cells
 }
 
+
+TEST(FieldsE2E, ScreenNamingAProcessWithoutItsServiceIsRefused) {
+  GestorRun run;
+  run.CopyApp("fields", "fields");
+  // Screen 2 asks for process kind 5 (a document print), which nothing here
+  // provides: the screen's window goes and the error names the parameter.
+  run.WriteFile("fields/PROC.PPN", "02 FD$=\"_N#\":ACCEPT_PRC%=5\r\n");
+  run.WriteFile("fields/PROC.PAN", " 0200101Numero:|\r\n 0210109000003N|\r\n");
+  RunResult r = run.Run({"/DPATH:'fields'", "/RUN:'AcceptRun,PROC,2,30,6,0,0,0'"}, "dump\nEnter\ndump\n");
+  EXPECT_EQ(r.exit_code, 163) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 2u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "ACCEPT_PRC%")) << d[0];
+  EXPECT_FALSE(Has(d[0], "Numero:")) << d[0];
+  EXPECT_FALSE(Has(d[1], "Numero:")) << d[1];
+}
+
 }  // namespace
 }  // namespace gestor::e2e

@@ -46,16 +46,28 @@ void GestorRun::CopyApp(const std::string& name, const std::string& path) const 
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-namespace {
+RunResult GestorRun::Run(const std::vector<std::string>& args, const std::string& keys,
+                         const std::vector<std::pair<std::string, std::string>>& env) const {
+  return Wait(Start(args, keys, env));
+}
 
-// Runs `argv` headless in `cwd` with the private root, the key script and
-// the dump file of `run`, plus `env`; stdout and stderr go to files.
-RunResult RunChild(const GestorRun& run, const std::string& cwd, std::vector<std::string> args,
-                   const std::string& keys, const std::vector<std::pair<std::string, std::string>>& env) {
-  const std::string screen = run.dir() + "/screen.txt";
-  const std::string script = run.dir() + "/keys.txt";
-  const std::string out = run.dir() + "/stdout.txt";
-  const std::string err = run.dir() + "/stderr.txt";
+int GestorRun::Start(const std::vector<std::string>& args, const std::string& keys,
+                     const std::vector<std::pair<std::string, std::string>>& env) const {
+  std::vector<std::string> argv{GESTOR_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Spawn(dir_, argv, keys, env);
+}
+
+RunResult GestorRun::RunShell(const std::string& command, const std::string& cwd, const std::string& keys) const {
+  return Wait(Spawn(cwd, {"/bin/sh", "-c", command}, keys, {}));
+}
+
+int GestorRun::Spawn(const std::string& cwd, std::vector<std::string> args, const std::string& keys,
+                     const std::vector<std::pair<std::string, std::string>>& env) const {
+  const std::string screen = dir_ + "/screen.txt";
+  const std::string script = dir_ + "/keys.txt";
+  const std::string out = dir_ + "/stdout.txt";
+  const std::string err = dir_ + "/stderr.txt";
   std::ofstream(script, std::ios::binary) << keys;
   fs::remove(screen);
 
@@ -64,7 +76,7 @@ RunResult RunChild(const GestorRun& run, const std::string& cwd, std::vector<std
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
     setenv("GESTOR_DISPLAY", "headless", 1);
-    setenv("GESTOR_ROOT", run.root().c_str(), 1);
+    setenv("GESTOR_ROOT", root().c_str(), 1);
     setenv("GESTOR_SCREEN", screen.c_str(), 1);
     setenv("GESTOR_KEYS", script.c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
@@ -76,28 +88,20 @@ RunResult RunChild(const GestorRun& run, const std::string& cwd, std::vector<std
     execv(argv[0], argv.data());
     _exit(127);
   }
+  return pid > 0 ? pid : 0;
+}
+
+RunResult GestorRun::Wait(int pid) const {
   RunResult result;
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }
-  result.screen = run.ReadFile("screen.txt");
-  result.out = run.ReadFile("stdout.txt");
-  result.err = run.ReadFile("stderr.txt");
+  result.screen = ReadFile("screen.txt");
+  result.out = ReadFile("stdout.txt");
+  result.err = ReadFile("stderr.txt");
   return result;
-}
-
-}  // namespace
-
-RunResult GestorRun::Run(const std::vector<std::string>& args, const std::string& keys,
-                         const std::vector<std::pair<std::string, std::string>>& env) const {
-  std::vector<std::string> argv{GESTOR_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunChild(*this, dir_, argv, keys, env);
-}
-
-RunResult GestorRun::RunShell(const std::string& command, const std::string& cwd, const std::string& keys) const {
-  return RunChild(*this, cwd, {"/bin/sh", "-c", command}, keys, {});
 }
 
 }  // namespace gestor::e2e

@@ -91,11 +91,11 @@ TEST_F(MessagesTest, BuiltInTextsByteForByte) {
 }
 
 TEST_F(MessagesTest, EveryCatalogueNumberIsFound) {
-  // Numbers without a built-in text; every other one up to 0130 has one
+  // Numbers without a built-in text; every other one up to 0131 has one
   // (a quote left open in an entry would hide the entries after it).
-  const std::vector<int> missing = {69, 76, 78, 79, 102, 103, 104, 105, 106, 107, 108, 109,
+  const std::vector<int> missing = {69, 78, 79, 102, 103, 104, 105, 106, 107, 108, 109,
                                     122, 123, 124, 125, 126, 127, 128, 129};
-  for (int n = 1; n <= 130; n++) {
+  for (int n = 1; n <= 131; n++) {
     StackFrame f;
     char key[5];
     std::snprintf(key, sizeof key, "%04d", n);
@@ -103,6 +103,32 @@ TEST_F(MessagesTest, EveryCatalogueNumberIsFound) {
     EXPECT_EQ(MsgBuiltIn(StrOf(key)).len == 0, absent) << key;
   }
   EXPECT_EQ(Show(Msg("0111")).substr(0, 33), "'Transacciones','\tExportaciones',");
+}
+
+TEST_F(MessagesTest, FillReplacesOnlyTheTextPlaces) {
+  struct Case {
+    const char* format;
+    std::vector<StrSlice> values;
+    uint16_t max;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"%s y %s", {"a", "b"}, 100, "a y b"},
+      {"%s, %s y %s", {"a"}, 100, "a,  y "},          // values run out: empty
+      {"100%% %d %n %x%s", {"ok"}, 100, "100% %d %n %xok"},   // nothing else is a directive
+      {"%s%s", {"abc", "def"}, 4, "abcd"},
+      {"fin %", {}, 100, "fin %"},
+  };
+  for (const Case& c : cases) {
+    StackFrame f;
+    StrSlice out;
+    switch (c.values.size()) {
+      case 0: out = MsgFill(StrOf(c.format), {}, c.max); break;
+      case 1: out = MsgFill(StrOf(c.format), {c.values[0]}, c.max); break;
+      default: out = MsgFill(StrOf(c.format), {c.values[0], c.values[1]}, c.max); break;
+    }
+    EXPECT_EQ(Show(out), c.out) << c.format;
+  }
 }
 
 TEST_F(MessagesTest, CallerDefaultsAndWholeKeys) {

@@ -1,0 +1,114 @@
+// The maintenance utilities (see the header).
+#include "shell/utilities.h"
+
+#include <algorithm>
+
+#include "base/folders.h"
+#include "data/dictionary.h"
+#include "data/index.h"
+#include "data/reorganise.h"
+#include "expr/dates.h"
+#include "expr/variables.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "runtime/errors.h"
+#include "runtime/str_stack.h"
+#include "screens/accept_dialog.h"
+#include "shell/files_copy.h"
+
+namespace gestor {
+
+namespace {
+
+constexpr StrSlice kOptionsCaption = "Reorg. Options";
+constexpr StrSlice kOptionLabels = "UnLock,Reorg.,Backup,Restore";
+constexpr uint16_t kAuxUtilities = 16;   // _AUXSTAT bit while the check list is up
+constexpr StrSlice kBackupDataExt = "FD";
+
+// The progress window: a borderless line of text centred across the screen,
+// made when the first file is shown.
+struct Progress {
+  WinHandle win = kNoWin;
+
+  void Show(StrSlice text) {
+    StackFrame frame;
+    const char16_t* wide = StrWide(text);
+    if (wide == nullptr) return;
+    const int32_t cw = CellWidth(), ch = CellHeight();
+    const int32_t width = std::max<int32_t>(text.len, 1) * cw;
+    const int32_t x = std::max(0, ScreenCols() * cw - width) / 2;
+    const int32_t y = (ScreenRows() / 2) * ch;
+    if (win == kNoWin) {
+      win = WindowCreate(0, kClassStatic, wide, kStylePopup | kStyleVisible, x, y, width, ch,
+                         WindowTopLevel(WindowActive()), 0);
+      return;
+    }
+    WindowSetText(win, wide);
+    WindowMove(win, x, y, width, ch);
+  }
+
+  ~Progress() {
+    if (win != kNoWin) WindowDestroy(win);
+  }
+};
+
+}  // namespace
+
+int BackupDue() {
+  StackFrame frame;
+  const StrSlice folder = FolderGet(kFolderBackup);
+  if (FileAttributes(folder) == kAttrInvalid) {
+    (void)MakeFolders(folder);   // the backup itself reports a folder it cannot make
+    return 1;
+  }
+  StrSlice names;
+  if (FilesMatch(PathJoin(folder, "*.*"), &names) == kErrFileNotFound) return 1;
+  const int32_t today = DateToday();
+  int32_t newest = 0;
+  const uint16_t count = ListCount(names, '\0');
+  for (uint16_t i = 1; i <= count; i++) {
+    StackFrame each;
+    const StrSlice name = ListItem(names, '\0', i);
+    if (!StrEq(PathPart(name, kPartExt), kBackupDataExt)) continue;
+    const int32_t written = FileTime(PathJoin(folder, name), 2, 1);
+    if (written > newest) {
+      newest = written;
+      if (newest == today) return 0;
+    }
+  }
+  return 1;
+}
+
+ErrCode UtilitiesRun(uint16_t bits) {
+  ErrCode rc = kOk;
+  {
+    Progress progress;
+    const uint8_t files = FileCount();
+    for (uint8_t file = 1; file <= files && rc == kOk; file++) {
+      StackFrame frame;
+      progress.Show(FileName(file));
+      if (bits & kUtilUnlock) LockDelete(file);
+      if (bits & kUtilReorg) rc = Reorganise(file, nullptr);
+    }
+  }
+  if (rc == kOk && (bits & (kUtilBackup | kUtilRestore))) {
+    rc = FilesCopy((bits & kUtilRestore) ? CopyDirection::kRestore : CopyDirection::kBackup);
+  }
+  return rc;
+}
+
+ErrCode UtilitiesAction() {
+  const int32_t saved = SysVarGet(kSysUser01);
+  SysVarSet(kSysUser01, BackupDue() ? kUtilUnlock | kUtilReorg | kUtilBackup : kUtilUnlock | kUtilReorg);
+  SysVarSetBits(kSysAuxStat, kAuxUtilities, true);
+  ErrCode rc = CheckListEdit(kOptionsCaption, kOptionLabels, kSysUser01);
+  if (rc == kOk) {
+    rc = UtilitiesRun(static_cast<uint16_t>(SysVarGet(kSysUser01)));
+    if (rc == kOk) ErrBox(kOk);
+  }
+  SysVarSetBits(kSysAuxStat, kAuxUtilities, false);
+  SysVarSet(kSysUser01, saved);
+  return rc;
+}
+
+}  // namespace gestor

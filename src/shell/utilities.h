@@ -1,0 +1,33 @@
+// The maintenance utilities (the "Reorg" action): unlocking, reorganising,
+// backing up and restoring the application's data files, chosen in a check
+// list whose bits are kept in _USER01 while it is up.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/err_codes.h"
+
+namespace gestor {
+
+// Option bits of the check list "UnLock,Reorg.,Backup,Restore".
+inline constexpr uint16_t kUtilUnlock = 1;    // delete every data file's lock file
+inline constexpr uint16_t kUtilReorg = 2;     // reorganise every data file
+inline constexpr uint16_t kUtilBackup = 4;    // the data folder into the backup folder
+inline constexpr uint16_t kUtilRestore = 8;   // the backup folder into the data folder
+
+// The "Reorg" action: the check list (Backup ticked when a backup is due),
+// then the chosen work and the "0005" box when it went well. 0, 122 when
+// cancelled, or the code of the first failure (its file in the incidents).
+ErrCode UtilitiesAction();
+
+// Whether a backup is due: 0 when a data file (extension "FD") of the
+// backup folder was last written today, else 1. A missing backup folder is
+// created (and a backup is due).
+int BackupDue();
+
+// Unlocks and reorganises the data files as `bits` ask, in file-number
+// order, showing each file's name in a progress window, then backs up or
+// restores (restore when both are asked). Stops at the first failure.
+[[nodiscard]] ErrCode UtilitiesRun(uint16_t bits);
+
+}  // namespace gestor

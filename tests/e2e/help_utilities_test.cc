@@ -1,0 +1,117 @@
+// The default application's "Utilidades" and "Ayuda" menus in the real
+// binary: the About box, the help pages in the viewer (and the box when
+// there are none), and the maintenance utilities backing up and restoring
+// the data files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_gestor.h"
+
+namespace gestor::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Dumps(const std::string& screen) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = screen.find("----\n", start)) != std::string::npos; start = end + 5) {
+    out.push_back(screen.substr(start, end - start));
+  }
+  return out;
+}
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// Menu keys: the two items of the start menu's "Utilidades" submenu, and
+// "Ayuda".
+constexpr char kAbout[] = "Down\nDown\nDown\nEnter\nDown\nEnter\n";
+constexpr char kReorg[] = "Down\nDown\nDown\nEnter\nEnter\n";
+constexpr char kHelp[] = "Down\nDown\nDown\nDown\nEnter\n";
+
+class KormaHelpE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
+             fs::copy_options::recursive);
+  }
+  RunResult Run(const std::string& keys) { return run_.Run({"/DPATH:'korma'"}, keys); }
+  std::string Data(const std::string& name) const { return run_.root() + "/My Documents/" + name; }
+  std::string Backup(const std::string& name) const { return run_.root() + "/Backup/Velko/Backups/" + name; }
+
+  GestorRun run_;
+};
+
+TEST_F(KormaHelpE2E, AboutShowsTheApplicationAndTheVersion) {
+  RunResult r = Run(std::string(kAbout) + "dump\n");
+  EXPECT_EQ(r.exit_code, 0);
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_FALSE(d.empty()) << r.screen;
+  for (const char* text : {"Acerca de", "Gestion Korma", "Version 2.20 (0,", "Carpeta Def: korma"}) {
+    EXPECT_TRUE(Has(d[0], text)) << text << "\n" << d[0];
+  }
+}
+
+TEST_F(KormaHelpE2E, HelpWithoutAnIndexPageSaysSo) {
+  fs::remove(fs::path(run_.dir()) / "korma" / "KMindex.html");
+  RunResult r = Run(std::string(kHelp) + "dump\n");
+  EXPECT_EQ(r.exit_code, 0);
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_FALSE(d.empty()) << r.screen;
+  EXPECT_TRUE(Has(d[0], "Pagina de Ayuda no definida")) << d[0];
+}
+
+TEST_F(KormaHelpE2E, TheHelpViewerShowsTheIndexAndFollowsALink) {
+  RunResult r = Run(std::string(kHelp) + "dump\nTab\ndump\nEnter\ndump\nBackspace\ndump\nEsc\ndump\n");
+  EXPECT_EQ(r.exit_code, 0);
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 5u) << r.screen;
+  // The index page: its title as caption, its first heading underlined, its
+  // links in brackets.
+  EXPECT_TRUE(Has(d[0], "= Ayuda de Gestion Korma =")) << d[0];
+  EXPECT_TRUE(Has(d[0], "| Gestion Korma ")) << d[0];
+  EXPECT_TRUE(Has(d[0], "| =============")) << d[0];
+  EXPECT_TRUE(Has(d[0], "* [Clientes]: la ficha")) << d[0];
+  // Tab chooses the first link, Enter follows it.
+  EXPECT_TRUE(Has(d[1], "* >Clientes<: la ficha")) << d[1];
+  EXPECT_TRUE(Has(d[2], "= Clientes =")) << d[2];
+  EXPECT_TRUE(Has(d[2], "La ficha de clientes guarda")) << d[2];
+  // Backspace goes back; Escape closes the viewer over the menu.
+  EXPECT_TRUE(Has(d[3], "* >Clientes<: la ficha")) << d[3];
+  EXPECT_FALSE(Has(d[4], "Ayuda de Gestion Korma")) << d[4];
+  EXPECT_TRUE(Has(d[4], "Utilidades")) << d[4];
+}
+
+TEST_F(KormaHelpE2E, ReorgWithBackupThenRestore) {
+  // A first run: UnLock, Reorg. and Backup come ticked (no backup yet).
+  RunResult r = Run(std::string(kReorg) + "dump\nEnter\ndump\n");
+  EXPECT_EQ(r.exit_code, 0);
+  std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 2u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "Reorg. Options")) << d[0];
+  EXPECT_TRUE(Has(d[0], "Backup:[X]")) << d[0];
+  EXPECT_TRUE(Has(d[0], "Restore:[ ]")) << d[0];
+  EXPECT_TRUE(Has(d[1], "Proceso Completado Satisfactoriamente")) << d[1];
+  for (const char* name : {"clientes.FD", "articulos.FD", "pedidos.FD", "linped.FD", "familias.FD"}) {
+    EXPECT_TRUE(fs::exists(Backup(name))) << name;
+  }
+
+  // The data spoilt, then restored: Backup is no longer ticked (done today);
+  // the arrow keys reach Restore.
+  run_.WriteFile("root/My Documents/clientes.FD", "estropeado");
+  const std::string kept = run_.ReadFile("root/Backup/Velko/Backups/clientes.FD");
+  r = Run(std::string(kReorg) + "dump\nSpace\nDown\nSpace\nDown\nDown\nSpace\ndump\nEnter\ndump\n");
+  EXPECT_EQ(r.exit_code, 0);
+  d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 3u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "Backup:[ ]")) << d[0];
+  EXPECT_TRUE(Has(d[1], "Restore:>X<")) << d[1];   // ticked and focused
+  EXPECT_TRUE(Has(d[2], "Proceso Completado Satisfactoriamente")) << d[2];
+  EXPECT_EQ(run_.ReadFile("root/My Documents/clientes.FD"), kept);
+}
+
+}  // namespace
+}  // namespace gestor::e2e

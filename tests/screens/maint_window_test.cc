@@ -1,0 +1,175 @@
+// Single-file maintenance windows driven through their handler: the record
+// buttons, the key button, the status row and Escape.
+#include "screens/maint_window.h"
+
+#include <string>
+#include <vector>
+
+#include "base/record_actions.h"
+#include "data/data_file.h"
+#include "data/edit_state.h"
+#include "data/record_buffer.h"
+#include "data/relations.h"
+#include "platform/render.h"
+#include "platform/window.h"
+#include "runtime/messages.h"
+#include "screens/button_bars.h"
+#include "screens/field_controls.h"
+#include "screens/field_edit.h"
+#include "screens/fonts.h"
+#include "screens/key_map.h"
+#include "screens/window_manager.h"
+#include "screens_fixture.h"
+
+namespace gestor {
+namespace {
+
+constexpr uint8_t kCli = 1;
+
+uint8_t BaseOf(uint8_t state) { return static_cast<uint8_t>(state & ~kEditNew); }
+
+std::vector<std::string> g_boxes;
+int g_answer = kIdYes;
+
+int AnswerBox(StrSlice text, StrSlice, uint32_t) {
+  g_boxes.push_back(text.str());
+  return g_answer;
+}
+
+// File 1 CLI: CODE C4, NAME A10; key 1 CODE, key 2 NAME. Screen 1 shows
+// both in a window of 40 columns, screen 2 in one of 30.
+class MaintWindowTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    WindowSystemInit();
+    WinManagerReset();
+    FontsReset();
+    FontAdd(26, 9, 1, "System");
+    WinBaseMetricsSet(40, 12);
+    WinScreensConnect();
+    ScreenFieldHookRegister();
+    FieldEditConnect();
+    MsgBoxDriverSet(AnswerBox);
+    g_boxes.clear();
+    g_answer = kIdYes;
+    WriteApp("TSDICC.DAT", {"01*\\app*01CLI", "01       004 CCODE", "01       010 ANAME", "31<0001004",
+                            "31<0005010"});
+    ASSERT_EQ(gestor::LoadDictionary("\\app", "TS", "\\My Documents"), kOk);
+    WriteApp("CLI.PAN", {" 0100101Code:|", " 0110107010104C|", " 0100201Name:|", " 0110207010210A|",
+                         " 0210107010104C|"});
+    WriteApp("CLI.PPN", {"01 SCREENSIZE$=\"40,4\":FILEDEF$=\",,1\"", "02 SCREENSIZE$=\"30,3\":FILEDEF$=\",1\""});
+  }
+  void TearDown() override {
+    while (WinTop() != kNoWin) WinClose(WinTop());
+    while (ScreenInstCurrent() != nullptr) ScreenClose(0xFFFF);
+    MsgBoxDriverSet(nullptr);
+    WinManagerReset();
+    WindowSystemDone();
+    FontsReset();
+    ScreensTest::TearDown();
+  }
+  void Open(int screen) {
+    ASSERT_EQ(MantMain(StrOf("CLI," + std::to_string(screen)), 86), kOk);
+    ASSERT_NE(ScreenInstCurrent(), nullptr);
+  }
+  static ErrCode Button(uint8_t b) { return DispatchAction(WinTop(), ActionCode(kWinActToolbar, b)); }
+  static uint8_t State() { return ScreenInstCurrent()->edit_state; }
+  static std::string ControlOf(uint16_t id) { return NarrowText(WindowText(WindowChild(WinTop(), id))); }
+  static void Put(uint16_t field, const char* text) {
+    ASSERT_EQ(FieldPut(kModeEditLoad, field, StrOf(text)), kOk);
+  }
+  static std::string Code() {
+    StackFrame frame;
+    return StrTrimBlanks(GetField(kCli, 1, kRecordCurrent)).str();
+  }
+  static uint32_t Count() { return CountRecords(kCli, 1, "", "", ""); }
+};
+
+TEST_F(MaintWindowTest, SaveInsertsMovesBrowseAndDeleteAsks) {
+  Open(1);
+  EXPECT_EQ(BaseOf(State()), kEditSearch);   // shown with the focus on the code
+  // Grabar on a record never read: inserted, then a new entry.
+  Put(1, "0002");
+  Put(2, "Bea");
+  EXPECT_EQ(Button(8), kOk);
+  EXPECT_EQ(Count(), 1u);
+  EXPECT_EQ(State() & kEditNew, kEditNew);
+  Put(1, "0001");
+  Put(2, "Ana");
+  EXPECT_EQ(Button(8), kOk);
+  EXPECT_EQ(Count(), 2u);
+
+  // First, next: records shown, state edit; the status row says so.
+  EXPECT_EQ(Button(2), kOk);
+  EXPECT_EQ(Code(), "0001");
+  EXPECT_EQ(BaseOf(State()), kEditEdit);
+  EXPECT_NE(ControlOf(kIdStatusBox2).find("Edicion"), std::string::npos);
+  EXPECT_EQ(Button(5), kOk);
+  EXPECT_EQ(Code(), "0002");
+  // Past the last one: "Fin de fichero".
+  EXPECT_EQ(Button(5), kOk);
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "Fin de fichero");
+
+  // Delete asks; "no" keeps the record.
+  EXPECT_EQ(Button(2), kOk);
+  g_answer = kIdNo;
+  EXPECT_EQ(Button(10), kOk);
+  EXPECT_EQ(Count(), 2u);
+  EXPECT_EQ(Button(2), kOk);   // counting moved the file: the first record again
+  g_answer = kIdYes;
+  EXPECT_EQ(Button(10), kOk);
+  EXPECT_EQ(Count(), 1u);
+  EXPECT_NE(g_boxes.back().find("Anular Registro(s)?"), std::string::npos);
+}
+
+TEST_F(MaintWindowTest, KeyButtonCyclesTheKeysOnlyWhileSearching) {
+  Open(1);
+  ASSERT_EQ(DispatchAction(WinTop(), kWinActFirstFocus), kOk);   // the focus on the code
+  ASSERT_EQ(BaseOf(State()), kEditSearch);
+  EXPECT_EQ(ControlOf(kIdIndexButton), "[ 1 ]");
+  EXPECT_EQ(Button(kButtonKey), kOk);
+  EXPECT_EQ(ScreenInstCurrent()->index, 2);
+  EXPECT_EQ(CurrentKey(kCli), 2);
+  EXPECT_EQ(ControlOf(kIdIndexButton), "[ 2 ]");
+  EXPECT_EQ(ScreenInstCurrent()->current_field, 2);   // the name carries key 2
+  EXPECT_EQ(Button(kButtonKey), kOk);
+  EXPECT_EQ(ScreenInstCurrent()->index, 1);
+  // Not while editing.
+  ScreenInstCurrent()->edit_state = kEditEdit;
+  EXPECT_EQ(Button(kButtonKey), kOk);
+  EXPECT_EQ(ScreenInstCurrent()->index, 1);
+}
+
+TEST_F(MaintWindowTest, EscapeAsksBeforeLosingChangesThenCloses) {
+  Open(1);
+  Put(1, "0001");
+  ASSERT_EQ(Button(8), kOk);   // saved and cleared
+  ASSERT_EQ(Button(2), kOk);   // shown again
+  Put(2, "Otro");
+  g_answer = kIdNo;
+  EXPECT_EQ(DispatchAction(WinTop(), kWinActCancel), kOk);
+  EXPECT_EQ(g_boxes.back(), "Posible perdida de datos. Por favor confirmar");
+  EXPECT_NE(WinTop(), kNoWin);
+  EXPECT_EQ(BaseOf(State()), kEditEdit);   // "no" changes nothing
+  g_answer = kIdYes;
+  EXPECT_EQ(DispatchAction(WinTop(), kWinActCancel), kOk);
+  EXPECT_EQ(BaseOf(State()), kEditSearch);
+  EXPECT_EQ(Code(), "");   // the changes went with the record
+  // From the search state Escape closes the window.
+  EXPECT_EQ(DispatchAction(WinTop(), kWinActCancel), kMaintClosed);
+  EXPECT_EQ(WinTop(), kNoWin);
+  EXPECT_EQ(ScreenInstCurrent(), nullptr);
+  EXPECT_EQ(FileOpenMode(kCli), 0);   // its files restored
+}
+
+TEST_F(MaintWindowTest, NarrowWindowsShowTheShortCaptions) {
+  Open(2);
+  EXPECT_EQ(ControlOf(kIdToolbarBase + 1), "/ / /");
+  EXPECT_EQ(ControlOf(kIdToolbarBase + 8), "[x]");
+  EXPECT_EQ(ControlOf(kIdToolbarBase + 10), "X");
+}
+
+}  // namespace
+}  // namespace gestor
