@@ -4,6 +4,8 @@
 #   make test   build, then run every test through CTest
 #   make bench  build and run the benchmarks
 #   make install PREFIX=/usr/local   install the program, its applications and man page
+#   make golden rewrite the expected screens of tests/e2e/golden after an
+#               intended change of the picture (review the diff, then commit)
 #   make crash-test TRIALS=N   kill -9 the binary N times while it inserts, check every restart
 
 PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev libxml2-dev tmux
@@ -60,6 +62,10 @@ test: deps build/test/build.ninja
 crash-test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS) --target e2e_tests
 	GESTOR_CRASH_TRIALS=$(TRIALS) ./build/test/e2e_tests --gtest_filter='CrashE2E.*'
+
+golden: deps build/test/build.ninja
+	cmake --build build/test -j $(JOBS) --target e2e_tests
+	cd build/test && GESTOR_GOLDEN_UPDATE=1 ./e2e_tests --gtest_filter='GoldenScreens.*'
 
 bench: bench-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGESTOR_BENCH=ON $(CMAKE_FLAGS)

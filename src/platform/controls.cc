@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/render.h"
+
 namespace gestor {
 
 namespace {
@@ -25,11 +27,12 @@ uint16_t SelHi(const WinData& w) { return w.caret < w.anchor ? w.anchor : w.care
   return w.caret <= w.text.size() && w.anchor <= w.text.size() && w.firstShown <= w.text.size();
 }
 
-// Keeps the caret inside the shown cells.
+// Keeps the caret inside the shown cells; a text that fits is shown whole
+// (the caret after its last character then stays on the last cell).
 void EditScroll(WinData* w) {
   int32_t cells = ControlCells(w->self);
   if (cells < 1) cells = 1;
-  if (static_cast<int32_t>(w->text.size()) < cells) {
+  if (static_cast<int32_t>(w->text.size()) <= cells) {
     w->firstShown = 0;
   } else if (w->caret < w->firstShown) {
     w->firstShown = w->caret;
@@ -263,9 +266,6 @@ std::u16string EditShown(const WinData& w) {
   return w.text;
 }
 
-int32_t ControlCells(WinHandle win) {
-  WinRect r = WindowRect(win);
-  return CellEdge(r.right, CellWidth()) - CellEdge(r.left, CellWidth());
-}
+int32_t ControlCells(WinHandle win) { return WindowCells(win).Width(); }
 
 }  // namespace gestor

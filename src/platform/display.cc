@@ -49,12 +49,15 @@ ErrCode PlatformInit() {
   g = DisplayState();
   DisplayKind kind = DisplayChoose(std::getenv("GESTOR_DISPLAY"), isatty(0) != 0, isatty(1) != 0);
   if (kind == DisplayKind::kTerminal) {
-    if (TerminalStart()) {
-      g.kind = kind;
-      InputSourceSet(TerminalWait);
-      return kOk;
+    std::string why;
+    if (!TerminalStart(&why)) {
+      std::fprintf(stderr, "gestor: %s; use GESTOR_DISPLAY=headless\n", why.c_str());
+      WindowSystemDone();
+      return kErrWinControl;
     }
-    std::fprintf(stderr, "gestor: the terminal cannot be used; running headless\n");
+    g.kind = kind;
+    InputSourceSet(TerminalWait);
+    return kOk;
   }
   if (!HeadlessStart()) return kErrWinControl;
   g.kind = DisplayKind::kHeadless;

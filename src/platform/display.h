@@ -2,7 +2,10 @@
 //
 // PlatformInit builds the window system and starts one display: `headless`
 // when GESTOR_DISPLAY=headless or standard input or output is not a
-// terminal, else `terminal` (ncurses). PlatformDone writes the headless final
+// terminal, else `terminal` (ncurses). A terminal that cannot be used (TERM
+// unset or unknown, or a terminal that cannot move its cursor) is not
+// replaced by the headless display: PlatformInit says why in one line on
+// standard error and gives 179. PlatformDone writes the headless final
 // dump or restores the terminal, then frees the window system. The process
 // exit code stays the engine's.
 //

@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <curses.h>
 #include <term.h>
 
@@ -25,6 +28,9 @@ struct TerminalState {
   int emptyReads = 0;
   int ctrlEnd = 0;  // ncurses code of Ctrl+End, 0 when the terminal has none
   bool handlersSet = false;
+  bool colour = false;     // colour pairs, else the monochrome form
+  bool utf8 = false;       // Unicode box drawing, else the alternate character set
+  bool redrawAll = false;  // the next draw repaints every cell (after a resize)
 };
 
 TerminalState g;
@@ -36,38 +42,146 @@ TerminalState g;
 constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
                                  SIGBUS, SIGFPE, SIGILL,  SIGABRT};
 
-void Restore() {
-  if (!g.active) return;
-  g.active = false;
-  endwin();
+// How each look is shown: colours (foreground, background, attributes) and
+// the monochrome attributes. -1 is the terminal's own colour.
+struct LookStyle {
+  short fg, bg;
+  attr_t colourAttrs;
+  attr_t monoAttrs;
+};
+
+constexpr short kGrey = 8;  // bright black, on terminals of 16 colours
+
+constexpr LookStyle kLookStyles[kCellLooks] = {
+    /* kScreen */ {-1, -1, A_NORMAL, A_NORMAL},
+    /* kWindow */ {COLOR_BLACK, COLOR_WHITE, A_NORMAL, A_NORMAL},
+    /* kFrame */ {COLOR_BLACK, COLOR_WHITE, A_NORMAL, A_NORMAL},
+    /* kFrameActive */ {COLOR_BLUE, COLOR_WHITE, A_BOLD, A_BOLD},
+    /* kCaption */ {COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_BOLD},
+    /* kCaptionActive */ {COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE | A_BOLD},
+    /* kField */ {COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_UNDERLINE},
+    /* kFieldFocused */ {COLOR_WHITE, COLOR_BLUE, A_BOLD, A_UNDERLINE | A_BOLD},
+    /* kFieldReadOnly */ {COLOR_BLUE, COLOR_WHITE, A_NORMAL, A_NORMAL},
+    /* kSelection */ {COLOR_BLUE, COLOR_WHITE, A_NORMAL, A_REVERSE},
+    /* kButton */ {COLOR_BLACK, COLOR_GREEN, A_NORMAL, A_NORMAL},
+    /* kButtonFocused */ {COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE | A_BOLD},
+    /* kDisabled */ {kGrey, COLOR_WHITE, A_NORMAL, A_DIM},
+    /* kAlert */ {COLOR_WHITE, COLOR_RED, A_BOLD, A_BOLD},
+    /* kAlertFrame */ {COLOR_YELLOW, COLOR_RED, A_BOLD, A_BOLD},
+    /* kShade */ {COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_NORMAL},
+    /* kDark */ {COLOR_WHITE, COLOR_BLACK, A_NORMAL, A_REVERSE},
+    /* kScrollBar */ {COLOR_BLUE, COLOR_WHITE, A_NORMAL, A_NORMAL},
+};
+
+short PairOf(CellLook look) { return static_cast<short>(static_cast<int>(look) + 1); }
+
+void ColoursStart() {
+  const char* noColour = std::getenv("NO_COLOR");
+  g.colour = has_colors() && (noColour == nullptr || noColour[0] == 0) && start_color() == OK;
+  if (!g.colour) return;
+  const bool ownColours = use_default_colors() == OK;
+  for (int i = 0; i < kCellLooks; i++) {
+    LookStyle s = kLookStyles[i];
+    if (s.fg == kGrey && COLORS < 16) s.fg = COLOR_BLACK;
+    if (!ownColours && s.fg < 0) s.fg = COLOR_WHITE;
+    if (!ownColours && s.bg < 0) s.bg = COLOR_BLACK;
+    init_pair(static_cast<short>(i + 1), s.fg, s.bg);
+  }
+}
+
+attr_t AttrOf(CellLook look, short* pair) {
+  const LookStyle& s = kLookStyles[static_cast<int>(look)];
+  if (!g.colour) {
+    *pair = 0;
+    return s.monoAttrs;
+  }
+  *pair = PairOf(look);
+  // Without a grey, disabled text is told apart by dimming.
+  if (look == CellLook::kDisabled && COLORS < 16) return s.colourAttrs | A_DIM;
+  return s.colourAttrs;
+}
+
+// Box drawing: the character for a line piece (kLine* bits).
+wchar_t UnicodePiece(uint8_t bits) {
+  const bool dbl = (bits & kLineDouble) != 0;
+  switch (bits & ~kLineDouble) {
+    case kLineLeft:
+    case kLineRight:
+    case kLineLeft | kLineRight: return dbl ? 0x2550 : 0x2500;
+    case kLineUp:
+    case kLineDown:
+    case kLineUp | kLineDown: return dbl ? 0x2551 : 0x2502;
+    case kLineDown | kLineRight: return dbl ? 0x2554 : 0x250C;
+    case kLineDown | kLineLeft: return dbl ? 0x2557 : 0x2510;
+    case kLineUp | kLineRight: return dbl ? 0x255A : 0x2514;
+    case kLineUp | kLineLeft: return dbl ? 0x255D : 0x2518;
+    case kLineUp | kLineDown | kLineRight: return dbl ? 0x2560 : 0x251C;
+    case kLineUp | kLineDown | kLineLeft: return dbl ? 0x2563 : 0x2524;
+    case kLineDown | kLineLeft | kLineRight: return dbl ? 0x2566 : 0x252C;
+    case kLineUp | kLineLeft | kLineRight: return dbl ? 0x2569 : 0x2534;
+    default: return dbl ? 0x256C : 0x253C;
+  }
+}
+
+const cchar_t* AcsPiece(uint8_t bits) {
+  switch (bits & ~kLineDouble) {
+    case kLineLeft:
+    case kLineRight:
+    case kLineLeft | kLineRight: return WACS_HLINE;
+    case kLineUp:
+    case kLineDown:
+    case kLineUp | kLineDown: return WACS_VLINE;
+    case kLineDown | kLineRight: return WACS_ULCORNER;
+    case kLineDown | kLineLeft: return WACS_URCORNER;
+    case kLineUp | kLineRight: return WACS_LLCORNER;
+    case kLineUp | kLineLeft: return WACS_LRCORNER;
+    case kLineUp | kLineDown | kLineRight: return WACS_LTEE;
+    case kLineUp | kLineDown | kLineLeft: return WACS_RTEE;
+    case kLineDown | kLineLeft | kLineRight: return WACS_TTEE;
+    case kLineUp | kLineLeft | kLineRight: return WACS_BTEE;
+    default: return WACS_PLUS;
+  }
 }
 
 void OnFatalSignal(int sig) {
-  Restore();
+  TerminalRestore();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
 
-void OnExit() { Restore(); }
+void OnExit() { TerminalRestore(); }
 
-attr_t AttrOf(uint8_t a) {
-  attr_t out = A_NORMAL;
-  if (a & kAttrReverse) out |= A_REVERSE;
-  if (a & kAttrDim) out |= A_DIM;
-  if (a & kAttrUnderline) out |= A_UNDERLINE;
-  if (a & kAttrBold) out |= A_BOLD;
-  return out;
+void DrawCell(const Grid& grid, int32_t x, int32_t y) {
+  short pair = 0;
+  attr_t attrs = AttrOf(grid.Look(x, y), &pair);
+  const uint8_t piece = grid.Piece(x, y);
+  cchar_t cell;
+  if (piece != 0 && !g.utf8) {
+    cell = *AcsPiece(piece);
+    // The alternate set has no double lines: the active frame goes bold.
+    if (piece & kLineDouble) attrs |= A_BOLD;
+    wchar_t wc[CCHARW_MAX + 1] = {};
+    attr_t old;
+    short oldPair;
+    getcchar(&cell, wc, &old, &oldPair, nullptr);
+    setcchar(&cell, wc, (old & A_ALTCHARSET) | attrs, pair, nullptr);
+  } else {
+    wchar_t wc[2] = {piece != 0 ? UnicodePiece(piece) : static_cast<wchar_t>(grid.Char(x, y)), 0};
+    if (wc[0] < 0x20 || (wc[0] >= 0x7F && wc[0] < 0xA0)) wc[0] = L'?';
+    setcchar(&cell, wc, attrs, pair, nullptr);
+  }
+  mvadd_wch(y, x, &cell);
 }
 
 void Draw() {
   const Grid& grid = DisplayRender();
+  if (g.redrawAll) {
+    clearok(curscr, TRUE);
+    g.redrawAll = false;
+  }
   for (int32_t y = 0; y < grid.rows && y < LINES; y++) {
     for (int32_t x = 0; x < grid.cols && x < COLS; x++) {
-      wchar_t wc[2] = {static_cast<wchar_t>(grid.Char(x, y)), 0};
-      if (wc[0] < 0x20 || (wc[0] >= 0x7F && wc[0] < 0xA0)) wc[0] = L'?';
-      cchar_t cell;
-      setcchar(&cell, wc, AttrOf(grid.Attr(x, y)), 0, nullptr);
-      mvadd_wch(y, x, &cell);
+      DrawCell(grid, x, y);
     }
   }
   if (grid.cursorCol >= 0) {
@@ -81,6 +195,7 @@ void Draw() {
 
 void PushKey(int code) {
   if (code == KEY_RESIZE) {
+    g.redrawAll = true;
     InputEvent ev;
     ev.kind = InputKind::kResize;
     ev.col = static_cast<int16_t>(COLS);
@@ -151,17 +266,38 @@ void PushChar(wint_t c) {
 
 }  // namespace
 
-bool TerminalStart() {
+bool TerminalStart(std::string* why) {
   if (g.active) return true;
   std::setlocale(LC_CTYPE, "");
   const char* term = std::getenv("TERM");
-  if (term == nullptr || term[0] == 0) return false;
+  if (term == nullptr || term[0] == 0) {
+    *why = "TERM is not set";
+    return false;
+  }
+  // The terminal must be known and able to move its cursor; asked before
+  // anything is changed.
+  int err = 0;
+  if (setupterm(term, 1, &err) != OK) {
+    *why = std::string("unknown terminal type '") + term + "'";
+    return false;
+  }
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable) {
+    *why = std::string("terminal '") + term + "' cannot move the cursor";
+    return false;
+  }
   g.screen = newterm(nullptr, stdout, stdin);
-  if (g.screen == nullptr) return false;
+  if (g.screen == nullptr) {
+    *why = std::string("terminal '") + term + "' cannot be set up";
+    return false;
+  }
   set_term(g.screen);
   g.active = true;
   g.hungUp = false;
   g.emptyReads = 0;
+  g.redrawAll = false;
   if (!g.handlersSet) {
     // A signal ignored from the start (nohup) stays ignored.
     for (int sig : kFatalSignals) {
@@ -170,6 +306,8 @@ bool TerminalStart() {
     std::atexit(OnExit);
     g.handlersSet = true;
   }
+  g.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  ColoursStart();
   cbreak();  // Ctrl+C stays a signal: a request to stop, not a key
   noecho();
   nonl();
@@ -214,9 +352,18 @@ void TerminalWait(int timeoutMs) {
   if (g.emptyReads >= 3) g.hungUp = true;
 }
 
-void TerminalStop() {
+void TerminalRestore() {
   if (!g.active) return;
-  Restore();
+  g.active = false;
+  // Nothing of the picture stays behind on a terminal without a second
+  // screen; one with it gets the shell's screen back from endwin.
+  erase();
+  refresh();
+  endwin();
+}
+
+void TerminalStop() {
+  TerminalRestore();
   if (g.screen != nullptr) {
     delscreen(g.screen);
     g.screen = nullptr;

@@ -151,6 +151,7 @@ std::vector<std::u16string> Wrap(const char16_t* text, size_t width) {
 WinHandle BoxCreate(WinHandle owner, const char16_t* text, const char16_t* caption,
                     const Box& box) {
   WindowClassRegister(kClassMsgBox, 0, BoxProc, kBrushLightGrey);
+  WindowClassRegister(kClassAlertBox, 0, BoxProc, kBrushAlert);
   int32_t cw = CellWidth(), ch = CellHeight();
   int32_t cols = ScreenCols(), rows = ScreenRows();
   const char16_t* icon = IconText(box.style);
@@ -172,11 +173,13 @@ WinHandle BoxCreate(WinHandle owner, const char16_t* text, const char16_t* capti
   int32_t clientCols = std::max({textLeft + textWidth + 1, buttonsWidth + 2, capLen + 4, 20});
   clientCols = std::min(clientCols, std::max(1, cols - 2));
   int32_t clientRows = static_cast<int32_t>(lines.size()) + 4;
-  // The caption row is inside the window, the border lines around it.
-  int32_t winCols = clientCols, winRows = clientRows + 1;
+  // The frame (the caption on its top row) is a cell around the client area.
+  int32_t winCols = clientCols + 2, winRows = clientRows + 2;
   int32_t x = std::max(0, (cols - winCols) / 2) * cw;
-  int32_t y = std::max(0, (rows - winRows - 1) / 2) * ch;
-  WinHandle win = WindowCreate(kExStyleModalFrame, kClassMsgBox, caption,
+  int32_t y = std::max(0, (rows - winRows) / 2) * ch;
+  const bool alert = (box.style & kMbIconMask) == kMbIconError ||
+                     (box.style & kMbIconMask) == kMbIconExclamation;
+  WinHandle win = WindowCreate(kExStyleModalFrame, alert ? kClassAlertBox : kClassMsgBox, caption,
                                kStylePopup | kStyleCaption | kStyleSysMenu, x, y, winCols * cw,
                                winRows * ch, owner, 0);
   if (win == kNoWin) return kNoWin;

@@ -27,6 +27,7 @@ inline constexpr uint32_t kMbDefButton2 = 0x100;
 inline constexpr uint32_t kMbDefButton3 = 0x200;
 
 inline constexpr char16_t kClassMsgBox[] = u"#MsgBox";
+inline constexpr char16_t kClassAlertBox[] = u"#AlertBox";  // error and warning boxes
 
 // Shows a box owned by `owner` (kNoWin: no owner) and gives the answer.
 // Without an input source the fallback answer comes back at once.

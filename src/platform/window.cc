@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/render.h"
 #include "runtime/err_codes.h"
 #include "runtime/interrupt.h"
 
@@ -97,13 +98,12 @@ bool IsInside(WinHandle win, WinHandle ancestor) {
 
 void Dirty() { g.dirty = true; }
 
-// Non-client sizes: the caption row on top and the scroll bars. The border
-// lines are drawn just outside the rectangle, so that content sized to the
-// window less one cell still fits whole.
+// Non-client sizes: a framed window's frame is one cell wide on every side,
+// its caption on the frame's top row; scroll bars take a cell inside it.
 WinRect NonClient(const WinData& w) {
   WinRect nc{0, 0, 0, 0};
   if (w.kind == WinKind::kWindow) {
-    if ((w.style & kStyleCaption) == kStyleCaption) nc.top = g.ch;
+    if (w.style & kStyleBorder) nc = WinRect{g.cw, g.ch, g.cw, g.ch};
     if (w.style & kStyleVScroll) nc.right += g.cw;
     if (w.style & kStyleHScroll) nc.bottom += g.ch;
   }
@@ -122,47 +122,19 @@ void InputConvert(const InputEvent& ev) {
     return;
   }
   if (ev.kind == InputKind::kClick) {
-    int32_t x = ev.col * g.cw + g.cw / 2, y = ev.row * g.ch + g.ch / 2;
-    // Hit test: topmost visible top-level window, then its deepest child.
-    WinHandle hit = kNoWin;
-    for (size_t i = g.stack.size(); i-- > 0;) {
-      WinData* w = Find(g.stack[i]);
-      if (w != nullptr && w->Visible() && x >= w->rect.left && x < w->rect.right &&
-          y >= w->rect.top && y < w->rect.bottom) {
-        hit = w->self;
-        break;
-      }
-    }
-    if (hit == kNoWin || !WindowIsEnabled(hit)) return;
-    for (bool deeper = true; deeper;) {
-      deeper = false;
-      int32_t ox, oy;
-      WindowClientOrigin(hit, &ox, &oy);
-      // The last created control under the point wins; static texts let
-      // clicks through.
-      WinHandle under = kNoWin;
-      for (WinHandle c = WindowNextChild(hit, kNoWin); c != kNoWin; c = WindowNextChild(hit, c)) {
-        WinData* d = Find(c);
-        if (d->Visible() && d->kind != WinKind::kStatic && x >= ox + d->rect.left &&
-            x < ox + d->rect.right && y >= oy + d->rect.top && y < oy + d->rect.bottom) {
-          under = c;
-        }
-      }
-      if (under != kNoWin) {
-        hit = under;
-        deeper = true;
-      }
-    }
-    if (!WindowIsEnabled(hit)) return;
-    int32_t ox, oy;
-    WindowClientOrigin(hit, &ox, &oy);
-    intptr_t at = PointParam(x - ox, y - oy);
-    MsgPost(hit, kMsgLButtonDown, 0, at);
-    MsgPost(hit, kMsgLButtonUp, 0, at);
+    WinHandle hit;
+    int32_t x, y;
+    if (!CellHit(ev.col, ev.row, &hit, &x, &y) || !WindowIsEnabled(hit)) return;
+    MsgPost(hit, kMsgLButtonDown, 0, PointParam(x, y));
+    MsgPost(hit, kMsgLButtonUp, 0, PointParam(x, y));
     return;
   }
-  WinHandle target = g.focus != kNoWin ? g.focus : WindowActive();
-  if (target == kNoWin || !WindowIsEnabled(target)) return;
+  // Keys go to the focus; when it cannot take them (a control of a window
+  // that waits under another one) they go to the active window, so that
+  // Escape always reaches the window on top.
+  WinHandle target = g.focus;
+  if (!WindowIsEnabled(target) || !WindowIsVisible(target)) target = WindowActive();
+  if (target == kNoWin) return;
   if (ev.mods & kModShift) MsgPost(target, kMsgKeyDown, kKeyShift, 0);
   if (ev.mods & kModControl) MsgPost(target, kMsgKeyDown, kKeyControl, 0);
   MsgPost(target, kMsgKeyDown, ev.key, ev.ch);
@@ -245,12 +217,28 @@ int32_t CellHeight() { return g.ch; }
 void ScreenSizeSet(int32_t cols, int32_t rows) {
   g.cols = cols < 1 ? 1 : cols;
   g.rows = rows < 1 ? 1 : rows;
-  // Maximized windows follow the work area.
+  const WinRect area = WorkArea();
+  std::vector<WinHandle> tops;
   for (auto& w : g.windows) {
-    if (w->TopLevel() && (w->style & kStyleMaximized)) {
+    if (w->TopLevel()) tops.push_back(w->self);
+  }
+  for (WinHandle h : tops) {
+    WinData* w = Find(h);
+    if (w == nullptr) continue;
+    if (w->style & kStyleMaximized) {  // maximized windows follow the work area
       w->rect = WorkArea();
-      SendSize(w->self);
+      SendSize(h);
+      continue;
     }
+    // Others move back inside (their top left corner first when too big).
+    int32_t dx = std::max(area.right - w->rect.right, -w->rect.left);
+    int32_t dy = std::max(area.bottom - w->rect.bottom, -w->rect.top);
+    if (dx >= 0 && w->rect.left >= 0) dx = 0;
+    if (dy >= 0 && w->rect.top >= 0) dy = 0;
+    if (dx == 0 && dy == 0) continue;
+    w->rect = WinRect{w->rect.left + dx, w->rect.top + dy, w->rect.right + dx, w->rect.bottom + dy};
+    w->normalRect = w->rect;
+    MsgSend(h, kMsgMove, 0, PointParam(w->rect.left, w->rect.top));
   }
   Dirty();
 }

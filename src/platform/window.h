@@ -238,9 +238,9 @@ int32_t CellWidth();
 int32_t CellHeight();
 // Display size in cells; the work area is that size times the cell size.
 void ScreenSizeSet(int32_t cols, int32_t rows);
-// The cell boundary nearest to a pixel edge: rectangles placed a fraction of
-// a cell off still cover the cells they are meant for. A point (a click)
-// maps to its cell by plain division.
+// The cell boundary nearest to a pixel edge (halves go up): rectangles
+// placed a fraction of a cell off still cover the cells they are meant for.
+// The whole rule that turns windows into cells is in render.h.
 inline int32_t CellEdge(int32_t px, int32_t cell) {
   int32_t v = px + cell / 2;
   return v >= 0 ? v / cell : -((-v + cell - 1) / cell);
@@ -298,7 +298,9 @@ WinHandle WindowNextTopLevel(WinHandle below);
 // window has the focus.
 WinHandle WindowActive();
 
-// Client area (origin 0,0) and window rectangle in screen pixels.
+// Client area (origin 0,0) and window rectangle in screen pixels. A framed
+// window (kStyleBorder) has one cell of frame on each side, its caption on
+// the frame's top row; scroll bars take a cell inside the frame.
 WinRect WindowClientRect(WinHandle win);
 WinRect WindowRect(WinHandle win);
 // Client area in the window's own pixels (offset from WindowRect's corner).

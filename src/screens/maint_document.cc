@@ -337,6 +337,14 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
     case kWinActTextCaptured:
     case kWinActUserMsg:
       return kOk;
+    case 41:   // the typed document key: read that document
+      if (part == kPartHeader) {
+        FieldLeave();
+        rc = FindDocument();
+        if (rc == kOk) state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+        if (rc == kStatusEnd) rc = kOk;
+      }
+      break;
     case kWinActCloseTop:
     case kWinActFirstFocus:
       rc = ScreenActionWinDefault(action);

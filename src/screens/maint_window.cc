@@ -41,6 +41,7 @@ constexpr uint8_t kToolbarRecords = 1;   // "NEW,TOP,PRV,NXT,BOT,FND,SVE,DEL"
 constexpr uint16_t kNoFlags = 0;
 constexpr uint16_t kNoRecordAction = 0x00FF;
 constexpr uint16_t kStayCode = 0;
+constexpr uint8_t kFlagOpenFiles = 16;     // window flag: the window opens its files
 constexpr uint16_t kDocumentHeader = 1;   // kMaintPart of a document's header
 
 struct MaintState {
@@ -227,7 +228,9 @@ void MaintShowResult(ErrCode result) {
   if (result >= 1 && result <= kErrIncidents) {
     StackFrame frame;
     MsgBox(ListItem(Msg("0023"), ',', result), StrSlice(), kMsgInfo);
-  } else if (result >= kErrTypes) {
+  } else if (result >= kErrTypes || result == kErrNoData) {
+    // kErrNoData: the record shown is no longer the one at the file's
+    // position, so nothing was saved or deleted; that must not pass as done.
     ErrBox(result);
   }
 }
@@ -379,12 +382,15 @@ void MaintClose(bool restore) {
   const uint8_t file = def->main_file;
   const uint16_t base = def->slot_base;
   const uint16_t lines = inst->maint_values[kMaintLines];
+  // Only a window that opened its files (window flag 16) loaded their
+  // relational update and pushed an open-file set of its own.
+  const bool opened = (def->window_flags & kFlagOpenFiles) != 0;
   const WinHandle win = inst->window;
   if (win != kNoWin && WindowExists(win)) WinClose(win);
   if (restore) {
     if (lines != kNoLineTable) LineTableRelease(lines);
-    if (file != 0) RelupUnload(file, base);
-    OpenFileSet("RESTORE");
+    if (opened && file != 0) RelupUnload(file, base);
+    if (opened) OpenFileSet("RESTORE");
   }
   ScreenClose(n);
 }

@@ -84,7 +84,7 @@ void MaintStateSet(uint8_t state);
 // Every field shown again from the main file's record.
 ErrCode MaintRedraw();
 // Shows a record result: 1..121 as element r of message 0023, 128 and up
-// in the error box.
+// and 127 (a record no longer at the file's position) in the error box.
 void MaintShowResult(ErrCode result);
 // Releases what the window took (relational-update slots, open files with
 // "RESTORE" when `restore`) and closes its screen.

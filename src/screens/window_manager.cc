@@ -133,6 +133,12 @@ bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t* resu
   }
 }
 
+// The keys would go nowhere when the focus sits in a window that waits for
+// another: the top window is shown and takes the focus.
+void FocusTopIfLost() {
+  if (WinTop() != kNoWin && !WindowIsEnabled(WindowFocus())) WinShow(kNoValue);
+}
+
 // A button or menu command of a screen window.
 void ScreenCommand(WinHandle win, uintptr_t wparam) {
   if ((wparam >> 16) != kNotifyClicked) return;
@@ -293,17 +299,16 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
       y += kStackOffsetY;
     }
   }
-  // The border lines are drawn just outside a window: one that does not
-  // fill the area keeps a cell free beside it where there is room.
-  const int32_t side = width + 2 * cell.width <= area.Width() ? cell.width : 0;
-  const int32_t below = height + cell.height <= area.Height() ? cell.height : 0;
-  if (x + width > area.right - side) x = area.right - side - width;
-  if (y + height > area.bottom - below) y = area.bottom - below - height;
-  if (x < area.left + side) x = area.left + side;
+  // Inside the area, frame and all (the frame is part of the window).
+  if (x + width > area.right) x = area.right - width;
+  if (y + height > area.bottom) y = area.bottom - height;
+  if (x < area.left) x = area.left;
   if (y < area.top) y = area.top;
 
+  // Visible from the start: a window on top of the stack takes the keys, so
+  // it must never be one nobody sees (WinShow still applies the show state).
   // Scroll bars where the content does not fit the window.
-  uint32_t style = kWinStyle;
+  uint32_t style = kWinStyle | kStyleVisible;
   if (content.right > width + cell.width) style |= kStyleHScroll;
   if (content.bottom > height + cell.height / 2) style |= kStyleVScroll;
 
@@ -351,7 +356,9 @@ ErrCode RunLoop(WinHandle win) {
   while (!quit) {
     WinMsg msg;
     bool any = false;
-    while (MsgPeek(&msg, true)) {
+    // Before each look at the queue (which may wait for input): a window a
+    // handler opened and left without the focus gets it.
+    for (FocusTopIfLost(); MsgPeek(&msg, true); FocusTopIfLost()) {
       any = true;
       if (msg.id == kMsgQuit) {
         quit = true;

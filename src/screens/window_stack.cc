@@ -129,7 +129,7 @@ bool WinStackCheck() {
   for (int i = 0; i < kWinMax; i++) {
     if (!seen[i] && g_stack.slots[i].win != kNoWin) return false;
   }
-  return true;
+  return g_stack.count == 0 || WindowIsVisible(g_stack.slots[g_stack.order[g_stack.count - 1]].win);
 }
 
 }  // namespace gestor

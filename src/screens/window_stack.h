@@ -6,7 +6,8 @@
 // in it (65535 none), its show state and the action handlers installed on
 // it. The count is 65535 until first use; first use clears the stack.
 // Invariant (WinStackCheck): count <= 32; the order holds `count` distinct
-// slot numbers, each of a slot with a window; no other slot holds one.
+// slot numbers, each of a slot with a window; no other slot holds one; the
+// top window is visible (a window nobody can see must not take the keys).
 #pragma once
 
 #include <cstdint>

@@ -423,11 +423,10 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
     return rc;
   }
   // A screen that names no process is a data-entry screen of its own,
-  // driven by the default window actions.
+  // driven by the default window actions in the loop already going (a
+  // menu's): shown and focused now.
   const uint8_t kind = process_kind == kKindFromScreen ? ProcessKindOf(ScreenDefParams()) : process_kind;
   if (kind == kProcNone) {
-    // Shown at once: opened from a menu, the run loop is already running and
-    // would not show it.
     WinShow(kNoValue);
     return kOk;
   }

@@ -33,6 +33,9 @@ StrSlice HelpFolders() { return StrJoin(EnvGet(kEnvDataFolders), ",", EnvGet(kEn
 
 StrSlice Prefix() { return StrSub(EnvGet(kEnvApName), 0, 2); }
 
+// The application's help text file, for an empty page name (pushed).
+StrSlice DefaultHelpFile() { return StrConcat(Prefix(), "HELP.HLP"); }
+
 void PageMissing(StrSlice page) {
   StackFrame frame;
   MsgBox(StrJoin(Msg("0072"), "\r\n", page), Msg("0071"), kMsgInfo);
@@ -66,7 +69,7 @@ void AboutBox() {
 StrSlice HelpFind(StrSlice name) {
   StackFrame frame;
   const StrSlice folders = HelpFolders();
-  if (name.len == 0) name = StrConcat(Prefix(), "HELP.HLP");
+  if (name.len == 0) name = DefaultHelpFile();
   StrSlice path = FolderSearch(folders, name);
   if (path.len == 0) path = FolderSearch(folders, LangFileName(name, kLangCurrent));
   if (path.len != 0 && PathPart(path, kPartDrive | kPartFolder).len == 0) {
@@ -86,7 +89,7 @@ void HelpIndex(StrSlice prefix) {
 
 ErrCode HelpTextBox(StrSlice args) {
   StackFrame frame;
-  const StrSlice name = StrTrimBlanks(ListItem(args, ',', 1));
+  const StrSlice name = StrOr(StrTrimBlanks(ListItem(args, ',', 1)), DefaultHelpFile());
   const int16_t section = ListItemInt(args, ',', 2);
   const StrSlice page = HelpFind(name);
   const uint16_t first = DynCount(kDynFileLines);

@@ -18,6 +18,7 @@ constexpr int32_t kQuoteIndent = 4;  // blockquote and dd
 constexpr int32_t kTabStop = 8;      // tabs in preformatted text
 constexpr char kHardBreak = '\n';    // a <br> or a line end of <pre>
 constexpr size_t kColumnGap = 2;     // blanks between table columns
+constexpr size_t kMinLastColumn = 12;  // narrowest last table column beside the others
 
 // One character of the text being laid out and the link it belongs to.
 struct Cell {
@@ -144,7 +145,7 @@ class Layout {
   bool space_ = false;            // a blank is due before the next character
   int32_t link_ = kNoLink;        // the link being gathered
   int32_t indent_ = 0;
-  std::string marker_;            // list marker for the block's first line
+  std::vector<Cell> marker_;      // list marker or table cells before the block's first line
   bool pre_ = false;
   int heading_ = 0;
   bool blank_ = false;            // a blank line is due before the next line
@@ -206,15 +207,19 @@ void Layout::AddLine(std::string text) {
 }
 
 void Layout::EmitLine(const std::vector<Cell>& cells, size_t from, size_t to) {
-  std::string line;
-  const int32_t lead = marker_.empty() ? indent_ : indent_ - static_cast<int32_t>(marker_.size());
-  line.append(static_cast<size_t>(std::max(lead, 0)), ' ');
-  line += marker_;
+  std::vector<Cell> out;
+  const int32_t lead = indent_ - static_cast<int32_t>(marker_.size());
+  out.resize(static_cast<size_t>(std::max(lead, 0)), Cell{' ', kNoLink});
+  out.insert(out.end(), marker_.begin(), marker_.end());
   marker_.clear();
+  out.insert(out.end(), cells.begin() + static_cast<std::ptrdiff_t>(from), cells.begin() + static_cast<std::ptrdiff_t>(to));
+  if (!pre_) {
+    while (!out.empty() && out.back().ch == ' ' && out.back().link == kNoLink) out.pop_back();
+  }
   const auto row = static_cast<int32_t>(page_.lines.size() +
                                         (blank_ && !page_.lines.empty() && !page_.lines.back().empty()));
-  for (size_t i = from; i < to; i++) {
-    const Cell& c = cells[i];
+  std::string line;
+  for (const Cell& c : out) {
     if (c.link != kNoLink) {
       const auto col = static_cast<int32_t>(line.size());
       HelpLinkPiece* last = page_.pieces.empty() ? nullptr : &page_.pieces.back();
@@ -267,7 +272,8 @@ void Layout::Flush() {
   if (heading_ != 0) {
     size_t longest = 0;
     for (size_t i = first_line; i < page_.lines.size(); i++) {
-      longest = std::max(longest, page_.lines[i].size() - static_cast<size_t>(indent_));
+      const size_t len = page_.lines[i].size();
+      longest = std::max(longest, len > static_cast<size_t>(indent_) ? len - static_cast<size_t>(indent_) : 0);
     }
     if (first_heading_.empty() && first_line < page_.lines.size()) {
       first_heading_ = page_.lines[first_line].substr(static_cast<size_t>(indent_));
@@ -406,7 +412,8 @@ void Layout::Element(xmlNode* node, int depth) {
     std::string marker = "* ";
     if (!lists_.empty() && lists_.back().ordered) marker = std::to_string(lists_.back().next++) + ". ";
     indent_ = std::min(indent_ + static_cast<int32_t>(marker.size()), width_ / 2);
-    marker_ = marker;
+    marker_.clear();
+    for (char c : marker) marker_.push_back(Cell{c, kNoLink});
   }
   if (NameIn(node, {"blockquote", "dd"})) indent_ = std::min(indent_ + kQuoteIndent, width_ / 2);
   if (NameIs(node, "pre")) pre_ = true;
@@ -453,21 +460,40 @@ void Layout::Table(xmlNode* node, int depth) {
     if (widths.size() < row.size()) widths.resize(row.size(), 0);
     for (size_t c = 0; c < row.size(); c++) widths[c] = std::max(widths[c], row[c].size());
   }
-  size_t total = 0;
-  for (size_t w : widths) total += w + kColumnGap;
-  const bool aligned = total <= static_cast<size_t>(std::max(width_ - indent_, 0)) + kColumnGap;
+  if (widths.empty()) return;
+  // The columns before the last, padded; the last wraps beside them.
+  size_t before = 0;
+  for (size_t c = 0; c + 1 < widths.size(); c++) before += widths[c] + kColumnGap;
+  const auto avail = static_cast<size_t>(std::max(width_ - indent_, 0));
+  const bool aligned = before + kMinLastColumn <= avail;
+  const int32_t indent = indent_;
   for (const Row& row : rows) {
     if (row.empty()) continue;
-    std::vector<Cell> line;
-    for (size_t c = 0; c < row.size(); c++) {
-      if (c > 0 && !aligned) {
-        for (char ch : std::string_view(" | ")) line.push_back(Cell{ch, kNoLink});
+    std::vector<Cell> head;
+    const size_t last = aligned ? widths.size() - 1 : row.size();
+    for (size_t c = 0; c < last; c++) {
+      const std::vector<Cell> none;
+      const std::vector<Cell>& cell = c < row.size() ? row[c] : none;
+      if (!aligned && c > 0) {
+        for (char ch : std::string_view(" | ")) head.push_back(Cell{ch, kNoLink});
       }
-      line.insert(line.end(), row[c].begin(), row[c].end());
-      if (aligned && c + 1 < row.size()) line.resize(line.size() + widths[c] - row[c].size() + kColumnGap, Cell{' ', kNoLink});
+      head.insert(head.end(), cell.begin(), cell.end());
+      if (aligned) head.resize(head.size() + widths[c] - cell.size() + kColumnGap, Cell{' ', kNoLink});
     }
-    text_ = std::move(line);
-    Flush();
+    if (aligned) {
+      marker_ = std::move(head);
+      indent_ = indent + static_cast<int32_t>(before);
+      text_ = last < row.size() ? row[last] : std::vector<Cell>();
+      if (text_.empty()) {
+        EmitLine(text_, 0, 0);
+      } else {
+        Flush();
+      }
+      indent_ = indent;
+    } else {
+      text_ = std::move(head);
+      Flush();
+    }
   }
   Blank();
 }

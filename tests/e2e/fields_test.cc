@@ -45,9 +45,9 @@ TEST(FieldsE2E, TypedFieldsComputeStoreAndConfirm) {
   EXPECT_FALSE(Has(d[0], "12")) << d[0];
 
   // The typed values stay in their fields and the total follows them.
-  EXPECT_TRUE(Has(d[1], "Cantidad:_  3")) << d[1];
-  EXPECT_TRUE(Has(d[1], "Precio:  _   4")) << d[1];
-  EXPECT_TRUE(Has(d[1], "Total:       12")) << d[1];
+  EXPECT_TRUE(Has(d[1], "|Cantidad:   3 ")) << d[1];
+  EXPECT_TRUE(Has(d[1], "|Precio:      4 ")) << d[1];
+  EXPECT_TRUE(Has(d[1], "|Total:        12 ")) << d[1];
 
   // Enter on the last editable field confirmed the screen: the window went
   // and with it the run.

@@ -1,7 +1,7 @@
 // The default application's "Utilidades" and "Ayuda" menus in the real
 // binary: the About box, the help pages in the viewer (and the box when
-// there are none), and the maintenance utilities backing up and restoring
-// the data files.
+// there are none), the help texts of a window's fields, and the
+// maintenance utilities backing up and restoring the data files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,6 +83,18 @@ TEST_F(KormaHelpE2E, TheHelpViewerShowsTheIndexAndFollowsALink) {
   EXPECT_TRUE(Has(d[3], "* >Clientes<: la ficha")) << d[3];
   EXPECT_FALSE(Has(d[4], "Ayuda de Gestion Korma")) << d[4];
   EXPECT_TRUE(Has(d[4], "Utilidades")) << d[4];
+}
+
+TEST_F(KormaHelpE2E, F1InAWindowShowsTheFieldsHelpText) {
+  // The customers' window: F1 on the code, then on the name.
+  RunResult r = Run("Enter\nEnter\nF1\ndump\nEnter\nTab\nF1\ndump\n");
+  EXPECT_EQ(r.exit_code, 0);
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 2u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "= Codigo =")) << d[0];
+  EXPECT_TRUE(Has(d[0], "Seis cifras que identifican al cliente.")) << d[0];
+  EXPECT_TRUE(Has(d[1], "= Nombre =")) << d[1];
+  EXPECT_TRUE(Has(d[1], "Nombre o razon social del cliente.")) << d[1];
 }
 
 TEST_F(KormaHelpE2E, ReorgWithBackupThenRestore) {

@@ -34,13 +34,16 @@ class TerminalE2E : public ::testing::Test {
     session_ = "gestor-e2e-" + std::to_string(getpid());
     fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
              fs::copy_options::recursive);
+    run_.CopyApp("fields", "fields");
   }
   void TearDown() override { Shell("tmux kill-session -t " + session_ + " 2>/dev/null"); }
 
-  void Start() {
+  // Runs gestor on the application in `folder` (korma, or the fixture
+  // "fields" with its menu of one screen).
+  void Start(const std::string& folder = "korma") {
     const std::string cmd = "cd " + run_.dir() + " && env -u GESTOR_DISPLAY TERM=xterm GESTOR_ROOT=" +
-                            run_.root() + " " + GESTOR_BINARY + " \"/DPATH:'korma'\"; echo EXIT:$? > " +
-                            run_.dir() + "/exit.txt; sleep 5";
+                            run_.root() + " " + GESTOR_BINARY + " \"/DPATH:'" + folder +
+                            "'\"; echo EXIT:$? > " + run_.dir() + "/exit.txt; sleep 5";
     Shell("tmux new-session -d -s " + session_ + " -x 80 -y 25 '" + Escape(cmd) + "'");
   }
   // Single quotes inside a single-quoted shell word.
@@ -89,7 +92,7 @@ TEST_F(TerminalE2E, CustomerFoundAndCorrectedAsAPersonDoesIt) {
   Keys("Enter");
   s = WaitFor("Busqueda");
   ASSERT_NE(s.find("Codigo:"), std::string::npos) << s;
-  EXPECT_NE(s.find("[Borrar]|"), std::string::npos) << s;
+  EXPECT_NE(s.find("[Borrar"), std::string::npos) << s;
 
   // A code and Enter show the customer; the focus moves on to the name.
   Keys("000003 Enter");
@@ -108,6 +111,34 @@ TEST_F(TerminalE2E, CustomerFoundAndCorrectedAsAPersonDoesIt) {
   Keys("Escape");
   EXPECT_EQ(ExitLine(), "EXIT:0\n");
   EXPECT_NE(run_.ReadFile("root/My Documents/clientes.FD").find("Talleres Moncayo SA"), std::string::npos);
+}
+
+TEST_F(TerminalE2E, AScreenOpenedFromAMenuItemTakesTheKeysAndEscapeClosesIt) {
+  ASSERT_FALSE(Shell("command -v tmux").empty()) << "tmux is needed (make deps installs it)";
+  Start("fields");
+  std::string s = WaitFor("Calcular");
+  ASSERT_NE(s.find("Salir"), std::string::npos) << s;
+
+  // The item's AcceptRun opens the screen over the menu, labels and all,
+  // with the focus in its first field.
+  Keys("Enter");
+  s = WaitFor("Cantidad:");
+  ASSERT_NE(s.find("Cantidad:"), std::string::npos) << s;
+  EXPECT_NE(s.find("Precio:"), std::string::npos) << s;
+
+  // What is typed lands in the fields and the total follows.
+  Keys("3 Tab 4 Tab");
+  s = WaitFor("12");
+  EXPECT_NE(s.find("Cantidad:   3"), std::string::npos) << s;
+  EXPECT_NE(s.find("Total:        12"), std::string::npos) << s;
+
+  // Escape closes the screen: the menu is back and takes the keys again.
+  Keys("Escape");
+  s = WaitFor("Cantidad:", false);
+  EXPECT_EQ(s.find("Cantidad:"), std::string::npos) << s;
+  EXPECT_NE(s.find("Calcular"), std::string::npos) << s;
+  Keys("Escape");
+  EXPECT_EQ(ExitLine(), "EXIT:0\n");
 }
 
 }  // namespace

@@ -138,8 +138,8 @@ struct MiniApp {
     asked = false;
     WindowClassRegister(u"MiniForm", 0, Form, 0);
     int cw = CellWidth(), ch = CellHeight();
-    form = WindowCreate(0, u"MiniForm", u"Ficha", kStylePopup | kStyleCaption | kStyleVisible, cw,
-                        0, 22 * cw, 4 * ch, kNoWin, 0);
+    form = WindowCreate(0, u"MiniForm", u"Ficha", kStylePopup | kStyleCaption | kStyleVisible, 0,
+                        0, 24 * cw, 5 * ch, kNoWin, 0);
     WinHandle f1 = WindowCreate(0, kClassEdit, u"", kStyleChild | kStyleVisible, 0, 0, 10 * cw,
                                 ch, form, 2000);
     WinHandle f2 = WindowCreate(0, kClassEdit, u"", kStyleChild | kStyleVisible, 0, ch, 10 * cw,
@@ -253,8 +253,8 @@ TEST_F(Headless, BadSettingsFallBackToDefaults) {
   PlatformInit();
   int cw = CellWidth(), ch = CellHeight();
   WindowClassRegister(u"Stuck", 0, nullptr, 0);
-  WindowCreate(0, u"Stuck", u"Terco", kStylePopup | kStyleCaption | kStyleVisible, cw, 0,
-               10 * cw, 2 * ch, kNoWin, 0);
+  WindowCreate(0, u"Stuck", u"Terco", kStylePopup | kStyleCaption | kStyleVisible, 0, 0,
+               12 * cw, 3 * ch, kNoWin, 0);
   WinMsg m;
   for (;;) {
     if (MsgPeek(&m, true)) MsgDispatch(m);
@@ -272,8 +272,8 @@ TEST_F(Headless, ARunThatNeverEndsIsEndedAfterBoundedPresses) {
 [[noreturn]] void ExitWithoutDone() {
   PlatformInit();
   WindowClassRegister(u"Bye", 0, nullptr, 0);
-  WindowCreate(0, u"Bye", u"Bye", kStylePopup | kStyleCaption | kStyleVisible,
-               CellWidth(), 0, 6 * CellWidth(), 2 * CellHeight(), kNoWin, 0);
+  WindowCreate(0, u"Bye", u"Bye", kStylePopup | kStyleCaption | kStyleVisible, 0, 0,
+               8 * CellWidth(), 3 * CellHeight(), kNoWin, 0);
   std::exit(3);
 }
 

@@ -45,7 +45,8 @@ class PlatformTest : public ::testing::Test {
   }
   void TearDown() override { WindowSystemDone(); }
 
-  // A framed top-level window at cell (col,row) of cols x rows cells.
+  // A framed top-level window at cell (col,row) of cols x rows cells, the
+  // frame included.
   WinHandle TopWindow(const char16_t* caption, int col, int row, int cols, int rows,
                       WinHandle owner = kNoWin) {
     int cw = CellWidth(), ch = CellHeight();
@@ -78,12 +79,13 @@ class PlatformTest : public ::testing::Test {
     for (char c : latin1) InputPush(InputCharEvent(static_cast<uint8_t>(c)));
     Pump();
   }
+  // A click on the middle cell of what the screen shows of the window.
   void Click(WinHandle win) {
-    WinRect r = WindowRect(win);
+    CellRect c = WindowCells(win);
     InputEvent ev;
     ev.kind = InputKind::kClick;
-    ev.col = static_cast<int16_t>((r.left + r.right) / 2 / CellWidth());
-    ev.row = static_cast<int16_t>((r.top + r.bottom) / 2 / CellHeight());
+    ev.col = static_cast<int16_t>((c.left + c.right - 1) / 2);
+    ev.row = static_cast<int16_t>((c.top + c.bottom - 1) / 2);
     InputPush(ev);
     Pump();
   }

@@ -264,5 +264,46 @@ TEST_F(TerminalNoHangUpSignal, HangUpEndsTheRunLikeAHeadlessOne) {
   EXPECT_EQ(WEXITSTATUS(status), kIdleExitCode) << "Escape closes nothing here: quit after the presses";
 }
 
+// A terminal the display cannot drive stops the start with one line on
+// standard error, instead of running headless unseen.
+TEST(TerminalRefused, UnknownOrDumbTerminalsStopTheStart) {
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setsid();
+      int s = open(slaveName.c_str(), O_RDWR);
+      if (s < 0) _exit(91);
+      dup2(s, 0);
+      dup2(s, 1);
+      dup2(err[1], 2);
+      setenv("TERM", term, 1);
+      unsetenv("GESTOR_DISPLAY");
+      _exit(PlatformInit());
+    }
+    close(err[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), kErrWinControl);
+    EXPECT_NE(message.find(term), std::string::npos) << message;
+    EXPECT_NE(message.find("GESTOR_DISPLAY=headless"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+  }
+}
+
 }  // namespace
 }  // namespace gestor

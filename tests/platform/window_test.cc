@@ -50,8 +50,8 @@ TEST_F(WindowSystem, TextsIdentifiersAndLookup) {
 }
 
 TEST_F(WindowSystem, RectanglesInPixels) {
-  // 9x26 cells; a caption window gives its top row to the caption (its border
-  // lines are drawn outside), so content one cell smaller fits whole.
+  // 9x26 cells; a caption window has a frame of one cell on every side, the
+  // caption on its top row.
   WinHandle top = WindowCreate(0, u"Rec", u"T", kStylePopup | kStyleCaption, 90, 52, 270, 208,
                                kNoWin, 0);
   WinRect w = WindowRect(top);
@@ -59,22 +59,22 @@ TEST_F(WindowSystem, RectanglesInPixels) {
   EXPECT_EQ(w.Width(), 270);
   WinRect c = WindowClientRect(top);
   EXPECT_EQ(c.left, 0);
-  EXPECT_EQ(c.Width(), 270);
-  EXPECT_EQ(c.Height(), 208 - 26);
+  EXPECT_EQ(c.Width(), 270 - 18);
+  EXPECT_EQ(c.Height(), 208 - 52);
   WinHandle e = WindowCreate(0, kClassEdit, u"", kStyleChild, 10, 26, 90, 26, top, 2000);
   WinRect er = WindowRect(e);
-  EXPECT_EQ(er.left, 90 + 10);
+  EXPECT_EQ(er.left, 90 + 9 + 10);
   EXPECT_EQ(er.top, 52 + 26 + 26);
   EXPECT_EQ(WindowClientRect(e).Width(), 90) << "controls have no frame";
 
   WindowMove(top, 0, 0, 300, 300);
   EXPECT_EQ(WindowRect(top).right, 300);
-  EXPECT_EQ(WindowRect(e).left, 10) << "children move with their parent";
+  EXPECT_EQ(WindowRect(e).left, 9 + 10) << "children move with their parent";
 
   WinHandle s = WindowCreate(0, u"Rec", u"", kStylePopup | kStyleCaption | kStyleVScroll |
                                                  kStyleHScroll, 0, 0, 270, 208, kNoWin, 0);
-  EXPECT_EQ(WindowClientRect(s).Width(), 270 - 9) << "a vertical bar takes a column";
-  EXPECT_EQ(WindowClientRect(s).Height(), 208 - 52) << "a horizontal bar takes a row";
+  EXPECT_EQ(WindowClientRect(s).Width(), 270 - 18 - 9) << "a vertical bar takes a column";
+  EXPECT_EQ(WindowClientRect(s).Height(), 208 - 52 - 26) << "a horizontal bar takes a row";
 }
 
 TEST_F(WindowSystem, ShowMaximizedAndNormal) {
@@ -91,6 +91,21 @@ TEST_F(WindowSystem, ShowMaximizedAndNormal) {
   EXPECT_EQ(WindowRect(top).Width(), 90);
   EXPECT_TRUE(WindowShow(top, kShowHide));
   EXPECT_FALSE(WindowIsVisible(top));
+}
+
+TEST_F(WindowSystem, AShrinkingScreenMovesWindowsBackInside) {
+  ScreenSizeSet(40, 12);
+  WinHandle right = TopWindow(u"R", 28, 6, 10, 5);
+  WinHandle wide = TopWindow(u"W", 5, 0, 30, 4);
+  WinHandle inside = TopWindow(u"I", 0, 0, 8, 3);
+  g_seen.clear();
+  ScreenSizeSet(25, 8);
+  EXPECT_EQ(WindowCells(right), (CellRect{15, 3, 25, 8})) << "moved, not resized";
+  EXPECT_EQ(WindowCells(wide), (CellRect{0, 0, 30, 4})) << "too wide: its corner at the left";
+  EXPECT_EQ(WindowCells(inside), (CellRect{0, 0, 8, 3}));
+  int moves = 0;
+  for (const Seen& m : g_seen) moves += m.id == kMsgMove;
+  EXPECT_EQ(moves, 2);
 }
 
 TEST_F(WindowSystem, QueuePostPeekDispatchQuit) {
@@ -247,7 +262,12 @@ TEST_F(WindowSystem, KeysGoToTheFocusOrTheActiveWindowNeverToDisabledOnes) {
   WindowFocusSet(b);
   g_seen.clear();
   Press(kKeyF1);
-  EXPECT_TRUE(g_seen.empty()) << "the focus window is disabled";
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen[0].win, a) << "the focus window is disabled: the active one takes the keys";
+  WindowEnable(a, false);
+  g_seen.clear();
+  Press(kKeyF1);
+  EXPECT_TRUE(g_seen.empty()) << "no window can take them";
 }
 
 TEST_F(WindowSystem, ClicksHitTheControlUnderTheCell) {

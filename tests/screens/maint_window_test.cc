@@ -117,7 +117,15 @@ TEST_F(MaintWindowTest, SaveInsertsMovesBrowseAndDeleteAsks) {
   g_answer = kIdNo;
   EXPECT_EQ(Button(10), kOk);
   EXPECT_EQ(Count(), 2u);
-  EXPECT_EQ(Button(2), kOk);   // counting moved the file: the first record again
+  // Counting walked the file: the record shown is no longer the one at its
+  // position, and the delete says so instead of passing as done.
+  const size_t boxes = g_boxes.size();
+  g_answer = kIdYes;
+  EXPECT_EQ(Button(10), kOk);
+  ASSERT_EQ(g_boxes.size(), boxes + 2);
+  EXPECT_NE(g_boxes.back().find("No hay datos"), std::string::npos) << g_boxes.back();
+  EXPECT_EQ(Count(), 2u);
+  EXPECT_EQ(Button(2), kOk);
   g_answer = kIdYes;
   EXPECT_EQ(Button(10), kOk);
   EXPECT_EQ(Count(), 1u);
@@ -162,6 +170,18 @@ TEST_F(MaintWindowTest, EscapeAsksBeforeLosingChangesThenCloses) {
   EXPECT_EQ(WinTop(), kNoWin);
   EXPECT_EQ(ScreenInstCurrent(), nullptr);
   EXPECT_EQ(FileOpenMode(kCli), 0);   // its files restored
+}
+
+TEST_F(MaintWindowTest, AWindowOverAnotherLeavesItsFilesOpen) {
+  Open(1);
+  const uint16_t depth = OpenFileSetDepth();
+  // Opened from a field of the first (window flags 102: no files of its own).
+  ASSERT_EQ(MantMain("CLI,2", 102), kOk);
+  EXPECT_EQ(OpenFileSetDepth(), depth);
+  EXPECT_EQ(DispatchAction(WinTop(), kWinActClosing), kMaintClosed);
+  EXPECT_EQ(OpenFileSetDepth(), depth);
+  EXPECT_NE(FileOpenMode(kCli), 0);
+  EXPECT_NE(WinTop(), kNoWin);
 }
 
 TEST_F(MaintWindowTest, NarrowWindowsShowTheShortCaptions) {

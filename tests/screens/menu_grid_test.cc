@@ -34,16 +34,17 @@ class GridTest : public WindowManagerTest {
 
 TEST_F(GridTest, SixItemsInOneColumnShrinkUntilTheyFit) {
   const WinHandle w = MenuWindow();
-  // Client 27 x 10 cells: A = 243, B = 260 - 26 - 26 = 208 pixels.
+  // Client 25 x 9 cells (the frame takes a cell on each side): A = 225,
+  // B = 234 - 26 - 26 = 182 pixels.
   GridLayout g = GridLayoutOf(w, 6, 12, 255, kGridComputed, kGridComputed, kGridComputed);
   EXPECT_EQ(g.cols, 1);
   EXPECT_EQ(g.rows, 6);
-  EXPECT_EQ(g.width, 183);    // at least A - A/4 in one column
-  EXPECT_EQ(g.height, 25);    // 52 shrunk by 90 % seven times
-  EXPECT_EQ(g.gap_x, 60);
-  EXPECT_EQ(g.gap_y, 9);
-  EXPECT_EQ(g.x0, 30);
-  EXPECT_EQ(g.y0, 4 + 26);    // half a gap below the top margin
+  EXPECT_EQ(g.width, 169);    // at least A - A/4 in one column
+  EXPECT_EQ(g.height, 23);    // 52 shrunk by 90 % eight times
+  EXPECT_EQ(g.gap_x, 56);
+  EXPECT_EQ(g.gap_y, 7);
+  EXPECT_EQ(g.x0, 28);
+  EXPECT_EQ(g.y0, 3 + 26);    // half a gap below the top margin
 }
 
 TEST_F(GridTest, OneRowAndGivenColumns) {
@@ -56,7 +57,7 @@ TEST_F(GridTest, OneRowAndGivenColumns) {
   GridLayout two = GridLayoutOf(w, 5, 4, 0, 2, 150, kGridComputed);
   EXPECT_EQ(two.cols, 2);
   EXPECT_EQ(two.rows, 3);
-  EXPECT_EQ(two.width, (243 - 243 / 16) / 2);
+  EXPECT_EQ(two.width, (225 - 225 / 16) / 2);
   EXPECT_EQ(two.x0, 3);
 }
 

@@ -266,17 +266,20 @@ intptr_t CentredProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lpa
 class ShowTest : public WindowManagerTest {};
 
 TEST_F(ShowTest, ShowTypesStoreOrApplyTheState) {
+  // Visible from the start: the top of the stack is never a window nobody sees.
   const WinHandle w = WinCreate(kWinKindScreen, 0, "T", 0, kNoValue, kNoValue, nullptr);
-  EXPECT_FALSE(WindowIsVisible(w));
-  WinShow(7);
-  EXPECT_EQ(WinSlotOf(w)->show, 7);
-  EXPECT_FALSE(WindowIsVisible(w));
+  EXPECT_TRUE(WindowIsVisible(w));
+  EXPECT_NE(WindowFocus(), w);
+  WinShow(kShowStateMaximized);
+  EXPECT_EQ(WinSlotOf(w)->show, kShowStateMaximized);
+  EXPECT_FALSE(WindowData(w)->style & kStyleMaximized) << "only stored";
+  WinShow(kNoValue);
+  EXPECT_TRUE(WindowData(w)->style & kStyleMaximized);
+  EXPECT_EQ(WindowFocus(), w);
   WinShow(1);
   EXPECT_EQ(WinSlotOf(w)->show, kShowStateNormal);
   WinShow(2);
-  EXPECT_TRUE(WindowIsVisible(w));
-  WinShow(kNoValue);
-  EXPECT_EQ(WindowFocus(), w);
+  EXPECT_FALSE(WindowData(w)->style & kStyleMaximized) << "shown normally";
 }
 
 TEST_F(ShowTest, PaintCentredDrawsTheLinesInTheMiddle) {

@@ -7,10 +7,24 @@
 namespace gestor {
 namespace {
 
+constexpr WinHandle kWindows = 100;
+
 class WindowStackTest : public ::testing::Test {
  protected:
-  void SetUp() override { WinStackReset(); }
-  void TearDown() override { WinStackReset(); }
+  // Visible windows with the handles 1 to 100 (a fresh window system
+  // numbers its windows from 1), so that the cases can name them.
+  void SetUp() override {
+    WindowSystemInit();
+    WinStackReset();
+    ASSERT_TRUE(WindowClassRegister(u"W", 0, nullptr, 0));
+    for (WinHandle h = 1; h <= kWindows; h++) {
+      ASSERT_EQ(WindowCreate(0, u"W", u"", kStylePopup | kStyleVisible, 0, 0, 9, 26, kNoWin, 0), h);
+    }
+  }
+  void TearDown() override {
+    WinStackReset();
+    WindowSystemDone();
+  }
 };
 
 TEST_F(WindowStackTest, StartsEmptyOnFirstUse) {
@@ -66,6 +80,17 @@ TEST_F(WindowStackTest, TheThirtyThirdWindowIsNotRegistered) {
   EXPECT_EQ(WinTop(), static_cast<WinHandle>(kWinMax));
   // A registered one can still be raised.
   EXPECT_EQ(WinPush(1, kNoValue), 1u);
+  EXPECT_TRUE(WinStackCheck());
+}
+
+TEST_F(WindowStackTest, AHiddenWindowOnTopBreaksTheInvariant) {
+  WinPush(1, kNoValue);
+  WinPush(2, kNoValue);
+  WindowShow(1, kShowHide);
+  EXPECT_TRUE(WinStackCheck()) << "hidden below the top: no harm";
+  WindowShow(2, kShowHide);
+  EXPECT_FALSE(WinStackCheck()) << "hidden on top: it would take the keys unseen";
+  WindowShow(2, kShowNormal);
   EXPECT_TRUE(WinStackCheck());
 }
 

@@ -75,20 +75,33 @@ TEST(HelpPageTest, ALinkThatWrapsHasAPieceOnEachLine) {
   EXPECT_EQ(page.title, "");   // no title and no heading
 }
 
-TEST(HelpPageTest, TablesLineUpTheirColumnsWhenTheyFit) {
+TEST(HelpPageTest, TablesLineUpTheirColumns) {
   const std::string table =
       "<table><tr><th>Tecla</th><th>Hace</th></tr>"
       "<tr><td>F1</td><td>ayuda <a href=a.html>aqui</a></td></tr>"
-      "<tr><td>Esc</td><td><p>cerrar</p></td></tr></table>";
+      "<tr><td>Esc</td><td><p>cerrar la ventana</p></td></tr><tr><td>solo</td></tr></table>";
   EXPECT_EQ(Text(HelpPageLayout(table, 40)),
             "Tecla  Hace\n"
             "F1     ayuda [aqui]\n"
-            "Esc    cerrar\n");
-  // Too narrow: each row wraps as one line of cells.
+            "Esc    cerrar la ventana\n"
+            "solo\n");
+  // The last column wraps beside the others.
+  const HelpPage narrow = HelpPageLayout(table, 19);
+  EXPECT_EQ(Text(narrow),
+            "Tecla  Hace\n"
+            "F1     ayuda [aqui]\n"
+            "Esc    cerrar la\n"
+            "       ventana\n"
+            "solo\n");
+  ASSERT_EQ(narrow.pieces.size(), 1u);
+  EXPECT_EQ(narrow.pieces[0].col, 13);
+  // Too narrow for that: each row as one line of cells.
   EXPECT_EQ(Text(HelpPageLayout(table, 17)),
             "Tecla | Hace\n"
             "F1 | ayuda [aqui]\n"
-            "Esc | cerrar\n");
+            "Esc | cerrar la\n"
+            "ventana\n"
+            "solo\n");
 }
 
 TEST(HelpPageTest, EncodingsEndInLatin1) {

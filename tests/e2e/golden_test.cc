@@ -1,0 +1,137 @@
+// The default application's main windows as a person sees them at 80x25,
+// kept as expected screens under tests/e2e/golden and compared cell for
+// cell. Today's date, which the status line and date fields show, is
+// replaced by DD-MM-YYYY (or DD-MM-YY) on both sides.
+//
+// After an intended change of the picture, refresh the expected screens
+// with `make golden` and review the difference before committing it.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_gestor.h"
+
+namespace gestor::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGoldenDir = fs::path(GESTOR_SOURCE_DIR) / "tests" / "e2e" / "golden";
+
+void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size())) {
+    text->replace(at, from.size(), to);
+  }
+}
+
+// The dump with today's date masked, also where a caption's end cuts it
+// (a part of it right before the frame's line and corner).
+std::string Masked(std::string dump) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char day[16], shortDay[16];
+  std::strftime(day, sizeof day, "%d-%m-%Y", &tm);
+  std::strftime(shortDay, sizeof shortDay, "%d-%m-%y", &tm);
+  const std::string mask = "DD-MM-YYYY";
+  ReplaceAll(&dump, day, mask);
+  ReplaceAll(&dump, shortDay, "DD-MM-YY");
+  for (size_t k = mask.size() - 1; k >= 2; k--) {
+    for (const char* end : {"-+", "=+"}) {
+      ReplaceAll(&dump, std::string(day, k) + end, mask.substr(0, k) + end);
+    }
+  }
+  return dump;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Row by row: the rows that differ, expected over actual, with a marker
+// under the first column that differs.
+std::string Difference(const std::string& want, const std::string& got) {
+  const std::vector<std::string> a = Lines(want), b = Lines(got);
+  std::ostringstream out;
+  for (size_t i = 0; i < std::max(a.size(), b.size()); i++) {
+    const std::string x = i < a.size() ? a[i] : "(none)";
+    const std::string y = i < b.size() ? b[i] : "(none)";
+    if (x == y) continue;
+    size_t col = 0;
+    while (col < x.size() && col < y.size() && x[col] == y[col]) col++;
+    out << "row " << i << ", column " << col << ":\n"
+        << "  expected |" << x << "|\n"
+        << "  actual   |" << y << "|\n"
+        << "            " << std::string(col, ' ') << "^\n";
+  }
+  return out.str();
+}
+
+// The first dump of a run (the final one, at exit, shows the empty screen).
+std::string FirstDump(const std::string& screen) {
+  const size_t end = screen.find("----\n");
+  return end == std::string::npos ? "" : screen.substr(0, end + 5);
+}
+
+struct Golden {
+  const char* name;  // the expected screen is tests/e2e/golden/<name>.txt
+  const char* keys;  // the key script, with one dump
+};
+
+constexpr Golden kGoldens[] = {
+    {"start_menu", "dump\n"},
+    {"menu_clientes", "Enter\ndump\n"},
+    {"menu_articulos", "Down\nEnter\ndump\n"},
+    {"menu_pedidos", "Down\nDown\nEnter\ndump\n"},
+    {"menu_utilidades", "Down\nDown\nDown\nEnter\ndump\n"},
+    {"clientes_maintenance", "Enter\nEnter\ndump\n"},
+    {"pedidos_document", "Down\nDown\nEnter\nEnter\ndump\n"},
+    // The customers' list: while reports are not there, its error box.
+    {"listado_clientes", "Enter\nDown\nEnter\ndump\n"},
+    {"ayuda", "Down\nDown\nDown\nDown\nEnter\ndump\n"},
+};
+
+TEST(GoldenScreens, TheDefaultApplicationLooksAsExpected) {
+  const bool update = std::getenv("GESTOR_GOLDEN_UPDATE") != nullptr;
+  for (const Golden& g : kGoldens) {
+    SCOPED_TRACE(g.name);
+    GestorRun run;
+    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run.dir()) / "korma",
+             fs::copy_options::recursive);
+    const RunResult r = run.Run({"/DPATH:'korma'"}, g.keys, {{"GESTOR_SIZE", "80x25"}});
+    const std::string got = Masked(FirstDump(r.screen));
+    ASSERT_FALSE(got.empty()) << r.screen;
+    const fs::path file = kGoldenDir / (std::string(g.name) + ".txt");
+    if (update) {
+      fs::create_directories(kGoldenDir);
+      std::ofstream(file, std::ios::binary) << got;
+      std::printf("written %s\n", file.c_str());
+      continue;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << "no expected screen " << file << "; make golden writes it";
+    const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(want == got) << "the screen differs from " << file << "\n"
+                             << Difference(want, got) << "whole screen now:\n"
+                             << got << "(after an intended change: make golden)";
+  }
+}
+
+TEST(GoldenScreens, TheDifferenceNamesRowAndColumn) {
+  EXPECT_EQ(Difference("+--+\n|ab|\n", "+--+\n|aX|\n"),
+            "row 1, column 2:\n"
+            "  expected ||ab||\n"
+            "  actual   ||aX||\n"
+            "              ^\n");
+}
+
+}  // namespace
+}  // namespace gestor::e2e
