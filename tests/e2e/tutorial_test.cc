@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -63,6 +64,13 @@ TEST(TutorialE2E, GuideShowsEveryTutorialFileAsItIs) {
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
+// The dump's line holding `label`, from the label on (empty when none).
+std::string After(const std::string& dump, const std::string& label) {
+  const size_t at = dump.find(label);
+  if (at == std::string::npos) return "";
+  return dump.substr(at, dump.find('\n', at) - at);
+}
+
 std::vector<std::string> Dumps(const std::string& screen) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -83,28 +91,38 @@ TEST(TutorialE2E, RunsThroughTheGuideSteps) {
                         "Tab\nEsc\n"                       // confirmed; the submenu closed
                         "Down\nEnter\ndump\n"              // 5 the VAT dialog
                         "Backspace\nBackspace\ntype 10\nEnter\n"
-                        "Up\nEnter\nEnter\ntype 1\nTab\ntype 4\nTab\ndump\nTab\n");   // 6 with 10 %
+                        "Up\nEnter\nEnter\ntype 1\nTab\ntype 4\nTab\ndump\nTab\nEsc\n"   // 6 with 10 %
+                        "Down\nDown\nEnter\ndump\n"        // 7 the groups' maintenance
+                        "type FRU\nEnter\ntype Fruit\nCtrl+End\nEsc\n");   // a new group saved
   EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
   const std::vector<std::string> d = Dumps(r.screen);
-  ASSERT_GE(d.size(), 6u) << r.screen;
+  ASSERT_GE(d.size(), 7u) << r.screen;
 
   // The settings file named the application; the menu file gave its entries.
   EXPECT_TRUE(Has(d[0], "Tutorial shop")) << d[0];
   EXPECT_TRUE(Has(d[0], "Sales")) << d[0];
   EXPECT_TRUE(Has(d[0], "VAT rate")) << d[0];
+  EXPECT_TRUE(Has(d[0], "Groups")) << d[0];
   EXPECT_TRUE(Has(d[1], "> Price calculator")) << d[1];
   // The alarm holds the quantity with its own message.
   EXPECT_TRUE(Has(d[2], "Type a quantity above 0")) << d[2];
   // The screen's labels and the computed fields: VAT from the settings file.
-  for (const char* text : {"Quantity:   12", "Price:        2,50", "VAT %:    _21", "Total:         36,30"}) {
-    EXPECT_TRUE(Has(d[3], text)) << text << "\n" << d[3];
+  for (const auto& [label, value] : {std::pair{"Quantity:", "12"}, {"Price:", "2,50"}, {"VAT %:", "21"},
+                                     {"Total:", "36,30"}}) {
+    EXPECT_TRUE(Has(After(d[3], label), value)) << label << "\n" << d[3];
   }
   // The Accept dialog with its caption and the current rate as its default.
   EXPECT_TRUE(Has(d[4], "VAT rate")) << d[4];
-  EXPECT_TRUE(Has(d[4], "VAT %:_21")) << d[4];
+  EXPECT_TRUE(Has(After(d[4], "VAT %:"), "21")) << d[4];
   // The answer went to VAT#, which the next calculation uses.
-  EXPECT_TRUE(Has(d[5], "_10")) << d[5];
-  EXPECT_TRUE(Has(d[5], "4,40")) << d[5];
+  EXPECT_TRUE(Has(After(d[5], "VAT %:"), "10")) << d[5];
+  EXPECT_TRUE(Has(After(d[5], "Total:"), "4,40")) << d[5];
+
+  // The maintenance window of GROUPS, searching on its code.
+  for (const char* text : {"Mantenimiento de Ficheros", "Code:", "Name:", "Busqueda"}) {
+    EXPECT_TRUE(Has(d[6], text)) << text << "\n" << d[6];
+  }
+  EXPECT_EQ(run.ReadFile("root/My Documents/groups.FD").substr(0, 34), "FRU Fruit                         ");
 
   // The procedure logged each sale with a total, the bulk one marked.
   EXPECT_EQ(run.ReadFile("root/sales.txt"),
