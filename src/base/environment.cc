@@ -2,6 +2,7 @@
 #include "base/environment.h"
 
 #include <cctype>
+#include <string>
 
 #include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
@@ -165,6 +166,41 @@ OptSpan OptScan(std::string_view line, std::string_view key) {
   return OptSpan{};
 }
 
+// The command line's password, as written, outside every DynStrings group.
+struct EnvState {
+  std::string secret;
+};
+EnvState g_env;
+
+// `line` with the value of every KEY: or KEY= of the password option, in
+// either spelling, replaced by the mask (pushed). Keys are matched plainly,
+// so one inside a quoted value is masked too: too much is hidden, never
+// too little.
+StrSlice SecretsMasked(StrSlice line) {
+  const StrSlice name = OptName(kOptPassw);
+  for (StrSlice key : {name, OtherCase(name)}) {
+    uint16_t from = 0;
+    while (line.ok() && from < line.len) {
+      const uint16_t hit = StrFindText(StrSlice(line.text + from, static_cast<uint16_t>(line.len - from)), key, true);
+      if (hit == kNotFound) break;
+      const uint16_t at = static_cast<uint16_t>(from + hit);
+      from = static_cast<uint16_t>(at + 1);
+      const uint16_t mark = static_cast<uint16_t>(at + key.len);
+      const bool keyed = (at == 0 || StrFindChar(kKeyDelims, 0, line[at - 1], true) != kNotFound) &&
+                         mark < line.len && (line[mark] == ':' || line[mark] == '=');
+      if (!keyed) continue;
+      const uint16_t start = static_cast<uint16_t>(mark + 1);
+      uint16_t end = StrFindAny(line, start, kKeyDelims, false);
+      if (end == kNotFound) end = line.len;
+      if (end == start) continue;
+      line = StrConcat(StrConcat(StrSlice(line.text, start), kSecretMask),
+                       StrSlice(line.text + end, static_cast<uint16_t>(line.len - end)));
+      from = static_cast<uint16_t>(start + kSecretMask.len);
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 int EnvSlotOfName(StrSlice dot_name) {
@@ -246,9 +282,30 @@ ErrCode CmdLineStore(const char16_t* command_line) {
   StackFrame frame;
   const StrSlice narrow = StrNarrow(command_line);
   if (!narrow.ok()) return StrErr(narrow);
-  const std::string line = CmdLineNormalise(narrow.view());
-  return EnvSet(kEnvCmdLine, StrOf(line));
+  const std::string normal = CmdLineNormalise(narrow.view());
+  // The password is taken as OptValue would read it, then masked: its whole
+  // value as the splitter reads it, then every keyed spelling left.
+  g_env.secret.clear();
+  std::string masked = normal;
+  const StrSlice name = OptName(kOptPassw);
+  for (StrSlice key : {name, OtherCase(name)}) {
+    for (OptSpan span = OptScan(masked, key.view()); span.found && span.len != 0; span = OptScan(masked, key.view())) {
+      if (g_env.secret.empty()) g_env.secret = masked.substr(span.pos, span.len);
+      if (masked.compare(span.pos, span.len, kSecretMask.view()) == 0) break;
+      masked.replace(span.pos, span.len, kSecretMask.view());
+    }
+  }
+  const StrSlice line = SecretsMasked(StrOf(masked));
+  return CodeOr(StrErr(line), EnvSet(kEnvCmdLine, line));
 }
+
+bool IsSecretOption(StrSlice key) {
+  StackFrame frame;
+  const StrSlice name = OptName(kOptPassw);
+  return StrEq(key, name) || StrEq(key, OtherCase(name));
+}
+
+StrSlice CmdLineSecret() { return StrUnquote(StrOf(g_env.secret)); }
 
 StrSlice OptName(uint16_t option) {
   if (option == 0) return StrSlice();
@@ -282,6 +339,7 @@ StrSlice OptWritten(uint16_t option, bool* present) {
 }  // namespace
 
 StrSlice OptValue(uint16_t option) {
+  if (option == kOptPassw) return StrToken(StrOf(g_env.secret));
   bool present = false;
   const StrSlice value = OptWritten(option, &present);
   if (value.len != 0) return StrToken(value);
@@ -304,7 +362,7 @@ uint16_t OptIn(uint16_t option, StrSlice list) {
 StrSlice EnvExpand(StrSlice text) {
   StackFrame frame;
   StrSlice cur = text;
-  for (;;) {
+  for (uint16_t pass = 0; pass < kExpandMaxPasses; pass++) {
     // The first pair of "%" outside quoted sections: a reference that only
     // occurs quoted stays as it is, and one quoted "%" hides no later pair.
     const uint16_t open = StrFindChar(cur, 0, '%', false);
@@ -313,10 +371,14 @@ StrSlice EnvExpand(StrSlice text) {
     if (close == kNotFound) break;
     const StrSlice ref = StrSub(cur, static_cast<int16_t>(open), static_cast<uint16_t>(close - open + 1));
     const StrSlice name = StrSub(ref, 1, static_cast<uint16_t>(ref.len - 2));
-    const StrSlice next = StrReplace(cur, ref, ExpandValue(name), false);
+    const StrSlice value = ExpandValue(name);
+    const StrSlice next = StrReplace(cur, ref, value, false);
     if (!next.ok()) return frame.Return(next);
-    if (StrEq(next, cur)) break;   // a value naming itself
+    if (StrEq(next, cur)) break;
+    // A value holding its own reference would grow on every pass.
+    const bool self = StrFindText(value, ref, true) != kNotFound;
     cur = StackMoveDown(frame.mark(), next);
+    if (self) break;
   }
   return frame.Return(cur);
 }

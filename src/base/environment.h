@@ -16,6 +16,7 @@
 
 namespace gestor {
 
+
 // Command-line options, by their position in the option table.
 inline constexpr uint16_t kOptHelp = 1;
 inline constexpr uint16_t kOptApName = 2;
@@ -68,9 +69,20 @@ bool OptStartsWord(std::string_view word);
 // "/HELP") with no value or a truth word of "YES,SI,Y,S,ON".
 bool OptHelpAsked(std::string_view line);
 
-// Narrows and normalises the platform's command line into slot 1.
+// Narrows and normalises the platform's command line (CmdLineNormalise)
+// into slot 1.
+// The value of the PASSW option never goes into slot 1 (nor any other
+// DynStrings group, which `_$` can read): slot 1 holds kSecretMask in its
+// place, so that the password reaches no log, trace, screen dump, error
+// text or expansion. OptValue(kOptPassw) and ENVRON$ still give it.
 // REQUIRES: command_line is NUL-terminated.
 ErrCode CmdLineStore(const char16_t* command_line);
+inline constexpr StrSlice kSecretMask = "*****";
+// True for the spellings of the password option that OptValue reads.
+bool IsSecretOption(StrSlice key);
+// The password as written on the command line, without enclosing quotes
+// (a view; empty when there was none).
+StrSlice CmdLineSecret();
 // The name of option n (its element of the option table; empty out of range).
 StrSlice OptName(uint16_t option);
 // The option's value from the command line, or empty: trimmed, unquoted and,
@@ -84,6 +96,10 @@ StrSlice OptText(uint16_t option);
 uint16_t OptIn(uint16_t option, StrSlice list);
 
 // The text with every %NAME% of the environment table replaced; pushed.
+// Bounded on any input: a value that holds its own reference is put in once
+// and the expansion ends there, and no expansion runs more than
+// kExpandMaxPasses passes (a cycle through several names).
+inline constexpr uint16_t kExpandMaxPasses = 32;
 StrSlice EnvExpand(StrSlice text);
 
 // Start-up helpers.

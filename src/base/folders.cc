@@ -236,14 +236,17 @@ StrSlice FolderSearchData(StrSlice name) {
 StrSlice FileExpand(StrSlice text) {
   StackFrame frame;
   StrSlice cur = text;
-  for (;;) {
+  for (uint16_t pass = 0; pass < kExpandMaxPasses; pass++) {
     const StrSlice ref = FirstReference(cur);
     if (ref.len == 0) break;
     const StrSlice name = StrSub(ref, 1, static_cast<uint16_t>(ref.len - 2));
     const uint16_t folder = ListPos(kFolderNames, name, ',');
     StrSlice next;
+    bool self = false;   // the value holds its own reference: once only
     if (folder != 0) {
-      next = StrReplace(cur, ref, FolderGet(folder), true);
+      const StrSlice value = FolderGet(folder);
+      self = StrFindText(value, ref, true) != kNotFound;
+      next = StrReplace(cur, ref, value, true);
     } else if (IsPlatformEnvName(name)) {
       next = StrReplace(cur, ref, StrSlice(), true);
     } else {
@@ -252,6 +255,7 @@ StrSlice FileExpand(StrSlice text) {
     if (!next.ok()) return frame.Return(next);
     if (StrEq(next, cur)) break;
     cur = StackMoveDown(frame.mark(), next);
+    if (self) break;
   }
   return frame.Return(EnvExpand(cur));
 }

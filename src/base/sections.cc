@@ -7,6 +7,7 @@
 #include "base/folders.h"
 #include "base/streams.h"
 #include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 
@@ -33,6 +34,11 @@ LineLayout LayoutOf(uint16_t kind) {
   }
 }
 
+struct SectionsState {
+  ErrCode error = kOk;   // of the last SectionRead
+};
+SectionsState g_sections;
+
 }  // namespace
 
 // --- Sections ------------------------------------------------------------------------
@@ -57,6 +63,7 @@ SectionLine SectionLineSplit(StrSlice line, uint16_t kind) {
 }
 
 uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t group) {
+  g_sections.error = kErrFileNotFound;
   if (!file.ok() || file.len == 0) return kSectionFail;
   StackFrame frame;
   uint16_t slot = StreamOpen(file, kStreamReadOnly | kStreamQuiet);
@@ -65,22 +72,35 @@ uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t gro
     if (path.len != 0) slot = StreamOpen(path, kStreamReadOnly | kStreamQuiet);
   }
   if (slot == kStreamFail) return kSectionFail;
+  g_sections.error = kOk;
   std::unique_ptr<char[]> buffer(new char[kSectionLineMax]);
   uint16_t count = 0;
-  for (;;) {
-    const uint16_t n = StreamRead(slot, kStreamHere, kStreamLine, buffer.get(), kSectionLineMax);
-    if (n == kStreamFail) break;
-    const SectionLine line = SectionLineSplit(StrSlice(buffer.get(), n), kind);
-    if (line.key != static_cast<int16_t>(number)) continue;
-    if (DynPush(group, line.text) != kOk) {
-      count = kSectionFail;
-      break;
+  for (uint32_t line_no = 1;; line_no++) {
+    uint16_t n = 0;
+    ErrCode rc = StreamReadLine(slot, buffer.get(), kSectionLineMax, &n);
+    if (rc == kErrNoData) break;
+    if (rc == kOk) {
+      const SectionLine line = SectionLineSplit(StrSlice(buffer.get(), n), kind);
+      if (line.key != static_cast<int16_t>(number)) continue;
+      rc = count == kSectionFail - 1 ? kErrStrOutBound : DynPush(group, line.text);
+      if (rc == kOk) {
+        count++;
+        continue;
+      }
     }
-    count++;
+    // A line too long or a section too big for its group: the reader
+    // stops and says where, rather than hand on a section cut short.
+    g_sections.error = ErrFail(kModStreams, rc,
+                               StrFormat(static_cast<uint16_t>(file.len + 32), "%s (line %u)",
+                                         StrCString(file), static_cast<unsigned>(line_no)));
+    count = kSectionFail;
+    break;
   }
   StreamClose(slot);
   return count;
 }
+
+ErrCode SectionError() { return g_sections.error; }
 
 ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number) {
   StackFrame frame;
@@ -98,7 +118,7 @@ ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number) {
     DynDelete(kDynFileLines, before);
   }
   while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
-  if (!joined.ok()) return StrErr(joined);
+  if (!joined.ok()) return ErrFail(kModStreams, StrErr(joined), file);
   return DynPush(kDynDefParams, joined);
 }
 

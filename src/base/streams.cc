@@ -45,22 +45,34 @@ bool Place(std::FILE* f, uint32_t position) {
   return std::fseek(f, static_cast<long>(position), SEEK_SET) == 0;
 }
 
-uint16_t ReadLine(std::FILE* f, char* buffer, uint16_t capacity) {
+// One line, without its line break, into buffer[0..capacity): kOk and its
+// length; kErrNoData at the end of the file; kErrStringTooLong when the line
+// does not fit (or would read as kStreamFail), its rest then skipped so that
+// the next read starts on the next line.
+ErrCode ReadLine(std::FILE* f, char* buffer, uint16_t capacity, uint16_t* len) {
+  const uint32_t room = capacity < kStreamFail ? capacity : kStreamFail - 1u;
   uint32_t n = 0;
+  *len = 0;
   int c = std::getc(f);
-  if (c == EOF) return kStreamFail;
+  if (c == EOF) return kErrNoData;
+  bool fits = true;
   while (c != EOF && c != '\r' && c != '\n') {
-    if (n >= capacity) return kStreamFail;   // does not fit: as end of file
-    buffer[n++] = static_cast<char>(c);
+    if (n < room) {
+      buffer[n++] = static_cast<char>(c);
+    } else {
+      fits = false;
+    }
     c = std::getc(f);
   }
   if (c == '\r') {
     int next = std::getc(f);
     if (next != '\n' && next != EOF) std::ungetc(next, f);
-  } else if (c == EOF && n == 1 && buffer[0] == '\x1A') {
-    return kStreamFail;   // end-of-text mark
+  } else if (c == EOF && fits && n == 1 && buffer[0] == '\x1A') {
+    return kErrNoData;   // end-of-text mark
   }
-  return static_cast<uint16_t>(n);
+  if (!fits) return kErrStringTooLong;
+  *len = static_cast<uint16_t>(n);
+  return kOk;
 }
 
 }  // namespace
@@ -118,7 +130,10 @@ uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buff
                     uint16_t capacity) {
   std::FILE* f = SlotFile(slot);
   if (f == nullptr || buffer == nullptr || !Place(f, position)) return kStreamFail;
-  if (count == kStreamLine) return ReadLine(f, buffer, capacity);
+  if (count == kStreamLine) {
+    uint16_t len = 0;
+    return ReadLine(f, buffer, capacity, &len) == kOk ? len : kStreamFail;
+  }
   assert(count <= capacity);
   if (count > capacity) return kStreamFail;
   uint16_t done = 0;
@@ -146,6 +161,13 @@ uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data) {
   }
   if (std::fflush(f) != 0) return kStreamFail;
   return done;
+}
+
+ErrCode StreamReadLine(uint16_t slot, char* buffer, uint16_t capacity, uint16_t* len) {
+  *len = 0;
+  std::FILE* f = SlotFile(slot);
+  if (f == nullptr || buffer == nullptr || !Place(f, kStreamHere)) return kErrNoData;
+  return ReadLine(f, buffer, capacity, len);
 }
 
 ErrCode StreamSeek(uint16_t slot, uint32_t position) {

@@ -231,11 +231,13 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
   char buffer[kDictLineMax];
   ErrCode rc = kOk;
   for (;;) {
-    uint16_t n = StreamRead(slot, kStreamHere, kStreamLine, buffer, kDictLineMax);
-    if (n == kStreamFail) {
-      // A line too long for the buffer stops the reading early: report it
-      // rather than run on a dictionary cut short.
-      if (!StreamAtEnd(slot)) rc = ErrFail(kModStructFuncs, kErrStringTooLong, path);
+    uint16_t n = 0;
+    const ErrCode read = StreamReadLine(slot, buffer, kDictLineMax, &n);
+    if (read == kErrNoData) break;
+    if (read != kOk) {
+      // A line too long for the buffer stops the reading: report it rather
+      // than run on a dictionary cut short.
+      rc = ErrFail(kModStructFuncs, read, path);
       break;
     }
     rc = DictLine(StrSlice(buffer, n), folderList, defaultFolder, depth, &cur);

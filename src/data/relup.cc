@@ -14,6 +14,7 @@
 #include "expr/evaluator.h"
 #include "expr/variables.h"
 #include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
 #include "runtime/str_stack.h"
 #include "base/environment.h"
 #include "base/folders.h"
@@ -37,19 +38,29 @@ int TwoDigits(StrSlice line, uint16_t at) {
 }
 
 // The lines of the relational-update file for `number` as (slot,
-// expression), in file order. False when the file cannot be read.
-bool ReadRelupLines(uint8_t number, std::vector<std::pair<int, std::string>>* out) {
+// expression), in file order. 164 when the file cannot be read (nothing
+// recorded: the file is optional), 146 recorded for a line over the limit.
+ErrCode ReadRelupLines(uint8_t number, std::vector<std::pair<int, std::string>>* out) {
   StackFrame frame;
   const uint16_t which = SysVarTest(kSysAuxStat, kAuxStatSql) ? 2 : 1;
   StrSlice name = StrConcat(StrSub(EnvGet(kEnvApName), 0, 2), ListItem(kRelupFiles, ',', which));
   StrSlice path = FolderSearch(EnvGet(kEnvDataFolders), name);
-  if (!path.ok() || path.len == 0) return false;
+  if (!path.ok() || path.len == 0) return kErrFileNotFound;
   const uint16_t slot = StreamOpen(path, kStreamReadOnly | kStreamQuiet);
-  if (slot == kStreamFail) return false;
+  if (slot == kStreamFail) return kErrFileNotFound;
   std::string buffer(kRelupLineMax, ' ');
+  ErrCode rc = kOk;
   for (;;) {
-    const uint16_t n = StreamRead(slot, kStreamHere, kStreamLine, buffer.data(), kRelupLineMax);
-    if (n == kStreamFail) break;
+    uint16_t n = 0;
+    rc = StreamReadLine(slot, buffer.data(), kRelupLineMax, &n);
+    if (rc == kErrNoData) {
+      rc = kOk;
+      break;
+    }
+    if (rc != kOk) {
+      rc = ErrFail(kModDataFile, rc, path);
+      break;
+    }
     StrSlice line(buffer.data(), n);
     if (line.len < 4 || TwoDigits(line, 0) != number) continue;
     const int entry = TwoDigits(line, 2);
@@ -58,7 +69,7 @@ bool ReadRelupLines(uint8_t number, std::vector<std::pair<int, std::string>>* ou
     out->emplace_back(entry, text.str());
   }
   StreamClose(slot);
-  return true;
+  return rc;
 }
 
 }  // namespace
@@ -69,7 +80,9 @@ ErrCode RelupLoad(uint8_t file, StrSlice parameter) {
   DataFileCtrl* ctrl = FileCtrl(file);
   if (ctrl->words[kCtrlRelup] != kNoRelup || StrEq(parameter, "NONE")) return kOk;
   std::vector<std::pair<int, std::string>> lines;
-  if (!ReadRelupLines(file, &lines)) return kOk;
+  const ErrCode read = ReadRelupLines(file, &lines);
+  if (read == kErrFileNotFound) return kOk;
+  if (read != kOk) return read;
   const uint16_t base = DynCount(kGroupRelup);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     StackFrame frame;

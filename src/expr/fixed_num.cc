@@ -38,6 +38,21 @@ int64_t FixedRound(int64_t value, int from, int to) {
   return ((value + half) / k) * k;
 }
 
+namespace {
+
+// Magnitudes above this can no longer become a FixedNum; reading stops
+// growing them there, so that no digit count can overflow the 64 bits.
+constexpr uint64_t kMagnitudeCap = uint64_t{1} << 40;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// acc * 10 + digit, saturating at the cap.
+uint64_t PushDigit(uint64_t acc, int digit) {
+  return acc >= kMagnitudeCap ? kMagnitudeCap : acc * 10 + static_cast<uint64_t>(digit);
+}
+
+}  // namespace
+
 ErrCode TextToFixedAt(StrSlice text, int precis, FixedNum* value) {
   *value = 0;
   if (!text.ok()) return StrErr(text);
@@ -48,7 +63,7 @@ ErrCode TextToFixedAt(StrSlice text, int precis, FixedNum* value) {
   uint16_t zeros = 0;
   uint16_t d = StrFindChar(t, 0, 'D', true);
   if (d != kNotFound) {
-    for (uint16_t i = d + 1; i < t.len && t[i] >= '0' && t[i] <= '9'; i++) {
+    for (uint16_t i = d + 1; i < t.len && IsDigit(t[i]); i++) {
       zeros = static_cast<uint16_t>(zeros * 10 + (t[i] - '0'));
       if (zeros > kMaxIntegerDigits) zeros = kMaxIntegerDigits + 1;
     }
@@ -62,33 +77,35 @@ ErrCode TextToFixedAt(StrSlice text, int precis, FixedNum* value) {
   // first character that is not a digit.
   uint64_t acc = 0;
   uint16_t int_digits = 0;
-  for (; i < t.len && t[i] >= '0' && t[i] <= '9'; i++, int_digits++) acc = acc * 10 + (t[i] - '0');
+  for (; i < t.len && IsDigit(t[i]); i++, int_digits++) acc = PushDigit(acc, t[i] - '0');
   // Zeros appended after a decimal point change nothing.
   if (StrFindChar(t, 0, '.', true) == kNotFound) {
-    for (uint16_t z = 0; z < zeros; z++, int_digits++) acc *= 10;
+    for (uint16_t z = 0; z < zeros; z++, int_digits++) acc = PushDigit(acc, 0);
   }
   if (int_digits + (negative ? 1 : 0) > kMaxIntegerDigits) return kErrInternal;
 
+  // Exactly `precis` decimals; of the rest only the first decides the
+  // rounding (half away from zero), however many follow.
   int decimals = 0;
-  int extra = 0;  // decimals beyond precis, rounded away below
+  bool round_up = false;
   if (i < t.len && t[i] == '.') {
-    for (i++; i < t.len && t[i] >= '0' && t[i] <= '9'; i++) {
+    for (i++; i < t.len && IsDigit(t[i]); i++) {
       if (decimals < precis) {
-        acc = acc * 10 + (t[i] - '0');
+        acc = PushDigit(acc, t[i] - '0');
         decimals++;
-      } else if (extra < 18) {
-        acc = acc * 10 + (t[i] - '0');
-        extra++;
+      } else if (decimals == precis) {
+        round_up = t[i] >= '5';
+        decimals++;   // later digits are past the deciding one
       }
     }
   }
-  while (decimals < precis) {
-    acc *= 10;
-    decimals++;
-  }
-  int64_t v = negative ? -static_cast<int64_t>(acc) : static_cast<int64_t>(acc);
-  if (extra > 0) v = FixedRound(v, extra, 0) / Pow10(extra);
-  *value = Wrap32(v);
+  for (; decimals < precis; decimals++) acc = PushDigit(acc, 0);
+  if (round_up) acc++;
+  // A FixedNum holds -2^31 .. 2^31 - 1: a larger value is refused, never
+  // wrapped into another number.
+  const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+  if (acc > limit) return kErrDataOutBound;
+  *value = negative ? static_cast<FixedNum>(0 - acc) : static_cast<FixedNum>(acc);
   return kOk;
 }
 

@@ -45,7 +45,8 @@ int64_t FixedRound(int64_t value, int from, int to);
 // blanks are ignored; "D" followed by digits appends that many zeros
 // (15D2 is 1500); decimals beyond `precis` are rounded half away from zero.
 // A text without digits gives 0. 141 when the integer part is longer than
-// 20 characters (value 0 then).
+// 20 characters, 168 when the value is beyond what a FixedNum holds at
+// `precis` decimals (value 0 then, never a wrapped number).
 ErrCode TextToFixedAt(StrSlice text, int precis, FixedNum* value);
 // TextToFixedAt at the current _PRECIS; errors read as 0.
 FixedNum TextToFixed(StrSlice text);

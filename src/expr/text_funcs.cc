@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/environment.h"
 #include "expr/formats.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
@@ -65,6 +66,9 @@ StrSlice TextTrimMode(StrSlice text, StrSlice mode) {
 
 StrSlice EnvironValue(StrSlice key, int32_t slot) {
   if (slot >= 2) return StrCopy(DynGet(kDynEnv, static_cast<uint16_t>(slot)));
+  // The command line keeps only a mask for the password; asked by name, the
+  // option still gives it.
+  if (slot == 1 && IsSecretOption(key)) return StrCopy(CmdLineSecret());
   StrSlice value;
   StackFrame frame;
   if (KeyCopy(DynGet(kDynEnv, slot == 1 ? 1 : 0), key, &value) != kOk) return StrSlice();

@@ -135,14 +135,18 @@ const std::string& Root() {
 }
 
 // Splits a device path into the host base it hangs from and the components
-// below it (backslashes and slashes both separate).
+// below it (backslashes and slashes both separate). Below the device root
+// "." and ".." are applied here, and ".." at the root stays at the root, so
+// a rooted path names nothing outside it whatever it holds. Host (Z:) and
+// relative paths keep their steps: they reach the host on purpose.
 void SplitDevicePath(StrSlice path, std::string* base, std::vector<std::string>* parts) {
   std::string s(path.view());
   for (char& c : s) {
     if (c == '\\') c = '/';
   }
   size_t from = 0;
-  if (!s.empty() && s[0] == '/') {
+  const bool rooted = !s.empty() && s[0] == '/';
+  if (rooted) {
     *base = Root();
   } else if (s.size() >= 2 && (s[0] == 'Z' || s[0] == 'z') && s[1] == ':') {
     *base = "/";
@@ -154,8 +158,15 @@ void SplitDevicePath(StrSlice path, std::string* base, std::vector<std::string>*
   while (from < s.size()) {
     size_t end = s.find('/', from);
     if (end == std::string::npos) end = s.size();
-    if (end > from) parts->push_back(s.substr(from, end - from));
+    const std::string part = s.substr(from, end - from);
     from = end + 1;
+    if (part.empty()) continue;
+    if (rooted && part == ".") continue;
+    if (rooted && part == "..") {
+      if (!parts->empty()) parts->pop_back();
+      continue;
+    }
+    parts->push_back(part);
   }
 }
 

@@ -8,7 +8,9 @@
 //   Z:\a\b    -> /a/b                (the host's own file system)
 //   a\b, ..\x -> a/b, ../x           (relative to the current folder)
 // A leading "/" counts as a backslash, since path joining turns one into the
-// other. Every existing component is then matched case-insensitively
+// other. A rooted path never leaves the device root: its "." and ".." steps
+// are applied first, and ".." at the root stays there (\..\..\etc is
+// <device root>/etc). Z: and relative paths reach the host on purpose. Every existing component is then matched case-insensitively
 // (FileResolve); a component that does not exist keeps the name as given.
 //
 // Read-only: a file whose owner-write permission bit is clear carries the

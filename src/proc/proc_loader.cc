@@ -2,6 +2,7 @@
 // labels, then jumps and blocks), then one block holding the compiled parts.
 #include "proc/proc_loader.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -28,8 +29,8 @@ ErrCode CompileFail(ErrCode code, StrSlice message) { return ErrFail(kModExecCom
 struct Draft {
   std::vector<ProcStatement> statements;
   std::string texts;
-  std::string labels;                  // comma list
-  std::vector<uint16_t> label_targets;
+  std::vector<std::string> labels;     // matched whole: a name may hold a comma
+  std::vector<uint16_t> label_targets; // one per label
   std::string entries;                 // comma list
   std::vector<uint16_t> entry_starts;  // one per name of `entries`
   uint16_t entry_count = 0;
@@ -53,7 +54,7 @@ ErrCode DraftLine(StrSlice keywords, StrSlice line, Draft* d) {
   const uint16_t index = static_cast<uint16_t>(d->statements.size());
   if (line.text[0] == ':') {
     if (d->label_targets.size() >= kProcMaxLabels) return CompileFail(kErrOutOfMemory, StrSlice());
-    AppendName(&d->labels, StrSub(word, 1));
+    d->labels.push_back(StrSub(word, 1).str());
     d->label_targets.push_back(index);
     return kOk;
   }
@@ -85,18 +86,17 @@ std::string LineNumber(uint16_t index) { return std::to_string(index + 1); }
 ErrCode LinkDraft(Draft* d) {
   uint16_t open[kProcMaxBlocks];
   uint16_t depth = 0;
-  const StrSlice labels(d->labels.data(), static_cast<uint16_t>(d->labels.size()));
   for (uint16_t i = 0; i < d->statements.size(); i++) {
     ProcStatement& st = d->statements[i];
     if (st.opcode == kOpGoto || st.opcode == kOpGosub) {
       const StrSlice label = StrOf(d->texts.c_str() + st.text);
-      const uint16_t pos = ListPos(labels, label, ',');
-      if (pos == 0 || label.len == 0) {
+      const auto found = std::find(d->labels.begin(), d->labels.end(), label.view());
+      if (found == d->labels.end() || label.len == 0) {
         StackFrame frame;
         return CompileFail(kErrSyntax, StrFormat(512, "\r\nLabel '%s' in line %s (+ remmarks) not found",
                                                  StrCString(label), LineNumber(i).c_str()));
       }
-      st.arg = d->label_targets[pos - 1];
+      st.arg = d->label_targets[static_cast<size_t>(found - d->labels.begin())];
     }
     if (IsCloser(st.opcode)) {
       if (depth == 0) {
@@ -152,6 +152,7 @@ ErrCode BuildBlock(const Draft& d, Procedure* proc) {
   at += 2 * starts;
   proc->entry_names = at;
   proc->entry_names_len = static_cast<uint16_t>(d.entries.size());
+  proc->entry_start_count = static_cast<uint16_t>(starts);
   std::memcpy(at, d.entries.data(), d.entries.size());
   at += d.entries.size();
   proc->texts = at;
@@ -191,6 +192,8 @@ ErrCode ProcLoad(StrSlice name, uint16_t* slot) {
   if (SectionInclude(name, 0) == kSectionFail) {
     // The queue may hold lines of others: drop only what this read added.
     while (DynCount(kDynFileLines) > first) DynDelete(kDynFileLines, first);
+    // A file read only in part has its error recorded already.
+    if (SectionError() != kErrFileNotFound) return SectionError();
     ErrNote(1, kModExecCompiler, kErrFileNotFound, 0);
     return IncidentAdd(kErrFileNotFound, name, 1);
   }
@@ -223,7 +226,10 @@ StrSlice ProcText(const Procedure& proc, uint16_t i) {
 }
 
 uint16_t ProcEntryStart(const Procedure& proc, StrSlice name) {
-  const uint16_t pos = ListPos(StrSlice(proc.entry_names, proc.entry_names_len), name, ',');
+  // An entry line whose names hold quotes can make the list count more
+  // names than there are starts: the position is checked against them.
+  const uint16_t pos =
+      ListPosWithin(StrSlice(proc.entry_names, proc.entry_names_len), name, ',', proc.entry_start_count);
   return pos == 0 ? kProcNoSlot : proc.entry_starts[pos - 1];
 }
 

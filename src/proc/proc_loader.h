@@ -76,6 +76,7 @@ struct Procedure {
   const char* entry_names = nullptr;   // comma list, in file order
   uint16_t entry_names_len = 0;
   uint16_t* entry_starts = nullptr;    // one statement index per name of the list
+  uint16_t entry_start_count = 0;      // entries of entry_starts
   uint16_t status = 0;                 // first error of the load or of a run
   uint16_t index = 0;                  // run state: the next statement
   uint16_t current = 0;                // run state: the statement being run

@@ -404,6 +404,11 @@ uint16_t ListPos(StrSlice list, StrSlice word, char sep) {
   }
 }
 
+uint16_t ListPosWithin(StrSlice list, StrSlice word, char sep, size_t count) {
+  const uint16_t pos = ListPos(list, word, sep);
+  return pos <= count ? pos : 0;
+}
+
 uint16_t ListCount(StrSlice list, char sep) {
   if (!list.ok() || list.len == 0) return 0;
   uint16_t count = 0;

@@ -139,6 +139,11 @@ StrSlice StrNarrow(const char16_t* wide);
 StrSlice ListItem(StrSlice list, char sep, uint16_t n);
 StrSlice ListRest(StrSlice list, char sep);
 uint16_t ListPos(StrSlice list, StrSlice word, char sep);
+// ListPos when the position is within the `count` entries of a table kept
+// beside the list, else 0. Every table indexed by the position of a name in
+// a list built from a file goes through here: such a list can hold more
+// elements than its table (a name with the separator or a quote in it).
+uint16_t ListPosWithin(StrSlice list, StrSlice word, char sep, size_t count);
 uint16_t ListCount(StrSlice list, char sep);
 int16_t ListItemInt(StrSlice list, char sep, uint16_t n);
 

@@ -12,7 +12,6 @@ namespace gestor {
 
 namespace {
 
-constexpr StrSlice kKeyDelims = ": &/";
 
 inline StrSlice Tail(StrSlice s, uint32_t from) {
   return StrSlice(s.text + from, static_cast<uint16_t>(s.len - from));

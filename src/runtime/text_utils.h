@@ -20,6 +20,9 @@ namespace gestor {
 // Entries KEY:value or KEY=value (keys case-sensitive), separated by any of
 // ": &/" (normal form) or by NUL bytes (NUL form).
 
+// The characters that end a value and may stand before a key (normal form).
+inline constexpr StrSlice kKeyDelims = ": &/";
+
 struct KeyHit {
   uint16_t pos;   // kNotFound when the key is absent
   uint16_t len;

@@ -101,9 +101,12 @@ StrSlice BatchLine() {
   }
   if (StackPush(kBatchLineMax) != kOk) return StrSlice::Err(kErrOutOfMemory);
   char* buffer = StackTopData();
-  const uint16_t got = StreamRead(static_cast<uint16_t>(slot), kStreamHere, kStreamLine, buffer, kBatchLineMax);
-  StrSlice line(buffer, got == kStreamFail ? 0 : got);
-  if (got == kStreamFail) return StrSlice::Err(kErrNoData);
+  uint16_t got = 0;
+  const ErrCode rc = StreamReadLine(static_cast<uint16_t>(slot), buffer, kBatchLineMax, &got);
+  if (rc == kErrNoData) return StrSlice::Err(kErrNoData);
+  // An answer longer than a line may be is refused, never cut.
+  if (rc != kOk) return StrSlice::Err(ErrFail(kModStreams, rc, StrSlice()));
+  StrSlice line(buffer, got);
   while (line.len != 0 && (line[line.len - 1] == '\n' || line[line.len - 1] == '\r')) line.len--;
   return line;
 }
@@ -268,6 +271,10 @@ AcceptResult AcceptRun(StrSlice caption, StrSlice definition, bool collect) {
     const StrSlice line = BatchLine();
     if (line.ok()) {
       out.values = frame.Return(line);
+      return out;
+    }
+    if (StrErr(line) != kErrNoData) {
+      out.status = StrErr(line);   // an input line that cannot be taken whole
       return out;
     }
   }

@@ -49,7 +49,11 @@ ErrCode SectionFields(StrSlice file, uint16_t number, uint16_t stat, ScreenField
   const uint16_t lines = SectionRead(file, kLineScreen, number, kDynFileLines);
   ErrCode rc = kOk;
   if (lines == kSectionFail) {
-    rc = (stat & kScrFileOptional) != 0 ? kOk : LineFailed(kErrFileNotFound, file);
+    if (SectionError() != kErrFileNotFound) {
+      rc = SectionError();   // read only in part: recorded already
+    } else {
+      rc = (stat & kScrFileOptional) != 0 ? kOk : LineFailed(kErrFileNotFound, file);
+    }
   }
   *count = 0;
   for (uint16_t k = 0; rc == kOk && lines != kSectionFail && k < lines; k++) {

@@ -197,6 +197,7 @@ ErrCode ExpressionFileRun(StrSlice name) {
   const StrSlice path = FolderSearchData(name);
   if (path.len == 0) return kOk;
   const StrSlice text = FileReadJoined(path, ";");
+  if (!text.ok()) return ErrFail(kModStreams, StrErr(text), path);   // never run in part
   return text.len == 0 ? kOk : ExprRun(text);
 }
 

@@ -6,6 +6,7 @@
 #include "expr/dates.h"
 #include "expr/variables.h"
 #include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
 #include "runtime/str_stack.h"
 #include "screens/key_map.h"
 #include "screens/menu_grid.h"
@@ -60,7 +61,7 @@ void MenusReset() { StatusLineReset(); }
 
 MenuLevel MenuRead(StrSlice menu) {
   StackFrame frame;
-  MenuLevel level{StrSlice(), DynCount(kDynMenuActions), 0};
+  MenuLevel level{StrSlice(), DynCount(kDynMenuActions), 0, kOk};
   StrSlice path = MenuPath(menu);
   const uint16_t depth = path.len == 0 ? 0 : ListCount(path, ',');
   StrSlice name = StrTrimBlanks(ListItem(MenuHead(menu), ',', 1));
@@ -72,9 +73,9 @@ MenuLevel MenuRead(StrSlice menu) {
   if (file.len != 0) {
     lines = SectionRead(file, kLineWhole, 0, kDynFileLines);
     if (lines == kSectionFail) {
-      // A file that cannot be read whole is an empty menu.
       while (DynCount(kDynFileLines) > first) DynDelete(kDynFileLines, first);
       lines = 0;
+      if (SectionError() != kErrFileNotFound) level.status = SectionError();
     }
   }
 
@@ -114,7 +115,9 @@ MenuLevel MenuRead(StrSlice menu) {
                                          : StrTrim(StrSub(body, static_cast<int16_t>(comma + 1)),
                                                    " \t", kTrimBoth);
     if (action.len == 0) action = DefaultAction(menu, level.count);
-    if (DynSet(kDynMenuActions, static_cast<uint16_t>(level.base + level.count), action) != kOk) {
+    const ErrCode set = DynSet(kDynMenuActions, static_cast<uint16_t>(level.base + level.count), action);
+    if (set != kOk) {
+      level.status = ErrFail(kModDynStrings, set, menu);
       taken++;
       break;
     }
@@ -157,6 +160,12 @@ ErrCode MenuWindowAction(uint16_t action, intptr_t data) {
 
 ErrCode MenuOpen(StrSlice menu) {
   StackFrame frame;
+  // A menu that cannot be read whole opens no window: its error is shown.
+  MenuLevel level = MenuRead(menu);
+  if (level.status != kOk) {
+    DynTruncate(kDynMenuActions, level.base);
+    return level.status;
+  }
   StrSlice head = MenuHead(menu);
   int16_t cols = ListItemInt(head, ',', 3);
   int16_t rows = ListItemInt(head, ',', 4);
@@ -167,9 +176,9 @@ ErrCode MenuOpen(StrSlice menu) {
                                   rows > 0 ? static_cast<uint16_t>(rows) : kNoValue, MainWindowProc);
   if (win == kNoWin) {
     WinOverrideMetricsSet(0, 0, 0, 0);
+    DynTruncate(kDynMenuActions, level.base);
     return kErrWinControl;
   }
-  MenuLevel level = MenuRead(menu);
   MenuGrid(win, level.labels, kMenuFirstId, kGridOptions);
   WinOverrideMetricsSet(0, 0, 0, 0);
   ScreenActionSet(MenuWindowAction, nullptr, level.base);

@@ -29,10 +29,12 @@ struct MenuLevel {
   StrSlice labels;   // comma list of the level's labels, pushed
   uint16_t base;     // group 5 index of the first item's action
   uint16_t count;    // number of items
+  ErrCode status;    // 0, or why the menu could not be read whole
 };
 // Reads the level the menu text selects; stores the items' actions in
-// group 5 from its current count on. A menu file that cannot be read gives
-// an empty level.
+// group 5 from its current count on. A missing menu file gives an empty
+// level; one that cannot be read whole (a line over the limit, more items
+// than group 5 holds) gives its error as the status, already recorded.
 MenuLevel MenuRead(StrSlice menu);
 // Runs item `item` (0-based) of a menu window through the main dispatcher.
 ErrCode MenuChoose(WinHandle win, uint16_t item);

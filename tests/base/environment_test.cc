@@ -178,5 +178,47 @@ TEST_F(EnvironmentTest, ExpandsEnvironmentReferences) {
   EXPECT_EQ(Show(EnvExpand("<%APDESCRIP%>")), "<%APDESCRIP%>");
 }
 
+// The password goes into no DynStrings slot: the stored command line holds
+// a mask in its place, and only the option asked for by name gives it.
+TEST_F(EnvironmentTest, PasswordIsKeptOutOfTheCommandLine) {
+  struct Case {
+    const char16_t* line;
+    const char* stored;
+    const char* value;    // OptValue
+    const char* secret;   // as ENVRON$ gives it
+  };
+  const Case cases[] = {
+      {u"p /PASSW:abc /RUN:x", "p /PASSW:***** /RUN:x", "ABC", "abc"},
+      {u"p -passw:'Se cret'", "p /passw:*****", "Se cret", "Se cret"},
+      {u"p /PASSW=a&PASSW:b", "p /PASSW=*****&PASSW:*****", "B", "b"},
+      {u"p /PASSW: /USER:u", "p /PASSW: /USER:u", "", ""},
+      {u"p /PASSWORD:x", "p /PASSWORD:x", "", ""},
+  };
+  for (const Case& c : cases) {
+    StackFrame frame;
+    ASSERT_EQ(CmdLineStore(c.line), kOk);
+    EXPECT_EQ(Show(EnvGet(kEnvCmdLine)), c.stored) << c.stored;
+    EXPECT_EQ(Show(OptValue(kOptPassw)), c.value) << c.stored;
+    EXPECT_EQ(Show(CmdLineSecret()), c.secret) << c.stored;
+  }
+  EXPECT_TRUE(IsSecretOption("passw"));
+  EXPECT_FALSE(IsSecretOption("Passw"));
+}
+
+// Hostile values end the expansion at once instead of growing it to the
+// longest text a slice can hold.
+TEST_F(EnvironmentTest, SelfReferencesStopGrowing) {
+  ASSERT_EQ(CmdLineStore(u"p /RUN:'a' x%COMMANDLINE%"), kOk);
+  EXPECT_EQ(Show(EnvExpand("<%COMMANDLINE%>")), "<p /RUN:'a' x%COMMANDLINE%>");
+  // A cycle through two names stops after a bounded number of passes.
+  ASSERT_EQ(CmdLineStore(u"p %APDESCRIP%"), kOk);
+  ASSERT_EQ(EnvSet(kEnvApDesc, "d%COMMANDLINE%"), kOk);
+  StackFrame frame;
+  const StrSlice cycled = EnvExpand("%COMMANDLINE%");
+  ASSERT_TRUE(cycled.ok());
+  EXPECT_LT(cycled.len, 20 * kExpandMaxPasses);
+  EXPECT_EQ(Show(StrSub(cycled, 0, 8)), "p dp dp ");
+}
+
 }  // namespace
 }  // namespace gestor

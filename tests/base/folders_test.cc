@@ -192,6 +192,10 @@ TEST_F(FoldersTest, ExpandsFolderPlatformAndEnvironmentReferences) {
       {"plain", "plain"},
   };
   for (const Case& c : cases) EXPECT_EQ(Show(FileExpand(StrOf(c.text))), c.expanded) << c.text;
+  // A folder that names itself goes in once; the reference left over is an
+  // unknown name by then.
+  ASSERT_EQ(EnvSet(kEnvDataFolders, "\\x%APPPATH_DEFAULT%"), kOk);
+  EXPECT_EQ(Show(FileExpand("%APPPATH_DEFAULT%\\a")), "\\x\\a");
 }
 
 TEST_F(FoldersTest, SearchesBareNameThenEachFolder) {

@@ -70,6 +70,19 @@ TEST_F(BuiltinDataTest, NamedFilesReadAndWrite) {
   EXPECT_EQ(Eval("FN#FLEN('\\data\\t.txt')"), "N:6");
 }
 
+// A rooted name climbs no higher than the device root, whatever number of
+// "\.." it holds; Z: names the host on purpose.
+TEST_F(BuiltinDataTest, NamedFilesStayUnderTheDeviceRoot) {
+  FilesInit(Host("data").c_str());
+  WriteHost("secret.txt", "host file");
+  EXPECT_EQ(Eval("READ$('\\..\\..\\..\\..\\secret.txt')"), "T:");
+  EXPECT_EQ(Eval("FILESEL('\\..\\secret.txt';8)"), "E:164");
+  EXPECT_EQ(Eval("WRITE('\\..\\..\\w.txt';-3;'x')"), "N:0");
+  EXPECT_EQ(ReadHost("data/w.txt"), "x");
+  EXPECT_FALSE(HostExists("w.txt"));
+  EXPECT_EQ(Eval("READ$('Z:" + Host("secret.txt") + "')"), "T:host file");
+}
+
 TEST_F(BuiltinDataTest, StreamsBySlot) {
   WriteHost("data/s.txt", "one\r\ntwo\r\n");
   std::string slot = Eval("S=FILESEL('\\data\\s.txt';1)");

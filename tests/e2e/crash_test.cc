@@ -29,6 +29,9 @@ namespace gestor::e2e {
 namespace {
 
 constexpr size_t kRecordLen = 20;   // CODE 8, NAME 12
+// A long series starts on fresh files now and then, so that each trial's
+// walks and checks stay short.
+constexpr int kTrialsPerFile = 100;
 constexpr char kDeleted = '\x1B';
 
 uint32_t Le(const std::string& s, size_t at) {
@@ -107,8 +110,17 @@ TEST(CrashE2E, KilledInsertsAreNeverLostOrDoubled) {
   long start = 1000000;
   size_t repaired = 0, maxRecords = 0;
   std::set<std::string> mayBeDeleted;   // the last delete of a killed run, unlogged perhaps
+  size_t inserts = 0, deletes = 0, doneInserts = 0, doneDeletes = 0;   // logged, this file and before
   for (int trial = 1; trial <= trials && !::testing::Test::HasFailure(); trial++) {
     const std::string where = "seed " + std::to_string(seed) + ", trial " + std::to_string(trial);
+    if (trial % kTrialsPerFile == 1 && trial > 1) {
+      for (const char* f : {"root/data/items.FD", "root/data/items.DIR", "root/log.txt"}) {
+        std::filesystem::remove(run.dir() + "/" + f);
+      }
+      mayBeDeleted.clear();
+      doneInserts += inserts;
+      doneDeletes += deletes;
+    }
     run.WriteFile("app/KMCLCUSR.DAT", "_PRECIS=0;START#=" + std::to_string(start) +
                                           ";R$=EXEC$('WORK';'KMWORK.PRC')\r\n");
     const int pid = run.Start({"/DPATH:'app'"});
@@ -136,7 +148,10 @@ TEST(CrashE2E, KilledInsertsAreNeverLostOrDoubled) {
     std::map<std::string, bool> expected;
     std::istringstream log(run.ReadFile("root/log.txt"));
     std::string line, lastInsert;
+    inserts = deletes = 0;
     while (std::getline(log, line)) {
+      inserts += line[0] == 'I';
+      deletes += line[0] == 'D';
       EXPECT_NE(line[0], 'E') << where << ": an insert failed: " << line;
       if (line.size() != 10 || (line[0] != 'I' && line[0] != 'D')) continue;   // a line cut by the kill
       expected[line.substr(2)] = line[0] == 'I';
@@ -151,8 +166,10 @@ TEST(CrashE2E, KilledInsertsAreNeverLostOrDoubled) {
     }
     for (const std::string& code : live) start = std::max(start, std::stol(code.substr(1)) + 1);
   }
-  std::printf("crash trials: %d, seed %u, killed with the index stale %zu times, %zu records at most, last code %ld\n",
-              trials, seed, repaired, maxRecords, start - 1);
+  std::printf(
+      "crash trials: %d, seed %u: killed with the index stale %zu times; %zu inserts and %zu deletes returned; "
+      "%zu records in a file at most\n",
+      trials, seed, repaired, doneInserts + inserts, doneDeletes + deletes, maxRecords);
 }
 
 }  // namespace

@@ -113,6 +113,27 @@ TEST_F(TerminalE2E, CustomerFoundAndCorrectedAsAPersonDoesIt) {
   EXPECT_NE(run_.ReadFile("root/My Documents/clientes.FD").find("Talleres Moncayo SA"), std::string::npos);
 }
 
+TEST_F(TerminalE2E, CtrlCAsksARunningOperationThenEndsTheRun) {
+  ASSERT_FALSE(Shell("command -v tmux").empty()) << "tmux is needed (make deps installs it)";
+  run_.WriteFile("korma/KMCLCUSR.DAT", "X#=FN#ACUM(1;1)\r\n");   // a loop that never ends
+  Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Keys("C-c");
+  std::string s = WaitFor("Detener la operacion en curso?");
+  ASSERT_NE(s.find("Detener"), std::string::npos) << s;
+  Keys("Right Enter");   // No: the loop goes on, the question leaves the screen
+  s = WaitFor("Detener", false);
+  EXPECT_EQ(s.find("Detener"), std::string::npos) << s;
+  EXPECT_EQ(run_.ReadFile("exit.txt"), "");
+  Keys("C-c");
+  WaitFor("Detener");
+  Keys("Enter");         // Yes: the loop stops and the application starts
+  s = WaitFor("Gestion Korma");
+  ASSERT_NE(s.find("Clientes"), std::string::npos) << s;
+  Keys("C-c");           // outside a long operation: the run ends in order
+  EXPECT_EQ(ExitLine(), "EXIT:130\n");
+}
+
 TEST_F(TerminalE2E, AScreenOpenedFromAMenuItemTakesTheKeysAndEscapeClosesIt) {
   ASSERT_FALSE(Shell("command -v tmux").empty()) << "tmux is needed (make deps installs it)";
   Start("fields");

@@ -22,11 +22,43 @@ TEST_F(ExprTest, TextToFixedCases) {
   };
   for (const Case& c : cases) EXPECT_EQ(TextToFixed(StrOf(c.text)), c.want) << c.text;
   FixedNum v;
-  EXPECT_EQ(TextToFixedAt("12345678901234567890", 0, &v), kOk);
+  EXPECT_EQ(TextToFixedAt("00000000000000000001", 0, &v), kOk);
+  EXPECT_EQ(v, 1);
   EXPECT_EQ(TextToFixedAt("123456789012345678901", 0, &v), kErrInternal);
   EXPECT_EQ(TextToFixedAt("1D21", 0, &v), kErrInternal);
   EXPECT_EQ(TextToFixedAt("2.5", 0, &v), kOk);
   EXPECT_EQ(v, 3);
+}
+
+// However many decimals follow, only the first one past _PRECIS decides the
+// rounding; a value beyond a FixedNum is refused with 168, never wrapped.
+TEST_F(ExprTest, TextToFixedManyDigits) {
+  struct Case {
+    const char* text;
+    ErrCode rc;
+    FixedNum want;
+  };
+  const std::vector<Case> cases = {
+      {"1.99999999999999999999999", kOk, 200},
+      {"-1.99999999999999999999999", kOk, -200},
+      {"0.00499999999999999999999999999", kOk, 0},
+      {"0.00500000000000000000000000001", kOk, 1},
+      {"21474836.47", kOk, 2147483647},
+      {"-21474836.48", kOk, INT32_MIN},
+      {"21474836.48", kErrDataOutBound, 0},
+      {"21474836.475", kErrDataOutBound, 0},
+      {"-21474836.49", kErrDataOutBound, 0},
+      {"12345678901234567890.5", kErrDataOutBound, 0},
+      {"99999999999999999999", kErrDataOutBound, 0},
+      {"9D19", kErrDataOutBound, 0},
+  };
+  for (const Case& c : cases) {
+    FixedNum v = 12345;
+    EXPECT_EQ(TextToFixedAt(StrOf(c.text), 2, &v), c.rc) << c.text;
+    EXPECT_EQ(v, c.want) << c.text;
+  }
+  EXPECT_EQ(Eval("1.99999999999999999999999"), "N:2");
+  EXPECT_EQ(Eval("12345678901234567890.5"), "E:168");
 }
 
 TEST_F(ExprTest, FixedToTextCases) {

@@ -70,6 +70,58 @@ TEST_F(FilesTest, MapsDeviceHostAndRelativePaths) {
   EXPECT_EQ(FileHostPath("a\\\\b\\"), "a/b");
 }
 
+// "\.." at the root stays at the root: no rooted path names a host file
+// outside the device root, while Z: and relative paths keep their steps.
+TEST_F(FilesTest, RootedPathsNeverLeaveTheDeviceRoot) {
+  const struct {
+    const char* device;
+    std::string host;
+  } cases[] = {
+      {"\\..\\..\\..\\..\\etc\\hostname", root_ + "/etc/hostname"},
+      {"/../etc", root_ + "/etc"},
+      {"\\a\\b\\..\\..\\..\\c", root_ + "/c"},
+      {"\\a\\.\\b\\..\\c", root_ + "/a/c"},
+      {"\\..", root_},
+      {"Z:\\tmp\\..\\etc", "/tmp/../etc"},
+      {"..\\..\\x", "../../x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileHostPath(StrOf(c.device)), c.host) << c.device;
+
+  // Every operation that takes a path goes through the same mapping: a file
+  // beside the device root is neither read, overwritten, copied, moved nor
+  // deleted, and nothing is created beside it.
+  FilesDone();
+  const std::string device = root_ + "/device";
+  fs::create_directories(device);
+  FilesInit(device.c_str());
+  Write("outside.txt", "host");
+  const StrSlice escape = "\\..\\..\\outside.txt";
+  EXPECT_EQ(PlatFileOpen(escape, "rb"), nullptr);
+  EXPECT_EQ(FileAttributes(escape), kAttrInvalid);
+  EXPECT_FALSE(FileCopy(escape, "\\in.txt", false));
+  EXPECT_FALSE(FileRename(escape, "\\in.txt"));
+  EXPECT_FALSE(PlatFileDelete(escape));
+  EXPECT_TRUE(Find("\\..\\*.txt").empty());
+  WriteUnder(device, "mine.txt", "device");
+  EXPECT_TRUE(FileCopy("\\mine.txt", "\\..\\..\\copied.txt", false));
+  EXPECT_TRUE(FileRename("\\copied.txt", "\\..\\moved.txt"));
+  EXPECT_TRUE(FolderCreate("\\..\\..\\made"));
+  FILE* f = PlatFileOpen("\\..\\written.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(Read("outside.txt"), "host");
+  for (const std::string name : {"moved.txt", "made", "written.txt"}) {
+    EXPECT_TRUE(fs::exists(device + "/" + name)) << name;
+    EXPECT_FALSE(fs::exists(root_ + "/" + name)) << name;
+  }
+  EXPECT_FALSE(fs::exists(device + "/copied.txt"));
+  // The host stays reachable through Z: on purpose.
+  std::string host = "Z:" + root_ + "/outside.txt";
+  f = PlatFileOpen(StrOf(host.c_str()), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+}
+
 TEST_F(FilesTest, DefaultRootIsAPerUserFolderNeverTheCurrentOne) {
   FilesDone();
   // Restores an environment variable when the test ends.

@@ -85,6 +85,27 @@ TEST_F(ProcLoaderTest, EntriesAndLoops) {
   EXPECT_EQ(ProcEntryStart(p, "four"), kProcNoSlot);
 }
 
+// Names come from the file: a label is matched whole, comma and all, and an
+// entry name list that splits into more names than it has starts (a quote
+// running across two DEF_FN lines) never reads past its starts.
+TEST_F(ProcLoaderTest, HostileLabelAndEntryNames) {
+  ErrCode rc = kOk;
+  EXPECT_EQ(Load({":A,B", "X=1", "GOTO B"}, &rc), kProcNoSlot);
+  EXPECT_EQ(rc, kErrSyntax);
+  EXPECT_EQ(Show(IncidentText()), "\r\nLabel 'B' in line 2 (+ remmarks) not found");
+  const uint16_t slot = Load({":A,B", "X=1", "GOTO A,B"});
+  ASSERT_NE(slot, kProcNoSlot);
+  EXPECT_EQ(Dump(*ProcAt(slot)), "0:0:X=1 | 1:0:A,B");
+  ASSERT_EQ(ProcUnload(slot), kOk);
+
+  const uint16_t quoted = Load({"DEF_FN a'", "X=1", "DEF_FN 'b,c,d", "X=2"});
+  ASSERT_NE(quoted, kProcNoSlot);
+  const Procedure& p = *ProcAt(quoted);
+  EXPECT_EQ(p.entry_start_count, 2);
+  EXPECT_EQ(ProcEntryStart(p, "d"), kProcNoSlot);
+  EXPECT_EQ(ProcEntryStart(p, "c"), 1);
+}
+
 TEST_F(ProcLoaderTest, FailuresLeaveNothingLoaded) {
   struct Case {
     std::vector<std::string> lines;
@@ -117,6 +138,17 @@ TEST_F(ProcLoaderTest, FailuresLeaveNothingLoaded) {
   // 128 labels are fine.
   many_labels.pop_back();
   EXPECT_NE(Load(many_labels), kProcNoSlot);
+}
+
+// A line over the limit fails the load with 146 and the line, where it
+// used to end the file there and run what came before.
+TEST_F(ProcLoaderTest, AnOverlongLineFailsTheLoad) {
+  ErrCode rc = kOk;
+  EXPECT_EQ(Load({"A=1", std::string(1 << 20, 'B'), "C=1"}, &rc), kProcNoSlot);
+  EXPECT_EQ(rc, kErrStringTooLong);
+  EXPECT_EQ(Show(IncidentText()), "P.PRC (line 2)");
+  EXPECT_EQ(ProcCount(), 0);
+  EXPECT_EQ(DynCount(kDynFileLines), 0);
 }
 
 TEST_F(ProcLoaderTest, MissingFileAndFolderSearch) {

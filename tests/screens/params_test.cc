@@ -144,6 +144,23 @@ TEST_F(ParamsTest, SectionReadAndParams) {
   EXPECT_EQ(StackMark(), 0);
 }
 
+TEST_F(ParamsTest, SectionReadRefusesWhatItCannotTakeWhole) {
+  WriteApp("BIG.PPN", {"07 a", "07 " + std::string(70000, 'x'), "07 b"});
+  EXPECT_EQ(SectionRead("BIG.PPN", kLineParams, 7, 20), kSectionFail);
+  EXPECT_EQ(SectionError(), kErrStringTooLong);
+  EXPECT_EQ(Show(IncidentText()), "BIG.PPN (line 2)");
+  // Its key cannot be read whole either: the read of any section fails.
+  EXPECT_EQ(SectionRead("BIG.PPN", kLineParams, 3, 20), kSectionFail);
+  // A missing file is no recorded error: callers try other names.
+  IncidentClear();
+  EXPECT_EQ(SectionRead("NONE.PPN", kLineParams, 7, 20), kSectionFail);
+  EXPECT_EQ(SectionError(), kErrFileNotFound);
+  EXPECT_EQ(Show(IncidentText()), "");
+  WriteApp("OK.PPN", {"07 a"});
+  EXPECT_EQ(SectionRead("OK.PPN", kLineParams, 7, 20), 1);
+  EXPECT_EQ(SectionError(), kOk);
+}
+
 TEST_F(ParamsTest, IncludeReplacesTheFirstQueuedLines) {
   WriteApp("INC.PRC", {"x = 1", "", "y = 2"});
   for (const char* line : {"INCLUDE INC.PRC", "a", "b"}) ASSERT_EQ(DynPush(kDynFileLines, StrOf(line)), kOk);

@@ -2,6 +2,7 @@
 // items, the menu window walked with the keyboard, and the status line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "../screens/wm_fixture.h"
 #include "runtime/dyn_strings.h"
+#include "runtime/errors.h"
 #include "runtime/env_slots.h"
 #include "screens/key_map.h"
 #include "shell/app.h"
@@ -129,6 +131,25 @@ TEST_F(MenuTest, BlankLinesAndQuotedCommasInLabels) {
   std::vector<std::string> actions;
   EXPECT_EQ(Read("Q,1", &actions), "'Uno, dos',Tres");
   EXPECT_EQ(actions, (std::vector<std::string>{"Help", "\"Report A,B\""}));
+}
+
+// A line over the reader's limit stops the menu with 146 and where it is,
+// instead of showing the items before it as the whole menu.
+TEST_F(MenuTest, AnOverlongLineIsAnErrorNotAShortMenu) {
+  Write("L.PMT", "Uno,Help\n" + std::string(1 << 20, 'x') + "\nDos,Help\n");
+  IncidentClear();
+  {
+    StackFrame frame;
+    const MenuLevel level = MenuRead("L,1");
+    EXPECT_EQ(level.status, kErrStringTooLong);
+    EXPECT_EQ(level.count, 0);
+  }
+  std::string path = "Z:" + dir_ + "/L.PMT (line 2)";
+  std::replace(path.begin(), path.end(), '/', '\\');
+  EXPECT_EQ(Show(IncidentText()), path);
+  EXPECT_EQ(DynCount(kDynFileLines), 0);
+  EXPECT_EQ(MenuOpen("L,1"), kErrStringTooLong);
+  EXPECT_EQ(DynCount(kDynMenuActions), 0);
 }
 
 TEST_F(MenuTest, ChoosingItemsWithTheKeyboard) {
