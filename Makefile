@@ -4,12 +4,16 @@
 #   make test   build, then run every test through CTest
 #   make bench  build and run the benchmarks
 #   make install PREFIX=/usr/local   install the program, its applications and man page
+#   make test-asan  the whole test suite under AddressSanitizer, UBSan and leak checks
+#   make fuzz FUZZ_SECONDS=N  build the fuzz targets with clang, run each for N seconds
 #   make golden rewrite the expected screens of tests/e2e/golden after an
 #               intended change of the picture (review the diff, then commit)
 #   make crash-test TRIALS=N   kill -9 the binary N times while it inserts, check every restart
 
 PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev libxml2-dev tmux
 BENCH_PACKAGES := pkg-config libsqlite3-dev liblua5.4-dev
+FUZZ_PACKAGES  := clang
+FUZZ_SECONDS   ?= 60
 CMAKE_FLAGS    ?=
 BENCH_ARGS     ?=
 TRIALS         ?= 100
@@ -66,6 +70,20 @@ crash-test: deps build/test/build.ninja
 golden: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS) --target e2e_tests
 	cd build/test && GESTOR_GOLDEN_UPDATE=1 ./e2e_tests --gtest_filter='GoldenScreens.*'
+
+# Leaks fail the run; undefined behaviour stops at once (built with no recovery).
+test-asan: deps
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGESTOR_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	$(call ensure_packages,$(FUZZ_PACKAGES))
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DGESTOR_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 bench: bench-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGESTOR_BENCH=ON $(CMAKE_FLAGS)

@@ -22,6 +22,7 @@ namespace {
 struct FilesState {
   std::string root;   // host folder of "\", without a trailing slash
   uint32_t last_error = 0;
+  bool confined = false;   // every path under the root (FilesConfine)
 };
 FilesState g_files;
 
@@ -145,10 +146,12 @@ void SplitDevicePath(StrSlice path, std::string* base, std::vector<std::string>*
     if (c == '\\') c = '/';
   }
   size_t from = 0;
-  const bool rooted = !s.empty() && s[0] == '/';
+  const bool host_drive = s.size() >= 2 && (s[0] == 'Z' || s[0] == 'z') && s[1] == ':';
+  const bool rooted = g_files.confined || (!s.empty() && s[0] == '/');
   if (rooted) {
     *base = Root();
-  } else if (s.size() >= 2 && (s[0] == 'Z' || s[0] == 'z') && s[1] == ':') {
+    if (host_drive) from = 2;
+  } else if (host_drive) {
     *base = "/";
     from = 2;
   } else {
@@ -280,6 +283,8 @@ void FilesInit(const char* root) {
 }
 
 void FilesDone() { g_files = FilesState(); }
+
+void FilesConfine(bool on) { g_files.confined = on; }
 
 std::string FilesRoot() { return Root(); }
 

@@ -54,6 +54,11 @@ inline constexpr uint32_t kAttrInvalid = 0xFFFFFFFF;
 // operations' errors).
 void FilesInit(const char* root = nullptr);
 void FilesDone();
+// Confined, every path lives under the device root: Z: names and relative
+// paths too (Z:\a and a are <device root>/a). For runs on untrusted input
+// that must not reach the host, such as the fuzz targets. Off by default
+// and after FilesDone.
+void FilesConfine(bool on);
 // The host folder that "\" maps to.
 std::string FilesRoot();
 

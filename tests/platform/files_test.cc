@@ -115,6 +115,11 @@ TEST_F(FilesTest, RootedPathsNeverLeaveTheDeviceRoot) {
     EXPECT_FALSE(fs::exists(root_ + "/" + name)) << name;
   }
   EXPECT_FALSE(fs::exists(device + "/copied.txt"));
+  // Confined, not even Z: and relative paths leave the root.
+  FilesConfine(true);
+  EXPECT_EQ(FileHostPath("Z:\\etc\\..\\..\\x"), device + "/x");
+  EXPECT_EQ(FileHostPath("..\\a"), device + "/a");
+  FilesConfine(false);
   // The host stays reachable through Z: on purpose.
   std::string host = "Z:" + root_ + "/outside.txt";
   f = PlatFileOpen(StrOf(host.c_str()), "rb");

@@ -1,0 +1,15 @@
+// Fuzz target: the expression evaluator, with every built-in function.
+#include "expr/evaluator.h"
+#include "fuzz/fuzz_engine.h"
+#include "runtime/str_stack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace gestor;
+  fuzz::Session session(kStepProcedures);
+  if (!session.ok()) return 0;
+  const std::string_view text = fuzz::InputText(data, size);
+  StackFrame frame;
+  const ErrCode rc = ExprEval(StrSlice(text.data(), static_cast<uint16_t>(text.size())));
+  (void)rc;
+  return 0;
+}
