@@ -21,6 +21,9 @@ void RunRecordBench(const Options& opt);
 void RunExprBench(const Options& opt);
 // The gestor binary started headless on a fixture application.
 void RunStartupBench(const Options& opt);
+// A procedure loop of `opt.evaluations` turns, run by the gestor binary,
+// against the same loop in a Lua process.
+void RunProcBench(const Options& opt);
 
 // The peer process of the start-up workload: a Lua state that runs the
 // chunk in `file`; gives the exit status.

@@ -1,8 +1,10 @@
 // Entry point of the side-by-side benchmark.
 //
-//   gestor_bench [--records=100000,1000000] [--reps=3] [--big-reps=1]
-//                [--only=expr,startup,records] [--evaluations=1000000]
+//   gestor_bench [--quick] [--records=100000,1000000] [--reps=3] [--big-reps=1]
+//                [--only=expr,proc,startup,records] [--evaluations=1000000]
 //
+// --quick is a run of a few minutes: 100 000 records and 200 000
+// evaluations (and procedure turns); options after it still apply.
 // Record-store passes of 1 000 000 records or more run --big-reps times
 // (their bulk work takes minutes); every other body runs --reps times, or
 // once when it takes more than half a minute, and the median is printed.
@@ -56,6 +58,9 @@ std::vector<uint32_t> ParseCounts(const std::string& text) {
   return out;
 }
 
+constexpr uint32_t kQuickRecords = 100000;
+constexpr int kQuickEvaluations = 200000;
+
 bool Wanted(const std::string& only, const char* group) {
   return only.empty() || ("," + only + ",").find(std::string(",") + group + ",") != std::string::npos;
 }
@@ -88,7 +93,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a.rfind("--lua-settings=", 0) == 0) return LuaSettingsMain(a.c_str() + 15);
-    if (a.rfind("--records=", 0) == 0) {
+    if (a == "--quick") {
+      counts = {kQuickRecords};
+      evaluations = kQuickEvaluations;
+    } else if (a.rfind("--records=", 0) == 0) {
       counts = ParseCounts(a.substr(10));
     } else if (a.rfind("--reps=", 0) == 0) {
       reps = std::max(1, std::atoi(a.c_str() + 7));
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
     } else if (a.rfind("--only=", 0) == 0) {
       only = a.substr(7);
     } else {
-      std::fprintf(stderr, "usage: %s [--records=N,...] [--reps=N] [--big-reps=N] [--only=expr,startup,records] "
+      std::fprintf(stderr, "usage: %s [--quick] [--records=N,...] [--reps=N] [--big-reps=N] [--only=expr,proc,startup,records] "
                    "[--evaluations=N]\n",
                    argv[0]);
       return 2;
@@ -117,6 +125,7 @@ int main(int argc, char** argv) {
   std::printf("times are medians of %d runs (%d for 1 000 000 records and more; 1 for a body over %.0f s)\n",
               reps, big_reps, kLongBodyMs / 1000);
   if (Wanted(only, "expr")) RunExprBench(opt);
+  if (Wanted(only, "proc")) RunProcBench(opt);
   if (Wanted(only, "startup")) RunStartupBench(opt);
   if (Wanted(only, "records")) {
     for (uint32_t n : counts) {

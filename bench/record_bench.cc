@@ -111,7 +111,7 @@ class EngineStore {
     Check(RecordLength(kRecs) == 44, "record length 44");
   }
   ~EngineStore() {
-    DataDone();
+    Check(DataDone() == kOk, "DataDone");
     RuntimeDone();
   }
 

@@ -24,7 +24,7 @@ class RuntimeTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_TRUE(StackCheck());
-    EngineDown(kStepRuntime, kStepRuntime);
+    EXPECT_EQ(EngineDown(kStepRuntime, kStepRuntime), kOk);
   }
 };
 

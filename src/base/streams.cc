@@ -118,10 +118,11 @@ uint16_t StreamOpen(StrSlice name, uint16_t flags) {
   return slot;
 }
 
-void StreamClose(uint16_t slot) {
-  if (slot < kFirstFileSlot || slot >= kStreamSlots || g_streams.files[slot] == nullptr) return;
-  std::fclose(g_streams.files[slot]);
+ErrCode StreamClose(uint16_t slot) {
+  if (slot < kFirstFileSlot || slot >= kStreamSlots || g_streams.files[slot] == nullptr) return kOk;
+  const int closed = std::fclose(g_streams.files[slot]);
   g_streams.files[slot] = nullptr;
+  return closed == 0 ? kOk : kErrDiskIo;
 }
 
 bool StreamValid(uint16_t slot) { return SlotFile(slot) != nullptr; }

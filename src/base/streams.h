@@ -41,7 +41,9 @@ void StreamsDone();
 // 168 when no slot is free, 164 when the file cannot be opened. Errors are
 // recorded for Streams with the name as incident unless kStreamQuiet.
 uint16_t StreamOpen(StrSlice name, uint16_t flags);
-void StreamClose(uint16_t slot);
+// Closes a file slot (others are left alone). 0; kErrDiskIo when the last
+// buffered bytes could not be written.
+ErrCode StreamClose(uint16_t slot);
 bool StreamValid(uint16_t slot);
 
 // Reads `count` bytes (or one line when count is kStreamLine) from

@@ -40,12 +40,13 @@ void DataInit() {
   DataBuiltinsOpen();
 }
 
-void DataDone() {
+ErrCode DataDone() {
   FieldAccessSet(nullptr);
-  DataFilesDone();
+  const ErrCode rc = DataFilesDone();
   IndexesDone();
   RecordBuffersDone();
   DictionaryDone();
+  return rc;
 }
 
 }  // namespace gestor

@@ -8,9 +8,12 @@
 // up (see shell/engine.h for the order).
 #pragma once
 
+#include "runtime/err_codes.h"
+
 namespace gestor {
 
 void DataInit();
-void DataDone();
+// Closes every open file first; the first failure to put a file on disk.
+[[nodiscard]] ErrCode DataDone();
 
 }  // namespace gestor

@@ -67,7 +67,7 @@ ErrCode FnFileFind(const FuncCall& call) {
   const uint8_t f = static_cast<uint8_t>(file);
   if (options & 8) {
     uint16_t status = FileMove(f, kActTop);
-    if (status < kErrTypes) status = FileMove(f, kActNext);
+    if (!IsError(status)) status = FileMove(f, kActNext);
     return PushStatus(status);
   }
   uint16_t status = FileFind(f, key_no == 0 ? 0xFFFF : static_cast<uint16_t>(key_no), key,
@@ -125,10 +125,10 @@ ErrCode FnFields(const FuncCall& call) {
   int32_t form = 1;
   if (n == 2) {
     StackFrame frame;
-    ErrCode rc = ExprEval(t[1]);
-    if (rc >= kErrTypes) return rc;
-    if (rc == 1) return kErrTypes;
-    if (rc != kErrNullExpr) form = static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
+    const EvalResult r = ExprEval(t[1]);
+    if (IsError(r.code)) return r.code;
+    if (r.IsText()) return kErrTypes;
+    form = static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
   }
   StrSlice ref = t[0];
   if (StrFindChar(ref, 0, '{', false) != kNotFound) {

@@ -82,12 +82,14 @@ void DataFilesInit() {
   g_df.sets.clear();
 }
 
-void DataFilesDone() {
+ErrCode DataFilesDone() {
+  ErrCode rc = kOk;
   for (uint8_t f = 1; f <= FileCount(); f++) {
-    if (IsOpen(f)) FileClose(f);
+    if (IsOpen(f)) rc = CodeOr(rc, FileClose(f));
   }
   for (uint8_t f = 0; f <= kMaxFiles; f++) DataFileCtrlReset(f);
   std::vector<std::string>().swap(g_df.sets);
+  return rc;
 }
 
 DataFileCtrl* FileCtrl(uint8_t file) {
@@ -134,7 +136,10 @@ ErrCode FileOpen(uint8_t file, uint8_t mode) {
     StackFrame frame;
     return ErrFail(kModDataFile, kErrPermission, LockPath(file));
   }
-  if (IsOpen(file) || FileOpenMode(file) != 0) FileClose(file);
+  if (IsOpen(file) || FileOpenMode(file) != 0) {
+    const ErrCode closed = FileClose(file);
+    if (closed != kOk) return closed;
+  }
   DataFileCtrlReset(file);
   FileExtra& extra = g_df.extra[file];
   if (lock) extra.lockHeld = LockCreate(file) == kOk;
@@ -179,12 +184,18 @@ ErrCode FileClose(uint8_t file) {
   const uint16_t slot = DataFileStream(file);
   ErrCode synced = kOk;
   if (slot != 0xFFFF) {
+    // A failed write at close is reported like one at any other time.
     synced = StreamSync(slot);
-    StreamClose(slot);
+    const ErrCode closed = StreamClose(slot);
+    if ((FileOpenMode(file) & kOpenReadOnly) == 0 && (synced != kOk || closed != kOk)) {
+      StackFrame frame;
+      rc = ErrFail(kModDataFile, kErrDiskIo, FilePath(file, kPathData));
+    }
   }
   if (HasIndex(file)) {
-    rc = IndexClose(file);
-    if (rc == kOk && synced == kOk && !g_df.extra[file].temporary) IndexStaleClear(file);
+    const ErrCode index = IndexClose(file);
+    if (rc == kOk && index == kOk && synced == kOk && !g_df.extra[file].temporary) IndexStaleClear(file);
+    rc = CodeOr(rc, index);
   }
   if (g_df.extra[file].lockHeld) LockDelete(file);
   if (g_df.extra[file].temporary) DeleteFile(StrOf(g_df.extra[file].dataPath));

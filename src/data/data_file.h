@@ -69,7 +69,8 @@ inline constexpr uint16_t kFindReadNext = 2;   // status 1: read the greater rec
 
 
 void DataFilesInit();
-void DataFilesDone();
+// Closes every open file; the first close failure, else 0.
+[[nodiscard]] ErrCode DataFilesDone();
 
 // The block of a file 1..FileCount(); null (and an assertion tagged
 // "DataFileCtrl") otherwise.
@@ -81,24 +82,28 @@ uint16_t DataFileStream(uint8_t file);
 bool TemporaryMode();
 
 ErrCode FileOpen(uint8_t file, uint8_t mode);
-ErrCode FileClose(uint8_t file);
+// Puts the data on disk and closes the file, its index written back and its
+// lock removed. 0; kErrDiskIo (noted for DataFile with the file's path) when
+// a writable file's last bytes could not be put on disk; else the index's
+// result.
+[[nodiscard]] ErrCode FileClose(uint8_t file);
 // Puts the data on disk (close and reopen) and writes the index back.
-// `error` when non-zero, else 131 when the data file cannot be reopened,
-// else the index result.
-ErrCode FileFlush(uint8_t file, ErrCode error);
+// `error` when non-zero, else kErrFileIo when the data file cannot be
+// reopened, else the index result.
+[[nodiscard]] ErrCode FileFlush(uint8_t file, ErrCode error);
 // Status 0..3, or an error code.
 uint16_t FileMove(uint8_t file, uint16_t code);
 uint16_t FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags);
 // 0, kInsertDuplicate (stored all the same), or an error code.
-ErrCode FileInsert(uint8_t file);
+[[nodiscard]] ErrCode FileInsert(uint8_t file);
 // Updating or deleting needs the record at the position to be the one in
 // the buffer (read, found or inserted there): otherwise 127 and nothing
 // changes.
-ErrCode FileUpdate(uint8_t file);
-ErrCode FileDelete(uint8_t file, uint16_t flags);
+[[nodiscard]] ErrCode FileUpdate(uint8_t file);
+[[nodiscard]] ErrCode FileDelete(uint8_t file, uint16_t flags);
 // target: 1 current half, 2 saved half, 3 current then SaveRecord.
 ErrCode ReadRecord(uint8_t file, uint32_t number, uint8_t target);
-ErrCode WriteRecord(uint8_t file, uint32_t number);
+[[nodiscard]] ErrCode WriteRecord(uint8_t file, uint32_t number);
 // "FILE[;MODE],..." opens and closes files; "RESTORE" restores the set
 // before.
 ErrCode OpenFileSet(StrSlice text);

@@ -286,10 +286,10 @@ void DictionaryDone() { g_dict = DictState{}; }
 ErrCode LoadDictionary(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder) {
   // A retried load starts clean; files open under the old description are
   // closed first so their indexes are written back.
-  DataFilesDone();
+  const ErrCode closed = DataFilesDone();
   DataFilesInit();
   DictionaryInit();
-  return LoadLevel(folderList, prefix, defaultFolder, 0);
+  return CodeOr(closed, LoadLevel(folderList, prefix, defaultFolder, 0));
 }
 
 uint8_t FileCount() { return static_cast<uint8_t>(g_dict.files.size()); }

@@ -57,6 +57,25 @@ uint32_t* List(IndexMem* m, uint16_t key) { return m->keys.data() + static_cast<
 
 uint32_t RoomFor(uint32_t n) { return (n / kIndexSlack + 1) * kIndexSlack; }
 
+// Room for more entries when the key lists are full: they grow in memory by
+// half (at least 64 entries) and reach the disk with a flush or a close. A
+// run that ends before that leaves the stale mark, and the next open
+// rebuilds the lists from the records.
+void GrowKeys(IndexMem* m) {
+  const uint32_t room = RoomFor(m->keyRoom + m->keyRoom / 2);
+  std::vector<uint32_t> keys(static_cast<size_t>(room) * m->keyCount, 0);
+  for (uint16_t k = 1; k <= m->keyCount; k++) {
+    std::copy(List(m, k), List(m, k) + m->count, keys.data() + static_cast<size_t>(k - 1) * room);
+  }
+  m->keys.swap(keys);
+  m->keyRoom = room;
+}
+
+void GrowFree(IndexMem* m) {
+  m->freeRoom = RoomFor(m->freeRoom + m->freeRoom / 2);
+  m->freeList.resize(m->freeRoom, 0);
+}
+
 void Release(IndexMem* m) {
   std::vector<uint32_t>().swap(m->keys);
   std::vector<uint32_t>().swap(m->freeList);
@@ -396,11 +415,8 @@ IndexHit IndexMove(uint8_t file, MoveDir direction) {
 ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
   IndexMem* m = Loaded(file);
   if (m == nullptr) return kErrFileNotInit;
-  if (m->keyRoom - m->count == 0) {
-    ErrCode rc = IndexSync(file);
-    if (rc != kOk) return rc;
-  }
   if (m->count == 0xFFFFFFFEu) return kErrDataOutBound;
+  if (m->keyRoom - m->count == 0) GrowKeys(m);
   *reused = false;
   *record = kNoRecord;
   while (m->freeCount > 0 && *record == kNoRecord) {
@@ -436,12 +452,9 @@ void IndexUndoAdd(uint8_t file, uint32_t record, bool reused) {
 ErrCode IndexRemove(uint8_t file, uint32_t* record) {
   IndexMem* m = Loaded(file);
   if (m == nullptr) return kErrFileNotInit;
-  if (m->freeRoom - m->freeCount == 0) {
-    ErrCode rc = IndexSync(file);
-    if (rc != kOk) return rc;
-  }
   const uint16_t current = ListKey(file, m);
   if (current == 0 || m->position >= m->count) return kErrNoData;
+  if (m->freeRoom - m->freeCount == 0) GrowFree(m);
   const uint32_t r = List(m, current)[m->position];
   for (uint16_t k = m->keyCount; k >= 1; k--) RemoveEntry(m, k, m->count, r, m->position);
   m->count--;

@@ -18,8 +18,9 @@
 // No other header, checksum or version. A missing or empty file is F = N = 0.
 // The file is never truncated: bytes past the last list are left as they are.
 //
-// In memory each list has room for a multiple of 64 entries; when a list runs
-// out of room the index is written back and loaded again with 64 more.
+// In memory each list has room for a multiple of 64 entries (64 more than
+// it holds after a load); a full list grows in memory by half. The lists
+// reach the disk on a flush (IndexSync), a close and IndexSave only.
 //
 // Lock file: "\" + logical name + ".lock" at the device root, one space. Its
 // existence means the file is open in locked mode somewhere.

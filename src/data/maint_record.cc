@@ -70,7 +70,7 @@ RecordStepResult MaintRecordStep(const RecordStepArgs& a) {
   }
   if (code >= kSavePutIn && !SavesUnchangedUpdate(code, a.file)) {
     saved = SaveDispatch(code, a.file, a.selection, a.empty_test);
-    if (saved >= kErrTypes) {
+    if (IsError(saved)) {
       out.result = saved;
       return out;
     }
@@ -82,7 +82,7 @@ RecordStepResult MaintRecordStep(const RecordStepArgs& a) {
   }
   if (a.saved.len != 0) {
     rc = ExprRun(a.saved);
-    if (rc >= kErrTypes) {
+    if (IsError(rc)) {
       out.result = rc;
       return out;
     }

@@ -81,7 +81,7 @@ uint16_t BoundCheck(uint8_t file, uint16_t code, StrSlice bound) {
 
 uint16_t LocateMove(uint8_t file, uint16_t code, StrSlice bound) {
   const uint16_t status = FileMove(file, code);
-  if (status >= kErrTypes) return status;
+  if (IsError(status)) return status;
   // Moving back from the first record stays on it with status 1: a walk
   // that did not reach another record has ended.
   if (status != kStatusFound) return kWalkOutside;
@@ -144,13 +144,13 @@ ErrCode ScanUpdate(uint8_t file, uint16_t key, StrSlice value, uint16_t flags, S
   ErrCode err = kOk;
   const uint16_t found = FileFind(file, key, value, 0);
   bool walk = found == kStatusFound;
-  if (found >= kErrTypes) {
+  if (IsError(found)) {
     err = found;
   } else if (!walk && (flags & kRelCreate) != 0) {
     err = PutKeyValue(file, CurrentKey(file), value);
     if (err == kOk) err = FileInsert(file);
     if (err == kOk) SysVarSet(kSysRelRes, kRelResCreated);
-    if (err < kErrTypes) {
+    if (!IsError(err)) {
       // Stored (a duplicate too): the record as written is now the one read.
       err = kOk;
       SaveRecord(file);
@@ -169,7 +169,7 @@ ErrCode ScanUpdate(uint8_t file, uint16_t key, StrSlice value, uint16_t flags, S
       if (err != kOk) break;
     }
     const uint16_t moved = FileMove(file, 0x10);
-    if (moved >= kErrTypes) err = moved;
+    if (IsError(moved)) err = moved;
   }
   PutSnapshot(file, snapshot);
   return err;
@@ -196,7 +196,7 @@ uint16_t FollowRelation(uint8_t file, uint8_t toFile, uint16_t relation, uint16_
   const bool browsing = SysVarTest(kSysScrStat, kScrStatBrowse);
   if (StrTrimBlanks(v).len == 0 && !browsing) flags &= static_cast<uint16_t>(~kRelGreater);
   uint16_t r = FileFind(toFile, key, v, flags);
-  if (r >= kErrTypes) return r;
+  if (IsError(r)) return r;
   if (createDelete && r == kStatusFound) {
     SysVarSet(kSysRelRes, kRelResDeleted);
     r = FileDelete(toFile, 0);

@@ -83,15 +83,15 @@ ErrCode RelupLoad(uint8_t file, StrSlice parameter) {
   const ErrCode read = ReadRelupLines(file, &lines);
   if (read == kErrFileNotFound) return kOk;
   if (read != kOk) return read;
-  const uint16_t base = DynCount(kGroupRelup);
+  const uint16_t base = DynCount(kDynDataFiles);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     StackFrame frame;
     const uint16_t entry = static_cast<uint16_t>(base + it->first);
-    StrSlice joined = StrJoin(DynGet(kGroupRelup, entry), ";", StrOf(it->second));
+    StrSlice joined = StrJoin(DynGet(kDynDataFiles, entry), ";", StrOf(it->second));
     ErrCode rc = StrErr(joined);
-    if (rc == kOk) rc = DynSet(kGroupRelup, entry, joined);
+    if (rc == kOk) rc = DynSet(kDynDataFiles, entry, joined);
     if (rc != kOk) {
-      DynTruncate(kGroupRelup, base);
+      DynTruncate(kDynDataFiles, base);
       return rc;
     }
   }
@@ -100,7 +100,7 @@ ErrCode RelupLoad(uint8_t file, StrSlice parameter) {
 }
 
 ErrCode RelupUnload(uint8_t file, uint16_t base) {
-  ErrCode rc = DynTruncate(kGroupRelup, base);
+  ErrCode rc = DynTruncate(kDynDataFiles, base);
   // Every file whose entries went has none loaded any more: the given one,
   // and those loaded after it in the same window.
   file = ResolveDataFile(file);
@@ -114,7 +114,7 @@ ErrCode RelupUnload(uint8_t file, uint16_t base) {
 StrSlice RelupSelect(StrSlice selection, uint16_t base) {
   if (StrEq(selection, "NONE")) return StrCopy(StrSlice());
   if (selection.len != 0) return StrCopy(selection);
-  const uint16_t count = DynCount(kGroupRelup);
+  const uint16_t count = DynCount(kDynDataFiles);
   const uint16_t n = count > base ? static_cast<uint16_t>(count - base) : 0;
   if (n == 0) return StrCopy(StrSlice());
   if (n <= 2) return StrCopy("1");
@@ -138,8 +138,8 @@ StrSlice RelupList(uint8_t file, StrSlice selection) {
   const uint16_t n = ListCount(slots, ',');
   for (uint16_t i = 1; i <= n; i++) {
     const int entry = base + ListItemInt(slots, ',', i);
-    if (entry < base || entry >= DynCount(kGroupRelup)) continue;
-    out = StrJoin(out, ";", DynGet(kGroupRelup, static_cast<uint16_t>(entry)));
+    if (entry < base || entry >= DynCount(kDynDataFiles)) continue;
+    out = StrJoin(out, ";", DynGet(kDynDataFiles, static_cast<uint16_t>(entry)));
     if (!out.ok()) break;
   }
   return frame.Return(out);

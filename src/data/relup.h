@@ -24,12 +24,12 @@
 
 #include <cstdint>
 
+#include "runtime/dyn_strings.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
 
 namespace gestor {
 
-inline constexpr uint16_t kGroupRelup = 7;
 inline constexpr uint16_t kNoRelup = 0xFFFF;
 
 // Bits of a save code (high byte) and its operation (code & 0x700).

@@ -43,7 +43,10 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
   StrSlice index = FilePath(file, kPathIndex);
   if (!data.ok() || !tmp.ok() || !index.ok()) return kErrFileOutBound;
   if (DataPathExists(tmp)) return ErrFail(kModDataFile, kErrFileExists, tmp);
-  FileClose(file);   // nothing may still write to the file being moved aside
+  // Nothing may still write to the file being moved aside, and a file that
+  // could not be put on disk is not reorganised.
+  rc = FileClose(file);
+  if (rc != kOk) return rc;
 
   LockDelete(file);
   if (DataPathExists(data) && RenameFile(data, tmp) != 0) return ErrFail(kModDataFile, kErrFileIo, data);
@@ -52,10 +55,7 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
   if (rc > 2) return rc;
 
   const uint16_t slot = StreamOpen(tmp, kStreamCreate);
-  if (slot == kStreamFail) {
-    FileClose(file);
-    return kErrFileNotFound;
-  }
+  if (slot == kStreamFail) return CodeOr(FileClose(file), kErrFileNotFound);
   const uint16_t len = RecordLength(file);
   const uint32_t records = len == 0 ? 0 : StreamSize(slot) / len;
   std::string record(len, ' ');

@@ -12,7 +12,7 @@ namespace gestor {
 ErrCode TakeArgs(const FuncCall& call, uint16_t min, uint16_t max, Args* args) {
   args->n = static_cast<uint16_t>(call.kinds_bytes / 2);
   for (int k = args->n - 1; k >= 0; k--) {
-    StrSlice v = DynPopCopy(kGroupArgs);
+    StrSlice v = DynPopCopy(kDynCallParams);
     if (!v.ok()) return StrErr(v);
     Arg& arg = args->a[k];
     if (call.kinds[k] == 1) {
@@ -35,7 +35,7 @@ ErrCode PushText(StrSlice s) { return s.ok() ? StackPushCopy(s) : StrErr(s); }
 // A status of the data layer: codes of 128 and more are errors, the rest
 // the number result.
 ErrCode PushStatus(uint16_t status) {
-  return status >= kErrTypes ? status : PushInt(status);
+  return IsError(status) ? status : PushInt(status);
 }
 
 // The unevaluated arguments left in the call's text.

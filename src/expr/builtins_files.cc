@@ -34,13 +34,13 @@ ErrCode FnExec(const FuncCall& call) {
   if (rc != kOk) return rc;
   if (HasExtension(name) && file.empty()) {
     rc = ExprFileRun(name);
-    return rc >= kErrTypes ? rc : StackPush(0);
+    return IsError(rc) ? rc : StackPush(0);
   }
   const ProcRunner run = HookFind<kHookProcRun>();
   if (run == nullptr) return IncidentAdd(kErrFeatureRemoved, "EXEC$()", 1);
   const uint16_t before = DynCount(kDynReturnValue);
   rc = run(name, file, kProcReturnValue);
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   if (DynCount(kDynReturnValue) > before) return PushText(DynPopCopy(kDynReturnValue));
   return StackPush(0);
 }
@@ -61,12 +61,10 @@ ErrCode SettingsWrite(StrSlice name, StrSlice entries) {
     StrSlice expr = eq == kNotFound ? var : StrSub(entry, static_cast<int16_t>(eq + 1));
     if (var.empty()) continue;
     StrSlice value;
-    ErrCode rc = ExprEval(expr);
-    if (rc >= kErrTypes) return rc;
-    if (rc == 1) {
+    const EvalResult r = ExprEval(expr);
+    if (IsError(r.code)) return r.code;
+    if (r.IsText()) {
       value = StrQuote(StackTop(), '\'');
-    } else if (rc == kErrNullExpr) {
-      value = "0";
     } else {
       value = FixedToText(FixedOf(StackTop()), SysVarGet(kSysPrecis));
     }

@@ -1,6 +1,7 @@
 // Built-in functions over numbers, masks and evaluated sums and checks.
 #include "expr/builtin_args.h"
 #include "expr/evaluator.h"
+#include "expr/prepared.h"
 #include "expr/fixed_num.h"
 #include "expr/dates.h"
 #include "expr/formats.h"
@@ -50,19 +51,26 @@ ErrCode FnMask(const FuncCall& call) {
   return PushText(ApplyMask(mask, value, static_cast<uint8_t>(mode)));
 }
 
-ErrCode EvalAdd(StrSlice expr, int64_t* sum) {
+// An argument text of FN#ACUM with its prepared form, evaluated each turn.
+struct LoopText {
+  explicit LoopText(StrSlice t) : text(t), form(ExprPrepared(t)) {}
+  StrSlice text;
+  ExprProgramRef form;
+};
+
+ErrCode EvalAdd(const LoopText& expr, int64_t* sum) {
   StackFrame frame;
-  ErrCode rc = ExprEval(expr);
-  if (rc >= kErrTypes) return rc;
+  const EvalResult r = ExprEvalForm(expr.form.get(), expr.text);
+  if (IsError(r.code)) return r.code;
   StrSlice top = StackTop();
-  *sum += rc == 1 ? TextToFixed(top) : FixedOf(top);
+  *sum += r.IsText() ? TextToFixed(top) : FixedOf(top);
   return kOk;
 }
 
 // ExprTruth with errors apart: 0 or 1 in *truth, or the error.
-ErrCode Truth(StrSlice expr, bool* truth) {
-  ErrCode rc = ExprTruth(expr);
-  if (rc >= kErrTypes) return rc;
+ErrCode Truth(const LoopText& expr, bool* truth) {
+  ErrCode rc = ExprTruthForm(expr.form.get(), expr.text);
+  if (IsError(rc)) return rc;
   *truth = rc == 1;
   return kOk;
 }
@@ -74,39 +82,45 @@ ErrCode FnSumLoop(const FuncCall& call) {
   for (uint16_t i = 0; i < n; i++) t[i] = Unwrapped(t[i]);
   int64_t sum = 0;
   ErrCode rc = kOk;
+  const LoopText body(t[0]);
   LongOperation running;   // a condition that stays true is stopped with Ctrl+C
   if (n == 4) {
     StrSlice var = t[1];
     if (VarKindOf(var) != kKindInt) return kErrSyntax;
     StackFrame frame;
     rc = ExprRun(StrConcat(StrConcat(var, "="), t[2]));
-    StrSlice step = StrConcat(StrConcat(var, "="), StrConcat(var, "+1"));
+    const LoopText step(StrConcat(StrConcat(var, "="), StrConcat(var, "+1")));
+    const LoopText last(t[3]);
+    VarBinding slot;
     while (rc == kOk) {
       int32_t end = 0;
       {
         StackFrame inner;
-        rc = ExprEval(t[3]);
-        if (rc >= kErrTypes) break;
-        end = static_cast<int32_t>(FixedDiv(rc == 1 ? TextToFixed(StackTop()) : FixedOf(StackTop()),
+        const EvalResult r = ExprEvalForm(last.form.get(), last.text);
+        rc = r.code;
+        if (IsError(rc)) break;
+        end = static_cast<int32_t>(FixedDiv(r.IsText() ? TextToFixed(StackTop()) : FixedOf(StackTop()),
                                             FixedScale()));
         rc = kOk;
       }
       // An IntVar's value lives in the integer list by its slot.
-      if (SysVarGet(VarFind(var).slot) > end) break;
+      if (SysVarGet(VarSlotBound(var, kKindInt, &slot)) > end) break;
       rc = StopCheck();
-      if (rc == kOk) rc = EvalAdd(t[0], &sum);
-      if (rc == kOk) rc = ExprRun(step);
+      if (rc == kOk) rc = EvalAdd(body, &sum);
+      if (rc == kOk) rc = ExprRunForm(step.form.get(), step.text);
     }
   } else {
+    const LoopText cond(t[1]);
+    const LoopText again(n == 3 ? t[2] : t[1]);
     bool go = false;
-    rc = Truth(t[1], &go);
+    rc = Truth(cond, &go);
     while (rc == kOk && go) {
       rc = StopCheck();
-      if (rc == kOk) rc = EvalAdd(t[0], &sum);
-      if (rc == kOk) rc = Truth(n == 3 ? t[2] : t[1], &go);
+      if (rc == kOk) rc = EvalAdd(body, &sum);
+      if (rc == kOk) rc = Truth(again, &go);
     }
   }
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   const ErrCode pushed = FixedPush(Wrap32(sum));   // a stopped loop gives its sum so far
   return rc == kErrCancelled && pushed == kOk ? rc : pushed;
 }
@@ -129,10 +143,10 @@ ErrCode FnCheck(const FuncCall& call) {
     while (!call.rest->AtEnd()) {
       StackRelease(mark);
       rc = ExprNext(call.rest, &text);
-      if (rc >= kErrTypes) return rc;
+      if (IsError(rc)) return rc;
     }
   }
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   if (rc == kErrNullExpr) {
     // An empty or missing choice gives the function's empty value.
     StackRelease(mark);
@@ -166,7 +180,7 @@ ErrCode FnSqlChild(const FuncCall& call) {
   SysVarSet(kSysSqlStk, depth);
   SysVarSet(kSysCurRow, row);
   SysVarSet(kSysIer, ier);
-  if (rc >= kErrTypes) return rc;
+  if (IsError(rc)) return rc;
   if (StackMark() == mark) return FixedPush(0);
   return kOk;
 }

@@ -7,7 +7,9 @@
 
 #include "expr/field_access.h"
 #include "expr/functions.h"
+#include "expr/prepared.h"
 #include "expr/variables.h"
+#include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
@@ -100,7 +102,7 @@ uint16_t MatchParen(const char* text, uint16_t len, uint16_t open) {
 // A failing operand that is also the whole failing expression (a nested
 // group, say) is not repeated.
 ErrCode Record(ErrCode code, StrSlice text) {
-  if (code >= kErrTypes) {
+  if (IsError(code)) {
     ErrNote(1, kModExpExec, code, 0);
     const StrSlice incidents = IncidentText();
     const uint16_t at = static_cast<uint16_t>(incidents.len - text.len);
@@ -192,10 +194,13 @@ struct Val {
   uint16_t arg_len = 0;
   uint16_t func = 0;
   char field_type = 0;
+  TokenMemo* memo = nullptr;  // the operand in a prepared form
   StrSlice value;         // the entry itself; entries below the top never move
 };
 
 ErrCode EvalRaw(StrSlice text, bool* is_text);
+ErrCode EvalForm(ExprProgram* form, StrSlice text, bool* is_text);
+ErrCode Subscripts(ParseState st, int16_t* subs, uint16_t* n);
 void Climb(ParseState* st, uint16_t min, Val* left);
 void Signed(ParseState* st, uint16_t outer, Val* zero);
 
@@ -205,23 +210,83 @@ uint16_t OperandEnd(const ParseState& st) {
   return static_cast<uint16_t>(st.tok_start + st.tok_len);
 }
 
+// Position of a dot word (".datey") in the dot-word list, 0 for any other
+// token.
+uint16_t DotWord(StrSlice tok) {
+  if (tok.len < 2 || tok[0] != '.' || tok[1] < 'A' || tok[1] > 127) return 0;
+  return ListPos(StrSlice(kDotWords), StrSub(tok, 1), ',');
+}
+
+// A numeric literal or dot word; `m` keeps the value read at a precision.
+ErrCode PushNumber(StrSlice tok, TokenMemo* m) {
+  const uint16_t dot = m != nullptr ? m->dot : DotWord(tok);
+  if (dot != 0) return FixedPush(Wrap32(MulWrap(kDotValues[dot - 1], FixedScale())));
+  const int precis = SysVarGet(kSysPrecis);
+  if (m != nullptr && m->precis == precis) {
+    return m->number_rc == kOk ? FixedPush(m->number) : m->number_rc;
+  }
+  // Any other dot operand is read without its dot.
+  if (tok.len >= 2 && tok[0] == '.' && tok[1] >= 'A' && tok[1] <= 127) tok = StrSub(tok, 1);
+  FixedNum value;
+  ErrCode rc = TextToFixedAt(tok, precis, &value);
+  if (m != nullptr) {
+    m->precis = precis;
+    m->number = value;
+    m->number_rc = rc;
+  }
+  return rc == kOk ? FixedPush(value) : rc;
+}
+
+// A quoted literal; `m` keeps it without its quotes.
+ErrCode PushLiteral(StrSlice tok, TokenMemo* m) {
+  if (m != nullptr && m->literal_ready) {
+    return StackPushCopy(StrSlice(m->literal.data(), static_cast<uint16_t>(m->literal.size())));
+  }
+  StrSlice s = StrToken(tok);
+  if (m != nullptr && s.ok()) {
+    m->literal.assign(s.text, s.len);
+    m->literal_ready = true;
+  }
+  return StrErr(s);
+}
+
+// A parenthesised group: its own prepared form when the operand has one.
+ErrCode PushGroup(const ParseState& st, bool* text) {
+  TokenMemo* m = st.memo;
+  if (m == nullptr) return EvalRaw(st.Args(), text);
+  ExprProgramRef form = m->group;
+  if (!form) {
+    form = ExprProgram::Compile(st.Args());
+    if (form->Lasting()) m->group = form;
+  }
+  return EvalForm(form.get(), st.Args(), text);
+}
+
+// The binding of an array operand: only a name the store files as an array.
+VarBinding* ArrayBinding(TokenMemo* m) {
+  return m != nullptr && m->var_kind == kKindArray ? &m->var : nullptr;
+}
+
+ErrCode PushVar(StrSlice tok, TokenMemo* m) {
+  return m != nullptr ? VarReadBound(tok, m->var_kind, &m->var) : VarRead(tok);
+}
+
 // Pushes the value of the operand just cut and sets v->text; 0 or a code.
 ErrCode PushOperand(ParseState* st, Val* v) {
   StrSlice tok = st->Token();
   switch (st->kind) {
     case kOpdGroup: {
       bool text = false;
-      ErrCode rc = EvalRaw(st->Args(), &text);
+      ErrCode rc = PushGroup(*st, &text);
       v->text = text;
       return rc == kErrNullExpr ? kOk : rc;
     }
     case kOpdArray: {
       int16_t subs[4];
       uint16_t n;
-      ErrCode rc = ExprSubscripts(st->Args(), subs, &n);
+      ErrCode rc = Subscripts(ExprArgsState(*st), subs, &n);
       StrSlice name(tok.text, static_cast<uint16_t>(tok.len + 1));  // with its "("
-      if (rc == kOk) rc = ArrayRead(name, subs, n);
-      if (rc == kOk) v->text = ArrayFind(name)->elem_kind == kKindText;
+      if (rc == kOk) rc = ArrayRead(name, subs, n, ArrayBinding(st->memo), &v->text);
       return rc;
     }
     case kOpdNumField:
@@ -241,25 +306,15 @@ ErrCode PushOperand(ParseState* st, Val* v) {
     }
     case kOpdIntVar:
     case kOpdNumVar:
-      return VarRead(tok);
+      return PushVar(tok, st->memo);
     case kOpdTextVar:
       v->text = true;
-      return VarRead(tok);
-    case kOpdLiteral: {
+      return PushVar(tok, st->memo);
+    case kOpdLiteral:
       v->text = true;
-      StrSlice s = StrToken(tok);
-      return StrErr(s);
-    }
-    case kOpdNumber: {
-      if (tok.len >= 2 && tok[0] == '.' && tok[1] >= 'A' && tok[1] <= 127) {
-        uint16_t pos = ListPos(StrSlice(kDotWords), StrSub(tok, 1), ',');
-        if (pos != 0) return FixedPush(Wrap32(MulWrap(kDotValues[pos - 1], FixedScale())));
-        tok = StrSub(tok, 1);
-      }
-      FixedNum value;
-      ErrCode rc = TextToFixedAt(tok, SysVarGet(kSysPrecis), &value);
-      return rc == kOk ? FixedPush(value) : rc;
-    }
+      return PushLiteral(tok, st->memo);
+    case kOpdNumber:
+      return PushNumber(tok, st->memo);
     default:
       if (st->kind > kOpdCall && st->kind < kOpdGroup) {
         v->text = (st->kind & 1) != 0;
@@ -281,14 +336,15 @@ Val OperandLoad(ParseState* st) {
   v.arg_len = st->arg_len;
   v.func = st->func;
   v.field_type = st->field_type;
+  v.memo = st->memo;
   v.text = (st->kind & 1) != 0 && st->kind < kOpdArray;
   ErrCode rc = st->status;
-  if (rc < kErrTypes) {
+  if (!IsError(rc)) {
     if (st->op == kOpAssign) {
       // Targets are not evaluated.
       v.target = true;
       if (rc == kErrAtypical) rc = kErrTypes;
-      if (rc < kErrTypes) rc = CodeOr(StackPush(0), rc);
+      if (!IsError(rc)) rc = CodeOr(StackPush(0), rc);
     } else if (st->tok_len == 0 && st->kind == kOpdNumber) {
       rc = FixedPush(0);
       if (rc == kOk) rc = kErrNullExpr;
@@ -298,8 +354,8 @@ Val OperandLoad(ParseState* st) {
     }
   }
   st->status = rc;
-  if (rc < kErrTypes) v.value = StackTop();
-  if (rc >= kErrTypes) {
+  if (!IsError(rc)) v.value = StackTop();
+  if (IsError(rc)) {
     Record(rc, StrSlice(st->text + st->tok_start,
                         static_cast<uint16_t>(OperandEnd(*st) - st->tok_start)));
   }
@@ -435,7 +491,7 @@ void Assign(ParseState* st, Val* target) {
     return;
   }
   Val right = OperandLoad(st);
-  if (st->status >= kErrTypes) return;
+  if (IsError(st->status)) return;
   if (st->status == kErrNullExpr && st->op == kOpNone) {
     st->status = kErrSyntax;
     return;
@@ -445,7 +501,7 @@ void Assign(ParseState* st, Val* target) {
   } else {
     Climb(st, 1, &right);
   }
-  if (st->status >= kErrTypes) return;
+  if (IsError(st->status)) return;
   if (st->status == kErrNullExpr) st->status = kOk;
 
   const StrSlice value = StackTop();
@@ -455,12 +511,19 @@ void Assign(ParseState* st, Val* target) {
   if (target->kind == kOpdArray || accum) {
     int16_t subs[4];
     uint16_t n;
-    StrSlice args(st->text + target->tok_start + target->tok_len + 1, target->arg_len);
-    rc = ExprSubscripts(args, subs, &n);
+    ParseState at = *st;
+    at.tok_start = target->tok_start;
+    at.tok_len = target->tok_len;
+    at.arg_len = target->arg_len;
+    at.memo = target->memo;
+    rc = Subscripts(ExprArgsState(at), subs, &n);
     if (rc == kOk && accum) rc = AccumEnsure();
     if (rc == kOk) rc = StackPushCopy(value);
     StrSlice array(name.text, static_cast<uint16_t>(name.len + 1));  // with its "("
-    if (rc == kOk) rc = ArrayAssign(accum ? StrSlice("_#(") : array, subs, n, right.text);
+    if (rc == kOk) {
+      rc = accum ? ArrayAssign(StrSlice("_#("), subs, n, right.text)
+                 : ArrayAssign(array, subs, n, right.text, ArrayBinding(target->memo));
+    }
   } else if (target->kind == kOpdNumField || target->kind == kOpdTextField) {
     StackFrame frame;
     StrSlice text = right.text ? value : FixedToText(FixedOf(value), SysVarGet(kSysPrecis));
@@ -471,7 +534,11 @@ void Assign(ParseState* st, Val* target) {
       rc = kErrTypes;
     } else {
       rc = StackPushCopy(value);
-      if (rc == kOk) rc = VarAssign(name);
+      if (rc == kOk) {
+        rc = target->memo != nullptr
+                 ? VarAssignBound(name, target->memo->var_kind, &target->memo->var)
+                 : VarAssign(name);
+      }
     }
   } else {
     rc = kErrSyntax;
@@ -496,23 +563,23 @@ void Signed(ParseState* st, uint16_t outer, Val* zero) {
   const uint16_t op = st->op;
   const uint16_t bind = st->prec > outer ? st->prec : outer;
   Val operand = OperandLoad(st);
-  if (st->status >= kErrTypes) return;
+  if (IsError(st->status)) return;
   if ((st->status == kErrNullExpr && st->op == kOpNone) || st->op == kOpAssign) {
     st->status = kErrSyntax;
     return;
   }
   if (st->status == kErrNullExpr) Signed(st, bind, &operand);
-  while (st->status < kErrTypes && st->op != kOpNone && st->prec > bind) {
+  while (!IsError(st->status) && st->op != kOpNone && st->prec > bind) {
     Climb(st, st->prec, &operand);
   }
-  if (st->status >= kErrTypes) return;
+  if (IsError(st->status)) return;
   if (st->status == kErrNullExpr) st->status = kOk;
   ErrCode rc = Apply(op, zero, operand);
   if (rc != kOk) st->status = rc;
 }
 
 void Climb(ParseState* st, uint16_t min, Val* left) {
-  while (st->status < kErrTypes && st->op != kOpNone) {
+  while (!IsError(st->status) && st->op != kOpNone) {
     const uint16_t op = st->op;
     const uint16_t prec = st->prec;
     if (prec < min) return;
@@ -522,7 +589,7 @@ void Climb(ParseState* st, uint16_t min, Val* left) {
     }
     // On an error the entries are left for ExprNext to release.
     Val right = OperandLoad(st);
-    if (st->status >= kErrTypes) return;
+    if (IsError(st->status)) return;
     if ((st->status == kErrNullExpr && (left->text || st->op == kOpNone)) ||
         st->op == kOpAssign) {
       // No right operand, or a target inside a larger expression.
@@ -530,42 +597,69 @@ void Climb(ParseState* st, uint16_t min, Val* left) {
       return;
     }
     if (st->status == kErrNullExpr) Signed(st, prec, &right);
-    while (st->status < kErrTypes && st->op != kOpNone && st->prec > prec) {
+    while (!IsError(st->status) && st->op != kOpNone && st->prec > prec) {
       Climb(st, st->prec, &right);
     }
-    if (st->status >= kErrTypes) return;
+    if (IsError(st->status)) return;
     if (st->status == kErrNullExpr) st->status = kOk;
     ErrCode rc = Apply(op, left, right);
     if (rc != kOk) st->status = rc;
   }
 }
 
-// Prepares and evaluates; gives the raw status (123 for an empty result)
-// and leaves the value unless the status is 128 or more.
-ErrCode EvalRaw(StrSlice text, bool* is_text) {
-  StackFrame frame;
-  *is_text = false;
-  StrSlice prep = ExprPrepare(text);
-  if (!prep.ok()) return Record(StrErr(prep), text);
-  ParseState st = ExprStateOver(prep);
+// Evaluates the expressions of `st`, a state over a prepared text, in the
+// caller's frame; gives the raw status (123 for an empty result) and leaves
+// the value unless the status is 128 or more.
+ErrCode EvalPrepared(ParseState* st, StackFrame* frame, bool* is_text) {
+  const StrSlice prep(st->text, st->len);
   const uint16_t base = StackMark();
   ErrCode status = kErrNullExpr;
   uint16_t expr_start = 0;
   for (;;) {
-    expr_start = st.next;
-    status = ExprNext(&st, is_text);
-    if (status >= kErrTypes) break;
+    expr_start = st->next;
+    status = ExprNext(st, is_text);
+    if (IsError(status)) break;
     StackMoveDown(base, StackTop());
-    if (st.sep == 0 || st.AtEnd() || status == kErrCancelled) break;
+    if (st->sep == 0 || st->AtEnd() || status == kErrCancelled) break;
   }
-  if (status >= kErrTypes) {
+  if (IsError(status)) {
     Record(status, StrSlice(prep.text + expr_start, static_cast<uint16_t>(prep.len - expr_start)));
     return status;
   }
   StrSlice value = StackTop();
   if (*is_text && status == kErrAtypical) value = StrSlice();
-  frame.Return(value);
+  frame->Return(value);
   return status;
+}
+
+// Prepares the text and evaluates it, as the text alone says.
+ErrCode EvalText(StrSlice text, bool* is_text) {
+  StackFrame frame;
+  *is_text = false;
+  StrSlice prep = ExprPrepare(text);
+  if (!prep.ok()) return Record(StrErr(prep), text);
+  ParseState st = ExprStateOver(prep);
+  return EvalPrepared(&st, &frame, is_text);
+}
+
+// Evaluates the prepared form of `text`.
+ErrCode EvalForm(ExprProgram* form, StrSlice text, bool* is_text) {
+  StackFrame frame;
+  *is_text = false;
+  if (form->prep_error() != kOk) return Record(form->prep_error(), text);
+  ParseState st = ExprStateOver(form->Prepared());
+  st.win = form->Whole();
+  return EvalPrepared(&st, &frame, is_text);
+}
+
+// The form when there is one, else the text.
+ErrCode EvalSource(ExprProgram* form, StrSlice text, bool* is_text) {
+  return form != nullptr ? EvalForm(form, text, is_text) : EvalText(text, is_text);
+}
+
+ErrCode EvalRaw(StrSlice text, bool* is_text) {
+  const ExprProgramRef form = ExprPrepared(text);
+  return EvalSource(form.get(), text, is_text);
 }
 
 }  // namespace
@@ -589,7 +683,20 @@ ParseState ExprStateOver(StrSlice text) {
   return st;
 }
 
-void ExprToken(ParseState* st) {
+namespace {
+
+// The kind, type and status of a data-field operand: asked each time, since
+// the dictionary and the current file decide them.
+void FieldClassify(ParseState* st) {
+  char type = 0;
+  st->status = FieldAccessGet().type_of(st->Token(), &type);
+  st->field_type = type;
+  st->kind = type != 0 && std::strchr(kTextFieldTypes, type) != nullptr ? kOpdTextField
+                                                                         : kOpdNumField;
+}
+
+// Cuts the operand at st->next from the text.
+void TokenScan(ParseState* st) {
   const uint16_t start = st->next;
   st->op = kOpNone;
   st->prec = 0;
@@ -630,11 +737,7 @@ void ExprToken(ParseState* st) {
     } else if (StrFindChar(tok, 0, '#', true) != kNotFound) {
       st->kind = kOpdNumVar;
     } else if (StrFindChar(tok, 0, '{', true) != kNotFound) {
-      char type = 0;
-      st->status = FieldAccessGet().type_of(tok, &type);
-      st->field_type = type;
-      st->kind = type != 0 && std::strchr(kTextFieldTypes, type) != nullptr ? kOpdTextField
-                                                                             : kOpdNumField;
+      FieldClassify(st);
     } else {
       st->kind = tok[0] >= 'A' && tok[0] <= 127 ? kOpdIntVar : kOpdNumber;
     }
@@ -662,12 +765,89 @@ void ExprToken(ParseState* st) {
   // An operator that is not listed ends the expression.
 }
 
+// Cuts the operand at st->next into the memo `m` with what it resolves to.
+void Memorise(const ParseState& st, TokenMemo* m) {
+  ParseState scan = st;
+  scan.win = nullptr;
+  TokenScan(&scan);
+  m->op = scan.op;
+  m->kind = scan.kind;
+  m->tok_start = scan.tok_start;
+  m->tok_len = scan.tok_len;
+  m->next = scan.next;
+  m->arg_len = scan.arg_len;
+  m->prec = scan.prec;
+  m->func = scan.func;
+  m->status = scan.status;
+  m->sep = scan.sep;
+  m->field_type = scan.field_type;
+  const StrSlice tok = scan.Token();
+  const uint16_t after = static_cast<uint16_t>(scan.tok_start + scan.tok_len);
+  m->named_call = tok.len > 0 && after < scan.len && scan.text[after] == '(';
+  // Read after the lookup: the first lookup may store the function list.
+  m->env_gen = DynGeneration(kDynEnv);
+  m->field = scan.kind == kOpdNumField || scan.kind == kOpdTextField;
+  // The variable the operand names; an array's name ends in its "(".
+  m->var_kind = VarKindOf(scan.kind == kOpdArray ? StrSlice(tok.text, static_cast<uint16_t>(tok.len + 1)) : tok);
+  m->var = VarBinding();
+  m->dot = scan.kind == kOpdNumber ? DotWord(tok) : 0;
+}
+
+// The operand at st->next from the window's memo, cut now if it was not.
+void TokenFetch(ParseState* st) {
+  ExprWindow* w = st->win;
+  TokenMemo* m = w->Find(st->next);
+  if (m == nullptr) {
+    m = w->Add(st->next);
+    Memorise(*st, m);
+  } else if (m->named_call && m->env_gen != DynGeneration(kDynEnv)) {
+    // The function list may have changed: a call may now be an array.
+    Memorise(*st, m);
+  }
+  st->op = m->op;
+  st->kind = m->kind;
+  st->tok_start = m->tok_start;
+  st->tok_len = m->tok_len;
+  st->next = m->next;
+  st->arg_len = m->arg_len;
+  st->prec = m->prec;
+  st->func = m->func;
+  st->status = m->status;
+  st->sep = m->sep;
+  st->field_type = m->field_type;
+  st->memo = m;
+  if (m->field) FieldClassify(st);
+}
+
+}  // namespace
+
+void ExprToken(ParseState* st) {
+  if (st->win != nullptr) {
+    TokenFetch(st);
+  } else {
+    st->memo = nullptr;
+    TokenScan(st);
+  }
+}
+
+ParseState ExprArgsState(const ParseState& st) {
+  ParseState args = ExprStateOver(st.Args());
+  if (TokenMemo* m = st.memo) {
+    if (m->args == nullptr) {
+      m->args = st.win->prog->Window(static_cast<uint16_t>(st.win->start + st.ArgStart()),
+                                     st.arg_len);
+    }
+    args.win = m->args;
+  }
+  return args;
+}
+
 ErrCode ExprNext(ParseState* st, bool* is_text) {
   const uint16_t mark = StackMark();
   Val v = OperandLoad(st);
-  if (st->status < kErrTypes) Climb(st, 0, &v);
-  if (st->status < kErrTypes && v.target) st->status = kErrSyntax;
-  if (st->status >= kErrTypes) {
+  if (!IsError(st->status)) Climb(st, 0, &v);
+  if (!IsError(st->status) && v.target) st->status = kErrSyntax;
+  if (IsError(st->status)) {
     StackRelease(mark);
     st->next = st->len;
     return st->status;
@@ -679,14 +859,15 @@ ErrCode ExprNext(ParseState* st, bool* is_text) {
   return st->status;
 }
 
-ErrCode ExprSubscripts(StrSlice args, int16_t* subs, uint16_t* n) {
-  ParseState st = ExprStateOver(args);
+namespace {
+
+ErrCode Subscripts(ParseState st, int16_t* subs, uint16_t* n) {
   *n = 0;
   while (!st.AtEnd()) {
     if (*n == 4) return kErrDimStruct;
     bool text = false;
     ErrCode rc = ExprNext(&st, &text);
-    if (rc >= kErrTypes) return rc;
+    if (IsError(rc)) return rc;
     const StrSlice value = StackTop();
     StackRelease(static_cast<uint16_t>(StackMark() - 1));
     // A text subscript has no meaning.
@@ -694,6 +875,12 @@ ErrCode ExprSubscripts(StrSlice args, int16_t* subs, uint16_t* n) {
     subs[(*n)++] = static_cast<int16_t>(FixedDiv(FixedOf(value), FixedScale()));
   }
   return kOk;
+}
+
+}  // namespace
+
+ErrCode ExprSubscripts(StrSlice args, int16_t* subs, uint16_t* n) {
+  return Subscripts(ExprStateOver(args), subs, n);
 }
 
 StrSlice ExprSkip(ParseState* st) {
@@ -717,17 +904,26 @@ StrSlice ExprSkip(ParseState* st) {
   return StrSlice(st->text + start, static_cast<uint16_t>(i - start));
 }
 
-ErrCode ExprEval(StrSlice text) {
+EvalResult ExprEval(StrSlice text) {
+  const ExprProgramRef form = ExprPrepared(text);
+  return ExprEvalForm(form.get(), text);
+}
+
+EvalResult ExprEvalForm(ExprProgram* form, StrSlice text) {
   bool is_text = false;
-  ErrCode rc = EvalRaw(text, &is_text);
-  if (rc != kOk && rc != kErrNullExpr) return rc;
-  return is_text ? 1 : 0;
+  const ErrCode rc = EvalSource(form, text, &is_text);
+  return EvalResult{rc == kErrNullExpr ? kOk : rc, is_text ? ValueKind::kText : ValueKind::kNumber};
 }
 
 ErrCode ExprTruth(StrSlice text) {
+  const ExprProgramRef form = ExprPrepared(text);
+  return ExprTruthForm(form.get(), text);
+}
+
+ErrCode ExprTruthForm(ExprProgram* form, StrSlice text) {
   StackFrame frame;
   bool is_text = false;
-  ErrCode rc = EvalRaw(text, &is_text);
+  ErrCode rc = EvalSource(form, text, &is_text);
   if (rc == kErrNullExpr) return 1;
   if (rc >= kErrCancelled) return rc;
   if (is_text) return 0;
@@ -738,7 +934,7 @@ int16_t ExprInt(StrSlice text) {
   StackFrame frame;
   bool is_text = false;
   ErrCode rc = EvalRaw(text, &is_text);
-  if (rc >= kErrTypes || is_text) {
+  if (IsError(rc) || is_text) {
     StrSlice msg = StrFormat(static_cast<uint16_t>(text.len + sizeof kFailureBox), kFailureBox,
                              "0", StrCString(text));
     if (msg.ok()) MsgBox(msg, StrSlice(), kMsgWarn);
@@ -751,17 +947,22 @@ StrSlice ExprText(StrSlice text) {
   StackFrame frame;
   bool is_text = false;
   ErrCode rc = EvalRaw(text, &is_text);
-  if (rc >= kErrTypes) return StrSlice::Err(rc);
+  if (IsError(rc)) return StrSlice::Err(rc);
   StrSlice value = StackTop();
   if (!is_text) value = FixedToText(FixedOf(value), SysVarGet(kSysPrecis));
   return frame.Return(value);
 }
 
 ErrCode ExprRun(StrSlice text) {
+  const ExprProgramRef form = ExprPrepared(text);
+  return ExprRunForm(form.get(), text);
+}
+
+ErrCode ExprRunForm(ExprProgram* form, StrSlice text) {
   StackFrame frame;
   bool is_text = false;
-  ErrCode rc = EvalRaw(text, &is_text);
-  return rc >= kErrTypes ? rc : kOk;
+  ErrCode rc = EvalSource(form, text, &is_text);
+  return IsError(rc) ? rc : kOk;
 }
 
 ErrCode ExprIsText(StrSlice text) {
@@ -770,7 +971,7 @@ ErrCode ExprIsText(StrSlice text) {
   if (!prep.ok()) return StrErr(prep);
   ParseState st = ExprStateOver(prep);
   ExprToken(&st);
-  if (st.status >= kErrTypes) return st.status;
+  if (IsError(st.status)) return st.status;
   const bool text_kind = (st.kind & 1) != 0 && st.kind != kOpdGroup;
   return text_kind && (st.op == kOpNone || st.op == kOpAdd || st.op == kOpAssign) ? 1 : 0;
 }

@@ -18,6 +18,10 @@
 
 namespace gestor {
 
+class ExprProgram;
+struct ExprWindow;
+struct TokenMemo;
+
 // Operand kinds (bit 0 set = text).
 inline constexpr uint16_t kOpdNumber = 0;     // numeric literal or dot word
 inline constexpr uint16_t kOpdLiteral = 1;    // quoted text
@@ -71,6 +75,8 @@ struct ParseState {
   ErrCode status = 0;       // 123 = empty operand
   char sep = 0;             // ';' or ',' when a separator ended the operand
   char field_type = 0;      // type letter of a data-field operand
+  ExprWindow* win = nullptr;   // the prepared form's window the text is, if any
+  TokenMemo* memo = nullptr;   // the current operand in that window
 
   StrSlice Token() const { return StrSlice(text + tok_start, tok_len); }
   // Start of the text between the parentheses (after the name and "(").
@@ -86,6 +92,9 @@ StrSlice ExprPrepare(StrSlice text);
 
 // A state over an already prepared text (argument lists, handlers).
 ParseState ExprStateOver(StrSlice text);
+// A state over the argument text of the call or array operand just cut
+// (within the operand's prepared form when it has one).
+ParseState ExprArgsState(const ParseState& st);
 // Cuts the next operand and the operator after it (no evaluation).
 void ExprToken(ParseState* st);
 
@@ -102,9 +111,17 @@ ErrCode ExprSubscripts(StrSlice args, int16_t* subs, uint16_t* n);
 StrSlice ExprSkip(ParseState* st);
 
 // Entry points.
-// 0 number, 1 text, else an ErrCode; the value is the newest entry (none is
-// left for codes of 128 or more).
-ErrCode ExprEval(StrSlice text);
+// What an evaluation gives: its code and the kind of the value it left as
+// the newest StrStack entry. The value is there unless the code is an error
+// (IsError); an empty expression counts as a number.
+enum class ValueKind : uint8_t { kNumber, kText };
+struct EvalResult {
+  ErrCode code = kOk;   // kOk, a condition (kErrCancelled..kErrNoData), or an error
+  ValueKind kind = ValueKind::kNumber;
+  // A text value from a successful evaluation.
+  bool IsText() const { return code == kOk && kind == ValueKind::kText; }
+};
+[[nodiscard]] EvalResult ExprEval(StrSlice text);
 // 1 or 0; an empty text is 1; a text result 0; codes of 122 or more as such.
 ErrCode ExprTruth(StrSlice text);
 // The rounded 16-bit value; on failure a message box and 0.
@@ -116,6 +133,13 @@ ErrCode ExprRun(StrSlice text);
 // 1 when the first operand is a text followed by nothing, "+" or "=".
 ErrCode ExprIsText(StrSlice text);
 StrSlice ExprTextOrLiteral(StrSlice text);
+
+// ExprEval, ExprTruth and ExprRun over a prepared form of `text` that the
+// caller holds (ExprPrepared), for a text evaluated many times in a row; a
+// null form evaluates the text itself.
+[[nodiscard]] EvalResult ExprEvalForm(ExprProgram* form, StrSlice text);
+ErrCode ExprTruthForm(ExprProgram* form, StrSlice text);
+ErrCode ExprRunForm(ExprProgram* form, StrSlice text);
 
 // Precedence of an operator index (0 for none).
 uint16_t ExprOpPrec(uint16_t op);

@@ -9,11 +9,27 @@
 namespace gestor {
 
 int64_t Pow10(int n) {
+  static constexpr int64_t kPowers[] = {1,
+                                        10,
+                                        100,
+                                        1000,
+                                        10000,
+                                        100000,
+                                        1000000,
+                                        10000000,
+                                        100000000,
+                                        1000000000,
+                                        10000000000,
+                                        100000000000,
+                                        1000000000000,
+                                        10000000000000,
+                                        100000000000000,
+                                        1000000000000000,
+                                        10000000000000000,
+                                        100000000000000000,
+                                        1000000000000000000};
   if (n <= 0) return 1;
-  if (n > 18) n = 18;
-  int64_t p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
+  return kPowers[n > 18 ? 18 : n];
 }
 
 int64_t FixedScale() { return Pow10(SysVarGet(kSysPrecis)); }

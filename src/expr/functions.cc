@@ -75,8 +75,8 @@ uint16_t FuncPreEval(uint16_t index) {
 
 ErrCode FuncCallRun(const ParseState& st) {
   const uint16_t mark = StackMark();
-  const uint16_t group_count = DynCount(kGroupArgs);
-  ParseState args = ExprStateOver(st.Args());
+  const uint16_t group_count = DynCount(kDynCallParams);
+  ParseState args = ExprArgsState(st);
   uint16_t kinds[kFuncMaxArgs];
   uint16_t n = 0;
   ErrCode rc = kOk;
@@ -84,14 +84,14 @@ ErrCode FuncCallRun(const ParseState& st) {
   while (n < pre && !args.AtEnd()) {
     bool text = false;
     rc = ExprNext(&args, &text);
-    if (rc >= kErrTypes) break;
+    if (IsError(rc)) break;
     const char esc = kArgEmpty;
-    rc = DynPush(kGroupArgs, rc == kErrNullExpr ? StrSlice(&esc, 1) : StackTop());
+    rc = DynPush(kDynCallParams, rc == kErrNullExpr ? StrSlice(&esc, 1) : StackTop());
     StackRelease(mark);
     if (rc != kOk) break;
     kinds[n++] = text ? 1 : 0;
   }
-  if (rc < kErrTypes) {
+  if (!IsError(rc)) {
     FuncHandler handler = st.func <= kFuncAppLast ? g_func.handlers[st.func] : nullptr;
     if (handler == nullptr) {
       rc = kErrSyntax;
@@ -102,8 +102,8 @@ ErrCode FuncCallRun(const ParseState& st) {
     }
   }
   // Whatever the handler left on the argument stack goes.
-  DynTruncate(kGroupArgs, group_count);
-  if (rc >= kErrTypes) {
+  DynTruncate(kDynCallParams, group_count);
+  if (IsError(rc)) {
     StackRelease(mark);
     return rc;
   }

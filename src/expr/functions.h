@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "expr/evaluator.h"
+#include "runtime/dyn_strings.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
 #include "runtime/env_slots.h"
@@ -24,7 +25,6 @@ inline constexpr uint16_t kFuncBuiltins = 33;
 inline constexpr uint16_t kFuncAppFirst = 34;
 inline constexpr uint16_t kFuncAppLast = 49;
 inline constexpr uint16_t kFuncMaxArgs = 16;
-inline constexpr uint16_t kGroupArgs = 35;   // argument stack
 inline constexpr char kArgEmpty = 27;        // ESC: an empty argument
 
 // Built-in function indexes (positions in kFuncNames).

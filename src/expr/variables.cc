@@ -7,6 +7,7 @@
 
 #include "expr/evaluator.h"
 #include "expr/formats.h"
+#include "expr/var_names.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
@@ -42,7 +43,7 @@ uint16_t ListOfKind(int16_t kind) {
 }
 
 ErrCode Note(ErrCode rc) {
-  if (rc >= kErrTypes) ErrNote(1, kModVarNmAssign, rc, 0);
+  if (IsError(rc)) ErrNote(1, kModVarNmAssign, rc, 0);
   return rc;
 }
 
@@ -100,30 +101,30 @@ int16_t VarKindOf(StrSlice name) {
 VarRef VarFind(StrSlice name) {
   VarRef ref{VarKindOf(name), kNoSlot};
   uint16_t list = ListOfKind(ref.kind);
-  if (list > 3 || name.len == 0) return ref;
-  uint16_t pos = ListPos(DynGet(kGroupVarNames, list), name, ',');
-  if (pos != 0) ref.slot = static_cast<uint16_t>(pos - 1);
+  if (list >= kVarNameLists) return ref;
+  ref.slot = VarNameFind(list, name);
   return ref;
 }
 
 uint16_t VarCreate(StrSlice name, int16_t kind) {
   uint16_t list = ListOfKind(kind);
-  // A separator or quote inside a name would corrupt its list.
-  if (list > 3 || name.len == 0 || StrFindAny(name, 0, StrSlice(",'\""), true) != kNotFound) {
-    return kNoSlot;
-  }
-  StackFrame frame;
-  StrSlice names = DynGet(kGroupVarNames, list);
-  uint16_t count = ListCount(names, ',');
-  StrSlice joined = names.len == 0 ? name : StrConcat(StrConcat(names, ","), name);
-  if (!joined.ok() || DynSet(kGroupVarNames, list, joined) != kOk) return kNoSlot;
-  return count;
+  return list < kVarNameLists ? VarNameAdd(list, name) : kNoSlot;
 }
 
 // --- Scalars -------------------------------------------------------------------
 
-ErrCode VarRead(StrSlice name) {
-  const int16_t kind = VarKindOf(name);
+uint16_t VarSlotBound(StrSlice name, int16_t kind, VarBinding* b) {
+  const uint32_t gen = DynGeneration(kDynVarNames);
+  if (b != nullptr && b->gen == gen) return b->slot;
+  const uint16_t list = ListOfKind(kind);
+  const uint16_t slot = list < kVarNameLists ? VarNameFind(list, name) : kNoSlot;
+  if (b != nullptr) *b = VarBinding{gen, slot};
+  return slot;
+}
+
+ErrCode VarRead(StrSlice name) { return VarReadBound(name, VarKindOf(name), nullptr); }
+
+ErrCode VarReadBound(StrSlice name, int16_t kind, VarBinding* binding) {
   if (ScreenFieldResolver resolve = Resolver(name)) {
     StackFrame frame;
     StrSlice answer = resolve(name, kResolveRead);
@@ -144,13 +145,13 @@ ErrCode VarRead(StrSlice name) {
   }
   switch (kind) {
     case kKindInt: {
-      VarRef ref = VarFind(name);
-      int64_t v = ref.slot == kNoSlot ? 0 : SysVarGet(ref.slot);
+      const uint16_t slot = VarSlotBound(name, kind, binding);
+      int64_t v = slot == kNoSlot ? 0 : SysVarGet(slot);
       return FixedPush(Wrap32(MulWrap(v, FixedScale())));
     }
     case kKindNum: {
-      VarRef ref = VarFind(name);
-      const void* item = ref.slot == kNoSlot ? nullptr : LocalGet(kListNumValues, ref.slot);
+      const uint16_t slot = VarSlotBound(name, kind, binding);
+      const void* item = slot == kNoSlot ? nullptr : LocalGet(kListNumValues, slot);
       FixedNum v = 0;
       if (item != nullptr) std::memcpy(&v, item, 4);
       return FixedPush(v);
@@ -158,20 +159,21 @@ ErrCode VarRead(StrSlice name) {
     case kKindText: {
       StrSlice constant = TextConstant(name);
       if (constant.ok()) return PushText(constant);
-      VarRef ref = VarFind(name);
-      return PushText(ref.slot == kNoSlot ? StrSlice() : DynGet(kGroupTextValues, ref.slot));
+      const uint16_t slot = VarSlotBound(name, kind, binding);
+      return PushText(slot == kNoSlot ? StrSlice() : DynGet(kDynVarValues, slot));
     }
     default:
       return kErrSyntax;
   }
 }
 
-ErrCode VarAssign(StrSlice name) {
+ErrCode VarAssign(StrSlice name) { return VarAssignBound(name, VarKindOf(name), nullptr); }
+
+ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding) {
   const uint16_t value_mark = StackMark();
   assert(value_mark > 0);
   const StrSlice value = StackTop();
   ErrCode rc = kErrSyntax;
-  const int16_t kind = VarKindOf(name);
   bool done = false;
   if (ScreenFieldResolver resolve = Resolver(name)) {
     const uint16_t mark = StackMark();
@@ -183,18 +185,22 @@ ErrCode VarAssign(StrSlice name) {
     }
   }
   if (!done && kind != kKindInvalid && kind != kKindArray && !TextConstant(name).ok()) {
-    VarRef ref = VarFind(name);
-    if (ref.slot == kNoSlot) ref.slot = VarCreate(name, kind);
-    if (ref.slot == kNoSlot) {
+    uint16_t slot = VarSlotBound(name, kind, binding);
+    if (slot == kNoSlot) {
+      slot = VarCreate(name, kind);
+      // The lists changed by this one name.
+      if (binding != nullptr) *binding = VarBinding{DynGeneration(kDynVarNames), slot};
+    }
+    if (slot == kNoSlot) {
       rc = kErrVarName;
     } else if (kind == kKindInt) {
       int16_t v = static_cast<int16_t>(FixedDiv(FixedOf(value), FixedScale()));
-      rc = LocalSet(kListIntValues, ref.slot, &v, 2) != nullptr ? kOk : kErrOutOfMemory;
+      rc = LocalSet(kListIntValues, slot, &v, 2) != nullptr ? kOk : kErrOutOfMemory;
     } else if (kind == kKindNum) {
       FixedNum v = FixedOf(value);
-      rc = LocalSet(kListNumValues, ref.slot, &v, 4) != nullptr ? kOk : kErrOutOfMemory;
+      rc = LocalSet(kListNumValues, slot, &v, 4) != nullptr ? kOk : kErrOutOfMemory;
     } else {
-      rc = DynSet(kGroupTextValues, ref.slot, value);
+      rc = DynSet(kDynVarValues, slot, value);
     }
   }
   StackRelease(static_cast<uint16_t>(value_mark - 1));
@@ -282,7 +288,7 @@ ErrCode ArrayCreate(StrSlice name, int16_t elem_kind, const int16_t* bounds, uin
     for (uint16_t i = 0; i < d.count; i++) std::memcpy(p + i * d.elem_size, fill.text, d.elem_size);
   }
   // The descriptor's slot must be the name's slot in the array list.
-  if (LocalCount(kListArrays, kLocalCountItems) != ListCount(DynGet(kGroupVarNames, 3), ',')) {
+  if (LocalCount(kListArrays, kLocalCountItems) != ListCount(DynGet(kDynVarNames, 3), ',')) {
     BlockFree(kOwnerArrays, d.data.block);
     return Note(kErrInternal);
   }
@@ -293,10 +299,9 @@ ErrCode ArrayCreate(StrSlice name, int16_t elem_kind, const int16_t* bounds, uin
   }
   if (LocalSet(kListArrays, slot, &d, sizeof d) == nullptr) {
     BlockFree(kOwnerArrays, d.data.block);
-    StackFrame frame;
-    StrSlice names = StrCopy(DynGet(kGroupVarNames, 3));
-    uint16_t comma = StrFindLast(names, ',', true);
-    DynSet(kGroupVarNames, 3, StrSub(names, 0, comma == kNotFound ? 0 : comma));
+    // Take the name back off its list.
+    const uint16_t comma = StrFindLast(DynGet(kDynVarNames, 3), ',', true);
+    if (VarNamesCut(3, comma == kNotFound ? 0 : comma) != kOk) return Note(kErrInternal);
     return Note(kErrOutOfMemory);
   }
   return kOk;
@@ -317,20 +322,32 @@ StrSlice ArrayElem(uint16_t slot, const int16_t* subs, uint16_t nsubs) {
   return StrSlice(static_cast<const char*>(d->data.block) + linear * d->elem_size, d->elem_size);
 }
 
-ErrCode ArrayRead(StrSlice name, const int16_t* subs, uint16_t nsubs) {
+namespace {
+
+// The slot of an array name, through the binding when one is given.
+uint16_t ArraySlot(StrSlice name, VarBinding* binding) {
+  return binding != nullptr ? VarSlotBound(name, kKindArray, binding) : VarFind(name).slot;
+}
+
+}  // namespace
+
+ErrCode ArrayRead(StrSlice name, const int16_t* subs, uint16_t nsubs, VarBinding* binding,
+                  bool* is_text) {
   if (ForeignArrayName(name)) return kErrVarName;
-  VarRef ref = VarFind(name);
-  if (ref.slot == kNoSlot) {
+  uint16_t slot = ArraySlot(name, binding);
+  if (slot == kNoSlot) {
     // First read of an array: its bounds are the subscripts just read.
     int16_t kind = ElemKindOfName(name);
     if (kind == kKindText) return kErrSyntax;  // no fill text to size it
     ErrCode rc = ArrayCreate(name, kind, subs, nsubs, StrSlice());
     if (rc != kOk) return rc;
-    ref = VarFind(name);
+    slot = ArraySlot(name, binding);
   }
-  StrSlice elem = ArrayElem(ref.slot, subs, nsubs);
+  StrSlice elem = ArrayElem(slot, subs, nsubs);
   if (!elem.ok()) return StrErr(elem);
-  switch (DescOf(ref.slot)->elem_kind) {
+  const int16_t kind = DescOf(slot)->elem_kind;
+  if (is_text != nullptr) *is_text = kind == kKindText;
+  switch (kind) {
     case kKindInt: {
       int16_t v;
       std::memcpy(&v, elem.text, 2);
@@ -341,23 +358,24 @@ ErrCode ArrayRead(StrSlice name, const int16_t* subs, uint16_t nsubs) {
   }
 }
 
-ErrCode ArrayAssign(StrSlice name, const int16_t* subs, uint16_t nsubs, bool value_is_text) {
+ErrCode ArrayAssign(StrSlice name, const int16_t* subs, uint16_t nsubs, bool value_is_text,
+                    VarBinding* binding) {
   const uint16_t value_mark = StackMark();
   assert(value_mark > 0);
   const StrSlice value = StackTop();
   ErrCode rc = kOk;
-  VarRef ref = VarFind(name);
   StrSlice elem;
+  uint16_t slot = kNoSlot;
   if (ForeignArrayName(name)) {
     rc = kErrVarName;
-  } else if (ref.slot == kNoSlot) {
+  } else if ((slot = ArraySlot(name, binding)) == kNoSlot) {
     rc = kErrDimStruct;
   } else {
-    elem = ArrayElem(ref.slot, subs, nsubs);
+    elem = ArrayElem(slot, subs, nsubs);
     rc = StrErr(elem);
   }
   if (rc == kOk) {
-    const int16_t kind = DescOf(ref.slot)->elem_kind;
+    const int16_t kind = DescOf(slot)->elem_kind;
     char* at = const_cast<char*>(elem.text);
     if ((kind == kKindText) != value_is_text) {
       rc = kErrTypes;
@@ -438,7 +456,7 @@ bool SysVarSetBits(uint16_t slot, uint16_t bits, bool on) {
   return SysVarTest(slot, bits);
 }
 
-StrSlice SysTextGet(uint16_t slot) { return DynGet(kGroupTextValues, slot); }
+StrSlice SysTextGet(uint16_t slot) { return DynGet(kDynVarValues, slot); }
 
 // --- Lifecycle --------------------------------------------------------------------
 
@@ -475,25 +493,25 @@ void VarsDone() {
 VarMark VarSnapshot() {
   VarMark m{};
   for (uint16_t k = 0; k < 4; k++) {
-    StrSlice names = DynGet(kGroupVarNames, k);
+    StrSlice names = DynGet(kDynVarNames, k);
     m.list_len[k] = names.len;
     m.list_names[k] = ListCount(names, ',');
   }
   m.ints = LocalCount(kListIntValues, kLocalCountItems);
   m.nums = LocalCount(kListNumValues, kLocalCountItems);
   m.arrays = LocalCount(kListArrays, kLocalCountItems);
-  m.texts = DynCount(kGroupTextValues);
+  m.texts = DynCount(kDynVarValues);
   return m;
 }
 
 ErrCode VarRestore(const VarMark& mark) {
   ErrCode rc = kOk;
   for (uint16_t k = 0; k < 4; k++) {
-    StrSlice names = DynGet(kGroupVarNames, k);
+    StrSlice names = DynGet(kDynVarNames, k);
     if (names.len < mark.list_len[k]) {
       rc = kErrInternal;
-    } else if (names.len > mark.list_len[k]) {
-      DynSet(kGroupVarNames, k, StrSub(names, 0, mark.list_len[k]));
+    } else {
+      rc = CodeOr(rc, VarNamesCut(k, mark.list_len[k]));
     }
   }
   for (uint16_t n = LocalCount(kListIntValues, kLocalCountItems); n > mark.ints; n--) {
@@ -507,8 +525,8 @@ ErrCode VarRestore(const VarMark& mark) {
     if (d->data.block != nullptr) BlockFree(kOwnerArrays, d->data.block);
     LocalRemove(kListArrays, static_cast<uint16_t>(n - 1));
   }
-  for (uint16_t n = DynCount(kGroupTextValues); n > mark.texts; n--) {
-    DynDelete(kGroupTextValues, static_cast<uint16_t>(n - 1));
+  for (uint16_t n = DynCount(kDynVarValues); n > mark.texts; n--) {
+    DynDelete(kDynVarValues, static_cast<uint16_t>(n - 1));
   }
   return rc == kOk ? kOk : Note(rc);
 }
@@ -518,7 +536,7 @@ Redirect RedirectVarGet(uint16_t n) {
   int len = std::snprintf(name, sizeof name, "_V%u$", static_cast<unsigned>(n));
   VarRef ref = VarFind(StrSlice(name, static_cast<uint16_t>(len)));
   if (ref.slot == kNoSlot) return Redirect{kErrScreenFieldVar, 0, 0};
-  StrSlice text = DynGet(kGroupTextValues, ref.slot);
+  StrSlice text = DynGet(kDynVarValues, ref.slot);
   if (text.len == 0) return Redirect{kOk, 0, 0};
   return Redirect{kOk, text.text[0], StrToInt(StrSub(text, 1))};
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "expr/fixed_num.h"
+#include "runtime/dyn_strings.h"
 #include "runtime/err_codes.h"
 #include "runtime/mem_blocks.h"
 #include "runtime/str_slice.h"
@@ -34,8 +35,6 @@ inline constexpr int16_t kKindArray = 16;
 inline constexpr uint16_t kNoSlot = 0xFFFF;
 
 // Storage places (see the header comment).
-inline constexpr uint16_t kGroupVarNames = 12;
-inline constexpr uint16_t kGroupTextValues = 13;
 inline constexpr uint16_t kListArrays = 6;
 inline constexpr uint16_t kListIntValues = 7;
 inline constexpr uint16_t kListNumValues = 8;
@@ -125,6 +124,13 @@ struct ArrayDesc {
   BlockCursor data;      // block of count * elem_size bytes (owner 10)
 };
 
+// A name's slot as remembered by a prepared expression, good while the
+// name lists keep the generation it was found at.
+struct VarBinding {
+  uint32_t gen = 0;
+  uint16_t slot = kNoSlot;
+};
+
 // Scope mark taken by VarSnapshot.
 struct VarMark {
   uint16_t list_len[4];
@@ -146,6 +152,12 @@ ErrCode VarRead(StrSlice name);
 // Stores the top StrStack entry into the named scalar, creating it, and
 // consumes the entry. 0, 147, 157 or a resolver error.
 ErrCode VarAssign(StrSlice name);
+// VarRead and VarAssign for a name whose kind (VarKindOf) is known, finding
+// its slot through `binding` and keeping it there.
+ErrCode VarReadBound(StrSlice name, int16_t kind, VarBinding* binding);
+// VarFind's slot for a name of known kind, through `binding` (may be null).
+uint16_t VarSlotBound(StrSlice name, int16_t kind, VarBinding* binding);
+ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding);
 // Stores a dialog answer: with `is_text` clear the text is first read as a
 // number. `name` is a scalar or an array element reference NAME(s;...).
 ErrCode VarAssignText(StrSlice name, StrSlice text, bool is_text);
@@ -157,9 +169,13 @@ ErrCode ArrayCreate(StrSlice name, int16_t elem_kind, const int16_t* bounds, uin
 StrSlice ArrayElem(uint16_t slot, const int16_t* subs, uint16_t nsubs);
 // Pushes the element (creating an integer array from the subscripts when the
 // array does not exist) as a number or the text of a text element.
-ErrCode ArrayRead(StrSlice name, const int16_t* subs, uint16_t nsubs);
+// *is_text (when given) tells whether it is a text element; `binding` (may
+// be null) keeps the array's slot.
+ErrCode ArrayRead(StrSlice name, const int16_t* subs, uint16_t nsubs,
+                  VarBinding* binding = nullptr, bool* is_text = nullptr);
 // Stores the top StrStack entry into the element and consumes it.
-ErrCode ArrayAssign(StrSlice name, const int16_t* subs, uint16_t nsubs, bool value_is_text);
+ErrCode ArrayAssign(StrSlice name, const int16_t* subs, uint16_t nsubs, bool value_is_text,
+                    VarBinding* binding = nullptr);
 // Sets linear elements first..end-1 to `fill`; 168 when there is no array.
 ErrCode ArrayFill(StrSlice name, StrSlice fill, uint16_t first, uint16_t end);
 // Adds (add) or stores a number into a 4-byte element; 149 when missing.

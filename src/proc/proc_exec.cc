@@ -61,10 +61,18 @@ void Trace(const Procedure& proc, uint16_t i) {
   if (line.ok()) WriteFileText(kTraceFile, kStreamEnd, line);
 }
 
+// A statement's text with its bracket references replaced. A text without
+// any "]" has none and is used as it stands: statement texts live in the
+// procedure's block, which outlives the statement.
+StrSlice Expanded(StrSlice text) {
+  if (text.ok() && std::memchr(text.text, ']', text.len) == nullptr) return text;
+  return BracketExpand(text, kBracketInQuotes);
+}
+
 // A condition: the expanded text's truth; 0 and *truth, or the error.
 ErrCode Condition(StrSlice text, bool* truth) {
   StackFrame frame;
-  const StrSlice expanded = BracketExpand(text, kBracketInQuotes);
+  const StrSlice expanded = Expanded(text);
   if (!expanded.ok()) return StrErr(expanded);
   const ErrCode rc = ExprTruth(expanded);
   if (rc >= kErrCancelled) return rc;
@@ -117,7 +125,7 @@ ErrCode LocalVars(StrSlice names) {
       rc = StackPush(0);
       if (rc == kOk) rc = VarAssign(name);
     }
-    if (rc >= kErrTypes) return rc;
+    if (IsError(rc)) return rc;
   }
   return kOk;
 }
@@ -129,9 +137,9 @@ StrSlice CallName(StrSlice element) {
   if (element.len == 0) return element;
   const PendingError pending = ErrPending();
   const StrSlice incidents = StrCopy(IncidentText());
-  const ErrCode rc = ExprEval(element);
-  if (rc == 1) return StackTop();
-  if (rc >= kErrTypes) {
+  const EvalResult r = ExprEval(element);
+  if (r.IsText()) return StackTop();
+  if (IsError(r.code)) {
     ErrNote(2, pending.module, pending.code, 0);
     IncidentAdd(kOk, incidents, 0);
   }
@@ -148,11 +156,11 @@ ErrCode Execute(uint16_t slot, const ProcStatement& st, StrSlice text) {
   switch (st.opcode) {
     case kOpExpr: {
       // The value stays on the stack: it may become the return value.
-      const StrSlice expanded = BracketExpand(text, kBracketInQuotes);
+      const StrSlice expanded = Expanded(text);
       if (!expanded.ok()) return StrErr(expanded);
-      rc = ExprEval(expanded);
-      if (rc >= kErrTypes) return rc;
-      g_proc.last_is_number = rc != 1;
+      const EvalResult r = ExprEval(expanded);
+      if (IsError(r.code)) return r.code;
+      g_proc.last_is_number = !r.IsText();
       return kOk;
     }
     case kOpGoto:
@@ -252,9 +260,10 @@ ErrCode RunCommand(uint16_t slot, uint16_t opcode) {
   ErrCode rc = kOk;
   for (uint16_t k = 0; k < n && rc == kOk; k++) {
     const uint16_t mark = StackMark();
-    rc = ExprEval(ListItem(text, ',', static_cast<uint16_t>(k + 1)));
-    if (rc >= kErrTypes) break;
-    kinds[k] = rc == 1 ? 1 : 0;
+    const EvalResult r = ExprEval(ListItem(text, ',', static_cast<uint16_t>(k + 1)));
+    rc = r.code;
+    if (IsError(rc)) break;
+    kinds[k] = r.IsText() ? 1 : 0;
     rc = DynPush(kDynCallParams, StackTop());
     StackRelease(mark);
   }
@@ -388,7 +397,8 @@ ErrCode ProcExec(uint16_t slot, uint16_t flags) {
   if (rc != kOk) {
     p = ProcAt(slot);
     p->status = rc;
-    ErrNote(1, kModMemAcums, rc, 0);
+    // The run's failure is the procedure module's, whichever layer noted it.
+    if (IsError(rc)) ErrNote(2, kModMemAcums, rc, 0);
   }
   if (rc != kOk && p->current < p->count) {
     StackFrame frame;
@@ -428,7 +438,7 @@ ErrCode ProcCall(StrSlice text) {
       const uint16_t mark = StackMark();
       bool is_text = false;
       rc = ExprNext(&st, &is_text);
-      if (rc >= kErrTypes) break;
+      if (IsError(rc)) break;
       const char esc = kDynEmptyParam;
       rc = DynPush(kDynCallParams, rc == kErrNullExpr ? StrSlice(&esc, 1) : StackTop());
       StackRelease(mark);

@@ -26,6 +26,16 @@ struct DynState {
 
 DynState g_dyn;
 
+// Change counters per group, outside the block so that a value is never
+// given twice in a process, whatever DynInit and DynDone do.
+uint32_t g_change_tick = 0;
+uint32_t g_group_gen[kDynGroups] = {};
+
+void Changed(uint16_t group) { g_group_gen[group] = ++g_change_tick; }
+void ChangedAll() {
+  for (uint16_t g = 0; g < kDynGroups; g++) Changed(g);
+}
+
 inline bool IsQueue(uint16_t group) { return group >= kDynFirstQueue && group < kDynGroups; }
 
 // First slot number of `group` (REQUIRES: group < kDynGroups).
@@ -78,6 +88,7 @@ ErrCode DynInit() {
   g_dyn.data = block + 2 * (kDynGroups + kDynSlots);
   g_dyn.slots_used = 0;
   g_dyn.data_used = 0;
+  ChangedAll();
   return kOk;
 }
 
@@ -85,6 +96,7 @@ void DynDone() {
   if (g_dyn.block == nullptr) return;
   BlockFree(kOwnerDynStrings, g_dyn.block);
   g_dyn = DynState{};
+  ChangedAll();
 }
 
 StrSlice DynGet(uint16_t group, uint16_t index) {
@@ -128,6 +140,7 @@ ErrCode DynSet(uint16_t group, uint16_t index, StrSlice text) {
     g_dyn.slots_used = static_cast<uint16_t>(g_dyn.slots_used + added);
   }
   SlotWrite(slot, SlotOffset(slot), text);
+  Changed(group);
   return kOk;
 }
 
@@ -141,6 +154,7 @@ ErrCode DynDelete(uint16_t group, uint16_t index) {
   g_dyn.slots_used--;
   g_dyn.lens[g_dyn.slots_used] = 0;
   g_dyn.counts[group]--;
+  Changed(group);
   return kOk;
 }
 
@@ -174,6 +188,11 @@ StrSlice DynPopParam() {
   StrSlice p = DynPopCopy(kDynCallParams);
   if (p.ok() && p.len == 1 && p.text[0] == kDynEmptyParam) return StrSlice(p.text, 0);
   return p;
+}
+
+uint32_t DynGeneration(uint16_t group) {
+  assert(group < kDynGroups);
+  return g_group_gen[group];
 }
 
 uint16_t DynCount(uint16_t group) {

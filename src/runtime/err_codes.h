@@ -77,6 +77,10 @@ inline constexpr ErrCode kErrLocalOnly = 184;
 inline constexpr ErrCode kErrGraphics = 185;
 inline constexpr ErrCode kErrNothing = 65535;
 
+// Whether a result is an error (kErrTypes and above, kErrNothing included),
+// rather than success, a warning or a condition that ends an operation.
+constexpr bool IsError(ErrCode code) { return code >= kErrTypes; }
+
 // Module numbers stored with the pending error (1-based positions in the
 // module list of the error text).
 enum Module : uint16_t {

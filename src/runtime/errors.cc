@@ -44,7 +44,7 @@ constexpr StrSlice kModuleNames =
 
 int32_t ErrNote(int condition, uint16_t module, ErrCode code, int32_t value) {
   if (condition != 0 &&
-      ((g_err.pending.code == 0 && code >= kErrTypes) || condition == 2)) {
+      ((g_err.pending.code == 0 && IsError(code)) || condition == 2)) {
     g_err.pending = PendingError{code, module};
   }
   return value;
@@ -121,7 +121,7 @@ StrSlice ErrReport(ErrCode code) {
   code = Resolve(code);
   StackFrame frame;
   StrSlice text = ErrText(code);
-  if (code >= kErrTypes) {
+  if (IsError(code)) {
     text = StrConcat(Msg("0009"), text);
     if (g_err.pending.module != 0) {
       StrSlice name = ModuleName(g_err.pending.module);
@@ -135,7 +135,7 @@ StrSlice ErrReport(ErrCode code) {
 
 void ErrBox(ErrCode code) {
   StackFrame frame;
-  const bool fatal = Resolve(code) >= kErrTypes;
+  const bool fatal = IsError(Resolve(code));
   MsgBox(ErrReport(code), Msg(fatal ? "0013" : "0012"), fatal ? kMsgFatal : kMsgWarn);
   IncidentClear();
 }

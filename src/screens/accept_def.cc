@@ -211,9 +211,9 @@ ErrCode AcceptScreenBuild(StrSlice definition, uint16_t options) {
     rc = ScreenWinLabel(braced ? a.label_row : f.row,
                         braced ? a.label_col : static_cast<int16_t>(f.column - a.label.len), a.label);
   }
-  if (rc == kOk && !StrEq(DynGet(kDynMessages, kSlotAcceptName), name)) {
-    rc = DynSet(kDynMessages, kSlotAcceptValues, StrSlice());
-    if (rc == kOk) rc = DynSet(kDynMessages, kSlotAcceptName, name);
+  if (rc == kOk && !StrEq(DynGet(kDynMessages, kDynSlotAcceptName), name)) {
+    rc = DynSet(kDynMessages, kDynSlotAcceptValues, StrSlice());
+    if (rc == kOk) rc = DynSet(kDynMessages, kDynSlotAcceptName, name);
   }
   if (rc != kOk && opened) ScreenClose(kNoScreen);
   DynTruncate(kDynDefParams, depth);

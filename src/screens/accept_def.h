@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "runtime/dyn_strings.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
 
@@ -18,10 +19,6 @@ namespace gestor {
 inline constexpr uint16_t kAcceptAutoSize = 64;   // the window is sized to the fields
 inline constexpr uint16_t kAcceptOneRow = 128;    // all fields on one row, no labels
 
-// DynStrings group 9 slots of the remembered dialog.
-inline constexpr uint16_t kSlotAcceptCondition = 1;
-inline constexpr uint16_t kSlotAcceptName = 6;
-inline constexpr uint16_t kSlotAcceptValues = 7;
 
 struct AcceptDef {
   StrSlice fields;   // the field list

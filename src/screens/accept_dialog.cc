@@ -22,7 +22,6 @@
 namespace gestor {
 namespace {
 
-constexpr uint16_t kDynAcceptDefStack = 32;
 constexpr uint16_t kAuxStatDefaults = 64;
 constexpr int16_t kMinDialogCols = 25;
 constexpr int16_t kLeftMargin = 2;
@@ -132,7 +131,7 @@ ErrCode AcceptDefaults(StrSlice fields) {
   StackFrame frame;
   const bool had = SysVarTest(kSysAuxStat, kAuxStatDefaults);
   SysVarSetBits(kSysAuxStat, kAuxStatDefaults, true);
-  const StrSlice remembered = StrCopy(DynGet(kDynMessages, kSlotAcceptValues));
+  const StrSlice remembered = StrCopy(DynGet(kDynMessages, kDynSlotAcceptValues));
   const uint16_t count = ListCount(fields, ',');
   ErrCode rc = kOk;
   for (uint16_t i = 1; i <= count && rc == kOk; ++i) {
@@ -187,7 +186,7 @@ AcceptResult AcceptResults(StrSlice definition, uint16_t key, uint16_t instance)
   AcceptResult out;
   out.key = key;
   out.status = (key == kKeyCodeEnter || key == kKeyCodeTab || key == kKeyCodeCtrlEnd) ? kOk : kErrCancelled;
-  DynSet(kDynMessages, kSlotAcceptCondition, StrSlice());
+  DynSet(kDynMessages, kDynSlotAcceptCondition, StrSlice());
   const uint16_t before = ScreenCounts(kCountCurrentInst);
   ScreenSelect(instance);
   StrSlice values;
@@ -206,7 +205,7 @@ AcceptResult AcceptResults(StrSlice definition, uint16_t key, uint16_t instance)
       }
       ParseState st = ExprStateOver(ExprPrepare(b));
       ExprToken(&st);
-      if (st.status >= kErrTypes) {
+      if (IsError(st.status)) {
         out.status = st.status;
         break;
       }
@@ -221,7 +220,7 @@ AcceptResult AcceptResults(StrSlice definition, uint16_t key, uint16_t instance)
       const StrSlice target = a.target2.len != 0 ? a.target2 : (plain_var ? b : StrSlice());
       if (target.len != 0) {
         const ErrCode rc = VarAssignText(target, answer, is_text);
-        if (rc >= kErrTypes) {
+        if (IsError(rc)) {
           out.status = rc;
           break;
         }
@@ -250,8 +249,8 @@ AcceptResult AcceptResults(StrSlice definition, uint16_t key, uint16_t instance)
     SysVarSet(kSysLastKey, kKeyCodeEnter);
   }
   if (out.status == kOk) {
-    DynSet(kDynMessages, kSlotAcceptValues, values);
-    DynSet(kDynMessages, kSlotAcceptCondition, condition);
+    DynSet(kDynMessages, kDynSlotAcceptValues, values);
+    DynSet(kDynMessages, kDynSlotAcceptCondition, condition);
     StrSlice kept[] = {values, condition};
     StackMoveDownMany(mark, {&kept[0], &kept[1]});
     out.values = kept[0];
@@ -305,7 +304,7 @@ AcceptResult AcceptRun(StrSlice caption, StrSlice definition, bool collect) {
 AcceptResult AcceptAskThen(StrSlice caption, StrSlice definition, AcceptContinuation then) {
   AcceptResult r = AcceptRun(caption, definition, false);
   if (r.status == kOk || r.status == kErrCancelled) {
-    const ErrCode rc = DynPush(kDynAcceptDefStack, definition);
+    const ErrCode rc = DynPush(kDynScreenStack, definition);
     if (rc != kOk) {
       r.status = rc;
     } else if (then != nullptr) {

@@ -50,7 +50,7 @@ ErrCode Run(StrSlice statement) {
   if (!statement.ok()) return StrErr(statement);
   if (statement.len == 0) return kOk;
   const ErrCode rc = ExprRun(statement);
-  return rc >= kErrTypes ? rc : kOk;
+  return IsError(rc) ? rc : kOk;
 }
 
 uint16_t LineFieldOf(uint8_t file) { return FieldNumber(file, kLineField); }
@@ -113,7 +113,7 @@ uint16_t DocumentFind(uint8_t file, uint16_t key, StrSlice text) {
   }
   if (status <= kStatusEnd) {
     const ErrCode rc = Run(ListItem(read_cabs, ',', 2));
-    if (rc >= kErrTypes) status = rc;
+    if (IsError(rc)) status = rc;
   }
   return status;
 }
@@ -176,7 +176,7 @@ ErrCode DocumentReadLines(LineTable& t, StrSlice first, StrSlice last) {
     SysVarSet(kSysLNum, start);
   }
   t.flags &= static_cast<uint16_t>(~kLinesUnsaved);
-  if (rc < kErrTypes) SysVarSet(kSysIer, static_cast<int16_t>(rc));
+  if (!IsError(rc)) SysVarSet(kSysIer, static_cast<int16_t>(rc));
   return rc == kStatusEnd ? kOk : rc;
 }
 
@@ -195,8 +195,8 @@ ErrCode DocumentLinesApply(LineTable& t, StrSlice statement, bool write, StrSlic
       if (field != 0) rc = SetField(file, field, LineCell(t, g, c));
     }
     if (rc == kOk) rc = Run(statement);
-    if (write && rc < kErrTypes) rc = SaveDispatch(kSaveLineInsert, file, selection, StrSlice());
-    if (rc >= kErrTypes) return rc;
+    if (write && !IsError(rc)) rc = SaveDispatch(kSaveLineInsert, file, selection, StrSlice());
+    if (IsError(rc)) return rc;
   }
   return kOk;
 }
@@ -224,14 +224,14 @@ ErrCode HeaderWrite(uint16_t count, StrSlice first, StrSlice more, StrSlice afte
     const bool holds = t.len != 0 && ExprTruth(t) == 1;
     if (holds || (m == attempts && written == 0)) {
       status = SaveDispatch(kSaveLineInsert, file, selection, empty_test);
-      if (status < kErrTypes) {
+      if (!IsError(status)) {
         ++written;
         status = Run(after);
       }
     }
-    if (status >= kErrTypes) break;
+    if (IsError(status)) break;
   }
-  return status >= kErrTypes ? status : kOk;
+  return IsError(status) ? status : kOk;
 }
 
 ErrCode DocumentWrite(LineTable& t) {

@@ -11,13 +11,12 @@
 #include "screens/screen_def.h"
 #include "screens/window_manager.h"
 #include "screens/fonts.h"
+#include "screens/button_bars.h"
 
 namespace gestor {
 
 namespace {
 
-constexpr uint16_t kDynLabelQueue = 38;
-constexpr uint16_t kDynCaptured = 30;
 constexpr char kCaptureStart = 29;
 constexpr ErrCode kAlarm = kErrBadData;
 
@@ -114,7 +113,7 @@ ErrCode ScreenSetWin(uint8_t flags) {
   if (def == nullptr) return kErrScreenStruct;
   def->window_flags = flags;
   if (flags & 1) {
-    DynTruncate(kDynLabelQueue, 0);
+    DynTruncate(kDynLabels, 0);
     return kOk;
   }
   if (def->bounds_first == 0) return FieldControlsCreate(1, def->field_count);
@@ -149,7 +148,7 @@ intptr_t EditControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t
       if (g_ctl.capturing) {
         if (wparam < 32) {
           g_ctl.capturing = false;
-          DynPush(kDynCaptured, StrOf(g_ctl.captured));
+          DynPush(kDynReturnValue, StrOf(g_ctl.captured));
           DispatchAction(win, kWinActTextCaptured);
           return 0;
         }
@@ -206,7 +205,7 @@ intptr_t OkControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t l
   if (msg == kMsgKeyDown) {
     const uint8_t code = KeyCodeOfMessage(wparam);
     if (code == kKeyCodeEnter) {
-      MsgSend(WindowParent(win), kMsgCommand, CommandParam(3100, kNotifyClicked),
+      MsgSend(WindowParent(win), kMsgCommand, CommandParam(kIdOkButton, kNotifyClicked),
               static_cast<intptr_t>(win));
       return 0;
     }

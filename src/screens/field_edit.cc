@@ -29,7 +29,6 @@
 namespace gestor {
 namespace {
 
-constexpr uint16_t kDynRegionStack = 32;
 constexpr uint16_t kScrStatWrapped = 16;
 constexpr uint16_t kScrStatRecompute = 64;
 constexpr uint16_t kAuxStatCheck = 16;
@@ -80,7 +79,7 @@ StrSlice RecordValue(const ScreenField& f) {
   return FieldFormat(static_cast<char>(f.type), f.width, StrTrimBlanks(raw, kTrimRight));
 }
 
-bool IsStatementError(ErrCode rc) { return rc >= kErrTypes; }
+bool IsStatementError(ErrCode rc) { return IsError(rc); }
 
 ErrCode RunStatement(StrSlice text) {
   if (text.len == 0) return kOk;
@@ -345,7 +344,7 @@ ErrCode FieldFocus(uint16_t n) {
 }
 
 ErrCode FieldFromControl(uint16_t id) {
-  if (id < 2000 || id >= 3000 || SysVarGet(kSysLastKey) == kKeyCodeEscape) return kOk;
+  if (!IsFieldId(id) || SysVarGet(kSysLastKey) == kKeyCodeEscape) return kOk;
   const uint16_t n = static_cast<uint16_t>(id - kFieldIdBase);
   const ScreenField f = FieldDefOfScreen(n);
   if (f.status != 0) return kOk;
@@ -353,12 +352,12 @@ ErrCode FieldFromControl(uint16_t id) {
   if (control == kNoWin) return kOk;
   StackFrame frame;
   const ErrCode rc = FieldPut(kModeEditLoad, n, ControlValue(f, control));
-  return rc >= kErrTypes ? rc : kOk;
+  return IsError(rc) ? rc : kOk;
 }
 
 ErrCode FieldLeave() {
   const WinData* w = WindowData(WindowFocus());
-  if (w == nullptr || w->TopLevel() || w->id < 2000 || w->id >= 3000) return kOk;
+  if (w == nullptr || w->TopLevel() || !IsFieldId(w->id)) return kOk;
   return FieldFromControl(w->id);
 }
 
@@ -411,7 +410,7 @@ ErrCode ScreenDefaultAction(uint16_t action) {
       if (c == 0) return kOk;
       StackFrame frame;
       const ErrCode rc = FieldPut(kModeEditLoad, c, StrCopy(FieldText(c, kRegionPrevious)));
-      return rc >= kErrTypes ? rc : kOk;
+      return IsError(rc) ? rc : kOk;
     }
     case kWinActAfterBlock: {
       if (inst->edit_state != kEditStateLines) return kActComplete;
@@ -570,21 +569,21 @@ uint16_t ScreenRegion(uint16_t code) {
   }
   const uint16_t width = def->total_width;
   switch (op) {
-    case 0: return DynPush(kDynRegionStack, StrSlice("\0", 1));
+    case 0: return DynPush(kDynScreenStack, StrSlice("\0", 1));
     case 1:
-      while (DynCount(kDynRegionStack) != 0) {
-        const StrSlice top = DynLast(kDynRegionStack);
+      while (DynCount(kDynScreenStack) != 0) {
+        const StrSlice top = DynLast(kDynScreenStack);
         const bool mark = top.len == 1 && top[0] == '\0';
-        DynPop(kDynRegionStack);
+        DynPop(kDynScreenStack);
         if (mark) break;
       }
       return kOk;
-    case 2: return DynPush(kDynRegionStack, StrSlice(base, width));
+    case 2: return DynPush(kDynScreenStack, StrSlice(base, width));
     case 3: {
-      if (DynCount(kDynRegionStack) == 0) return kErrData;
-      const StrSlice top = DynLast(kDynRegionStack);
+      if (DynCount(kDynScreenStack) == 0) return kErrData;
+      const StrSlice top = DynLast(kDynScreenStack);
       std::memcpy(base, top.text, top.len < width ? top.len : width);
-      return DynPop(kDynRegionStack);
+      return DynPop(kDynScreenStack);
     }
     case 4:
     case 5: {
@@ -628,7 +627,7 @@ ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
     if (main != 0) open = StrJoin(open, ",", StrFormat(8, "%u", main));
     rc = OpenFileSet(open);
     SysVarSet(kSysIer, rc);
-    if (rc >= kErrTypes) {
+    if (IsError(rc)) {
       OpenFileSet("RESTORE");
     } else if (rc <= 2 && main != 0) {
       rc = RelupLoad(main, ParamCurrent(kParRelOpt, kParamAll));
@@ -651,7 +650,7 @@ ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
   }
   if (rc <= kErrIncidents && (options & 32)) rc = FieldsRecompute(kModeLoad, 1, Def()->field_count);
   if (rc > kErrIncidents) ScreenClose(0xFFFF);
-  return rc >= kErrTypes ? rc : kOk;
+  return IsError(rc) ? rc : kOk;
 }
 
 void FieldEditConnect() {

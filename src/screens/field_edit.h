@@ -53,7 +53,7 @@ uint16_t FieldNext(uint16_t c, int step);
 ErrCode FieldFocus(uint16_t n);
 // 0, 126 (alarm; its message in the incidents) or the evaluation's error.
 ErrCode FieldAlarm(uint16_t n);
-// Stores the text of field control `id` (2000..2999) into its field.
+// Stores the text of field control `id` (IsFieldId) into its field.
 ErrCode FieldFromControl(uint16_t id);
 // Stores the focused field control's text (leaving the field).
 ErrCode FieldLeave();

@@ -2,6 +2,7 @@
 #include "screens/key_map.h"
 
 #include "platform/window.h"
+#include "screens/button_bars.h"
 
 namespace gestor {
 
@@ -44,7 +45,7 @@ uint16_t CommandAction(uint16_t id) {
   if (id >= 1500 && id <= 1699) return static_cast<uint16_t>((((id + 36) % 256) << 8) + 16);
   if (id >= 1700 && id <= 1949) return static_cast<uint16_t>((((id + 92) % 256) << 8) + 15);
   if (id >= 3000 && id <= 3020) return static_cast<uint16_t>(((id - 3000) << 8) + kWinActToolbar);
-  if (id == 3100) return ActionCode(kWinActToolbar, kParamOk);
+  if (id == kIdOkButton) return ActionCode(kWinActToolbar, kParamOk);
   if (id == 3101) return ActionCode(kWinActToolbar, kParamIndex);
   if (id >= 3650) return static_cast<uint16_t>((static_cast<uint32_t>(id) * 256 + 16760364) % 65536);
   return 0;

@@ -276,7 +276,7 @@ ErrCode LineFill(LineTable& t, StrSlice statements) {
   const StrSlice before = ListItem(statements, ',', 1);
   if (before.len != 0) {
     const ErrCode rc = ExprRun(before);
-    if (rc >= kErrTypes) return rc;
+    if (IsError(rc)) return rc;
   }
   for (uint16_t c = 1; c <= t.columns.size(); ++c) {
     StackFrame each;

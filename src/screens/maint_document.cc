@@ -264,7 +264,7 @@ ErrCode SummaryStep(uint8_t button) {
       if (rc != kOk) return rc;
       StackFrame frame;
       const StrSlice write = StrCopy(ParamCurrent(kParWrite, kParamAll));
-      if (write.len != 0 && (rc = ExprRun(write)) >= kErrTypes) return rc;
+      if (write.len != 0 && IsError(rc = ExprRun(write))) return rc;
       const StrSlice doc = StrCopy(ParamCurrent(kParDoc, kParamAll));
       if (doc.len != 0 && SysVarGet(kSysLastKey) != kKeyCodeDown && MaintPrintService() != nullptr &&
           FileFind(g_doc.file, 1, DocumentKey(0), 0) == kStatusFound) {
@@ -466,7 +466,7 @@ ErrCode MantMovs(StrSlice call) {
   }
   g_doc.active = false;
   if (quit_taken && WinCount() == 0) MsgQuit(0);
-  return rc >= kErrTypes ? rc : kOk;
+  return IsError(rc) ? rc : kOk;
 }
 
 }  // namespace gestor

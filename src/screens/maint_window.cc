@@ -228,7 +228,7 @@ void MaintShowResult(ErrCode result) {
   if (result >= 1 && result <= kErrIncidents) {
     StackFrame frame;
     MsgBox(ListItem(Msg("0023"), ',', result), StrSlice(), kMsgInfo);
-  } else if (result >= kErrTypes || result == kErrNoData) {
+  } else if (IsError(result) || result == kErrNoData) {
     // kErrNoData: the record shown is no longer the one at the file's
     // position, so nothing was saved or deleted; that must not pass as done.
     ErrBox(result);
@@ -267,7 +267,7 @@ uint8_t MaintRecordAction(uint8_t button) {
   if (!args.typed_key.ok()) args.typed_key = StrSlice();
   if (!args.saved.ok()) args.saved = StrSlice();
   const RecordStepResult r = MaintRecordStep(args);
-  if ((code & kActClear) && r.result < kErrTypes) ScreenSetStatements(2);
+  if ((code & kActClear) && !IsError(r.result)) ScreenSetStatements(2);
   MaintShowResult(r.result);
   MaintRedraw();
   ScreenInstance* inst = Inst();

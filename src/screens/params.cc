@@ -46,8 +46,6 @@ constexpr ParamList kParamLists[] = {
     {0, "MODULES$,MENU$,CALLER$,SUBMENU$,LOAD$,EXEC$,COUNTER$,MAX_IDS_ATTR%,STATMSG$"},
 };
 
-// DynStrings group 9 slot 8: the prefixes that _AUX selects.
-constexpr uint16_t kSlotAuxPrefixes = 8;
 
 struct ParamsState {
   AcceptRunner accept = nullptr;
@@ -122,7 +120,7 @@ StrSlice ParamName(uint16_t n) {
   const int16_t aux = SysVarGet(kSysAux);
   if (aux <= 0 || name.len == 0) return name;
   const StrSlice prefix =
-      StrTrimBlanks(ListItem(DynGet(kDynMessages, kSlotAuxPrefixes), ',', static_cast<uint16_t>(aux)));
+      StrTrimBlanks(ListItem(DynGet(kDynMessages, kDynSlotAuxPrefixes), ',', static_cast<uint16_t>(aux)));
   if (prefix.len == 0) return name;
   StackFrame frame;
   return frame.Return(StrConcat(StrConcat(prefix, "."), name));
@@ -148,9 +146,9 @@ StrSlice ParamValue(uint16_t n, uint16_t element, StrSlice text) {
 int16_t ParamInt(StrSlice value) {
   if (!value.ok() || value.len == 0) return 0;
   StackFrame frame;
-  const ErrCode rc = ExprEval(value);
-  if (rc == 1) return StrToInt(StackTop());
-  if (rc != kOk) return 0;
+  const EvalResult r = ExprEval(value);
+  if (r.IsText()) return StrToInt(StackTop());
+  if (r.code != kOk) return 0;
   return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
 }
 

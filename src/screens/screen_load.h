@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "runtime/dyn_strings.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
 #include "screens/screen_def.h"
@@ -17,8 +18,6 @@ inline constexpr uint16_t kScrFileOptional = 2;    // a missing screen file is n
 inline constexpr uint16_t kScrBindByName = 4;      // bind fields to main-file fields by name
 
 // DynStrings groups this module fills.
-inline constexpr uint16_t kDynPendingField = 34;   // pending field commands
-inline constexpr uint16_t kDynLabels = 38;         // collected label texts
 
 // A screen call: "base[;name],number,columns,rows,main file,option,kind,
 // pending command,caller text,_WMAXROW".

@@ -16,6 +16,7 @@
 #include "base/environment.h"
 #include "screens/fonts.h"
 #include "screens/status_line.h"
+#include "screens/button_bars.h"
 
 namespace gestor {
 
@@ -455,7 +456,7 @@ intptr_t ScreenWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_
 
 intptr_t DialogWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   if (msg == kMsgCommand && (wparam >> 16) == 2) {
-    wparam = CommandParam(3100, kNotifyClicked);
+    wparam = CommandParam(kIdOkButton, kNotifyClicked);
   } else if (msg == kMsgCommand && (wparam >> 16) == 9) {
     SysVarSet(kSysLastKey, kKeyCodeOther);
     return DispatchAction(win, kWinActDialogNotify);
@@ -495,11 +496,11 @@ ErrCode ScreenActionWinDefault(uint16_t action) {
 
 ErrCode DispatchAction(WinHandle win, uint16_t action) {
   const WinData* w = WindowData(win);
-  const bool field = w != nullptr && !w->TopLevel() && w->id >= 2000;
+  const bool field = w != nullptr && !w->TopLevel() && w->id >= kFieldIdFirst;
   const int16_t last_key = SysVarGet(kSysLastKey);
   ErrCode rc;
   if (action == kWinActWinFocused && field) {
-    rc = g_wm.seams.field_focus != nullptr ? g_wm.seams.field_focus(w->id - 1999) : kOk;
+    rc = g_wm.seams.field_focus != nullptr ? g_wm.seams.field_focus(w->id - kFieldIdBase) : kOk;
     if (rc == kErrBadData) {
       return DispatchAction(WindowTopLevel(win), kWinActAlarm);
     }
@@ -507,13 +508,13 @@ ErrCode DispatchAction(WinHandle win, uint16_t action) {
   }
   if (action == kWinActFocusLost) {
     if (field && !StoringKey(last_key) && g_wm.seams.field_store != nullptr) {
-      g_wm.seams.field_store(w->id - 1999, win);
+      g_wm.seams.field_store(w->id - kFieldIdBase, win);
     }
     return kOk;
   }
   if (StoringKey(last_key) && g_wm.seams.field_store != nullptr) {
     const WinData* f = WindowData(WindowFocus());
-    if (f != nullptr && !f->TopLevel() && f->id >= 2000) g_wm.seams.field_store(f->id - 1999, f->self);
+    if (f != nullptr && !f->TopLevel() && f->id >= kFieldIdFirst) g_wm.seams.field_store(f->id - kFieldIdBase, f->self);
   }
   const WinSlot* slot = WinSlotOf(WinOfControl(win));
   if (slot != nullptr && slot->action != nullptr) {

@@ -346,7 +346,8 @@ int AppStop(AppHandler handler, ErrCode result) {
   if (handler != nullptr) handler(3, result);
   // Serial ports still open are closed, open files closed and their indexes
   // written back, then the variable store and the runtime freed.
-  EngineDown(kStepRuntime, kStepEditing);
+  // A file that could not be put on disk at the end is the run's failure.
+  result = CodeOr(result, EngineDown(kStepRuntime, kStepEditing));
   // A run ended by a signal says which one, as a shell expects.
   const int signal = RunEndSignal();
   return signal != 0 ? kExitSignalBase + signal : ExitCodeOf(result);
@@ -356,7 +357,7 @@ ErrCode BuiltInAppHandler(uint16_t event, int32_t) {
   if ((event & 0x0F) != 2) return kOk;
   for (StrSlice name : {StrSlice("%APNAME%CLCUSR.DAT"), StrSlice("%APNAME%CLCFIX.DAT")}) {
     const ErrCode rc = ExpressionFileRun(name);
-    if (rc >= kErrTypes) return rc;
+    if (IsError(rc)) return rc;
   }
   return kOk;
 }
@@ -397,7 +398,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
     case kActMantMain: return MantMain(action.args, kFlagsWinMant);
     case kActExpEval: {
       ErrCode rc = ExprRun(ListItem(action.args, ',', 1));
-      return rc < kErrTypes ? kOk : rc;
+      return !IsError(rc) ? kOk : rc;
     }
     default: return kErrSyntax;
   }
@@ -436,7 +437,7 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
     rc = IncidentAdd(kErrData, "ACCEPT_PRC%", 0);
   } else if (kind == kProcParmFile) {
     rc = ExpressionFileRun(StrCopy(ParamCurrent(kParParmFile, kParamAll)));
-    if (rc < kErrTypes) rc = kOk;
+    if (!IsError(rc)) rc = kOk;
   }
   if (rc != kOk) {
     const uint16_t n = ScreenCounts(kCountCurrentInst);

@@ -25,8 +25,15 @@ namespace {
 
 struct StepPair {
   ErrCode (*init)();
-  void (*done)();
+  ErrCode (*done)();
 };
+
+// A step whose stopping cannot fail.
+template <void (*Done)()>
+ErrCode Always() {
+  Done();
+  return kOk;
+}
 
 constexpr StepPair kSteps[kStepCount] = {
     /* kStepRuntime */
@@ -35,26 +42,26 @@ constexpr StepPair kSteps[kStepCount] = {
        if (rc == kOk) HookRegister<kHookLog>(LogWrite);
        return rc;
      },
-     RuntimeDone},
-    /* kStepStreams */ {[] { StreamsInit(); return ErrCode{kOk}; }, StreamsDone},
-    /* kStepVariables */ {VarsInit, VarsDone},
+     Always<RuntimeDone>},
+    /* kStepStreams */ {[] { StreamsInit(); return ErrCode{kOk}; }, Always<StreamsDone>},
+    /* kStepVariables */ {VarsInit, Always<VarsDone>},
     /* kStepFunctions */
     {[] {
        FuncTableInit();
        BuiltinsInit();
        return ErrCode{kOk};
      },
-     SortListsDone},
+     Always<SortListsDone>},
     /* kStepData */ {[] { DataInit(); return ErrCode{kOk}; }, DataDone},
-    /* kStepProcedures */ {[] { ProcInit(); return ErrCode{kOk}; }, [] {}},
-    /* kStepDevices */ {[] { DevicesInit(); return ErrCode{kOk}; }, DevicesDone},
+    /* kStepProcedures */ {[] { ProcInit(); return ErrCode{kOk}; }, [] { return ErrCode{kOk}; }},
+    /* kStepDevices */ {[] { DevicesInit(); return ErrCode{kOk}; }, Always<DevicesDone>},
     /* kStepScreens */
     {[] {
        ScreensInit();
        ScreenFieldHookRegister();
        return ErrCode{kOk};
      },
-     ScreensDone},
+     Always<ScreensDone>},
     /* kStepEditing */
     {[] {
        FieldEditConnect();
@@ -62,7 +69,7 @@ constexpr StepPair kSteps[kStepCount] = {
        HelpConnect();
        return ErrCode{kOk};
      },
-     [] {}},
+     [] { return ErrCode{kOk}; }},
 };
 
 }  // namespace
@@ -72,16 +79,18 @@ ErrCode EngineUp(EngineStep first, EngineStep last) {
   for (int s = first; s <= last; s++) {
     const ErrCode rc = kSteps[s].init();
     if (rc != kOk) {
-      if (s > first) EngineDown(first, static_cast<EngineStep>(s - 1));
-      return rc;
+      if (s > first) static_cast<void>(EngineDown(first, static_cast<EngineStep>(s - 1)));
+      return rc;   // the start's failure is the one to report
     }
   }
   return kOk;
 }
 
-void EngineDown(EngineStep first, EngineStep last) {
+ErrCode EngineDown(EngineStep first, EngineStep last) {
   assert(first <= last && last < kStepCount);
-  for (int s = last; s >= first; s--) kSteps[s].done();
+  ErrCode rc = kOk;
+  for (int s = last; s >= first; s--) rc = CodeOr(rc, kSteps[s].done());
+  return rc;
 }
 
 }  // namespace gestor

@@ -23,9 +23,9 @@ class BuiltinDataTest : public DataFileTest {
   }
   static std::string Eval(const std::string& text) {
     StackFrame frame;
-    ErrCode rc = ExprEval(StrOf(text));
-    if (rc > 1) return "E:" + std::to_string(rc);
-    if (rc == 1) return "T:" + Show(StackTop());
+    const EvalResult r = ExprEval(StrOf(text));
+    if (r.code != kOk) return "E:" + std::to_string(r.code);
+    if (r.IsText()) return "T:" + Show(StackTop());
     return "N:" + Show(FixedToText(FixedOf(StackTop()), 2));
   }
 };
@@ -124,7 +124,7 @@ class BuiltinNoFilesTest : public ExprTest {
     ASSERT_EQ(EngineUp(kStepData, kStepData), kOk);
   }
   void TearDown() override {
-    EngineDown(kStepData, kStepData);
+    EXPECT_EQ(EngineDown(kStepData, kStepData), kOk);
     ExprTest::TearDown();
   }
 };

@@ -34,6 +34,19 @@ TEST_F(DataFileTest, FileInAMissingFolderGivesAClearError) {
   EXPECT_FALSE(HostExists("arts.lock"));   // no lock left behind
 }
 
+TEST_F(DataFileTest, AWriteThatCannotReachTheDiskAtCloseIsReported) {
+  // A device that takes writes but cannot be synced stands for a disk that
+  // fails while the last bytes are put on it.
+  std::filesystem::create_symlink("/dev/null", Host("data/arts.FD"));
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  ASSERT_EQ(Put("1", "Brida"), kOk);
+  IncidentClear();
+  EXPECT_EQ(FileClose(kArts), kErrDiskIo);
+  EXPECT_EQ(ErrPending().code, kErrDiskIo);
+  EXPECT_NE(IncidentText().str().find("\\data\\arts.FD"), std::string::npos);
+  EXPECT_EQ(FileOpenMode(kArts), 0);   // closed all the same
+}
+
 TEST_F(DataFileTest, MovesFollowTheCurrentKey) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(Put("3", "Cuerda"), kOk);
@@ -138,7 +151,7 @@ TEST_F(DataFileTest, DeletedNumberIsReused) {
   EXPECT_EQ(Put("4", "Cuatro"), kOk);
   EXPECT_EQ(CurrentRecordNumber(kArts), 1u);
   EXPECT_TRUE(IndexEntries(kArts, 0).empty());
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   std::string fd = ReadHost("data/arts.FD");
   ASSERT_EQ(fd.size(), 3u * kArtsLen);
   EXPECT_EQ(fd.substr(kArtsLen, 16), "4     Cuatro    ");
@@ -249,7 +262,7 @@ TEST_F(DataFileTest, LockFileKeepsTheFileToOneOpening) {
   EXPECT_EQ(FileOpen(kArts, kOpenLocked), kErrPermission);
   EXPECT_EQ(FileOpenMode(kArts), 0);
   EXPECT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // unlocked openings do not look
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_TRUE(HostExists("arts.lock"));
 }
 

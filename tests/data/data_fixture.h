@@ -74,7 +74,7 @@ class DataTest : public RuntimeTest {
     ASSERT_EQ(EngineUp(kStepStreams, kStepData), kOk);
   }
   void TearDown() override {
-    EngineDown(kStepStreams, kStepData);
+    EXPECT_EQ(EngineDown(kStepStreams, kStepData), kOk);
     FilesDone();
     RemoveTempDir(root_);
     unsetenv("GESTOR_ROOT");

@@ -121,7 +121,7 @@ TEST_F(IndexRepairTest, AKilledRunLosesNothingThatReturned) {
          ASSERT_EQ(SetField(kArts, 2, "AAA"), kOk);
          ASSERT_EQ(FileUpdate(kArts), kOk);
        }},
-      {"lists grown and written back on the way", [](IndexRepairTest* t) {
+      {"lists grown on the way", [](IndexRepairTest* t) {
          for (int i = 0; i < 70; i++) ASSERT_EQ(t->Put("X" + Num(i), "M" + Num(69 - i)), kOk);
        }},
   };
@@ -136,7 +136,7 @@ TEST_F(IndexRepairTest, AKilledRunLosesNothingThatReturned) {
     const Lists wanted = AllLists();
     const auto killed = Disk();
     ASSERT_TRUE(killed.at("data/arts.DIR.stale").has_value());
-    FileClose(kArts);
+    EXPECT_EQ(FileClose(kArts), kOk);
     PutBack(killed);
     log_.clear();
 
@@ -144,11 +144,11 @@ TEST_F(IndexRepairTest, AKilledRunLosesNothingThatReturned) {
     EXPECT_EQ(AllLists(), wanted);
     EXPECT_EQ(log_.size(), 1u);
     EXPECT_FALSE(HostExists("data/arts.DIR.stale"));
-    FileClose(kArts);
+    EXPECT_EQ(FileClose(kArts), kOk);
     // The repair is on disk: the next open finds the lists whole.
     ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
     EXPECT_EQ(AllLists(), wanted);
-    FileClose(kArts);
+    EXPECT_EQ(FileClose(kArts), kOk);
   }
 }
 
@@ -184,7 +184,7 @@ TEST_F(IndexRepairTest, DamagedIndexesAreRebuiltFromTheRecords) {
     // The next insert takes a real free number, or the end of the file.
     ASSERT_EQ(Put("5", "Ee"), kOk);
     EXPECT_EQ(ReadHost("data/arts.FD").size(), c.fd.size() + (c.free.empty() ? kArtsLen : 0));
-    FileClose(kArts);
+    EXPECT_EQ(FileClose(kArts), kOk);
     // Holes got the free mark; the last one was taken by the insert.
     for (size_t i = 0; i + 1 < c.free.size(); i++) {
       EXPECT_EQ(ReadHost("data/arts.FD")[c.free[i] * kArtsLen], '\x1B') << c.free[i];
@@ -199,7 +199,7 @@ TEST_F(IndexRepairTest, ATornLastRecordIsDroppedNeverRead) {
   // Read-only: the bytes stay, but they are no record.
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent | kOpenReadOnly), kOk);
   EXPECT_EQ(Walk(1), (Codes{"1", "2"}));
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD").size(), two.size() + 7);
   log_.clear();
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
@@ -207,14 +207,14 @@ TEST_F(IndexRepairTest, ATornLastRecordIsDroppedNeverRead) {
   EXPECT_EQ(log_.size(), 1u);
   ASSERT_EQ(Put("3", "Cc"), kOk);
   EXPECT_EQ(Walk(1), (Codes{"1", "2", "3"}));
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD"), two + RecOf("3", "Cc"));
 }
 
 TEST_F(IndexRepairTest, ACleanOpenReadsNoRecord) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(Put("1", "Aa"), kOk);
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   IndexRepair report;
   ASSERT_EQ(IndexCheckOnOpen(kArts, true, &report), kOk);
@@ -246,7 +246,7 @@ TEST_F(IndexRepairTest, RecordOperationsReachTheFileBeforeTheyReturn) {
   ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD")[kArtsLen], '\x1B');
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_FALSE(HostExists("data/arts.DIR.stale"));
 }
 

@@ -1,4 +1,4 @@
-// Index files: growth in steps of 64, the byte layout and reorganisation.
+// Index files: growth in memory, the byte layout and reorganisation.
 #include "data/index.h"
 #include "expr/variables.h"
 
@@ -30,25 +30,30 @@ std::string Num(int i) {
   return b;
 }
 
-TEST_F(IndexTest, ListsGrowInStepsOf64) {
+TEST_F(IndexTest, ListsGrowInMemoryAndReachTheDiskOnFlushAndClose) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 64u);
   EXPECT_EQ(IndexInfoOf(kArts).freeSlack, 64u);
   for (int i = 0; i < 64; i++) ASSERT_EQ(Put(Num(i), "N" + Num(63 - i)), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 0u);
   EXPECT_TRUE(IndexInfoOf(kArts).dirty);
-  // The 65th insert writes the index back and reloads it with room for 128.
+  // The 65th insert grows the lists by half in memory; nothing is written.
   ASSERT_EQ(Put(Num(64), "N"), kOk);
   IndexInfo info = IndexInfoOf(kArts);
   EXPECT_EQ(info.count, 65u);
   EXPECT_EQ(info.keySlack, 63u);
-  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 64u);   // the write-back on disk
+  EXPECT_TRUE(info.dirty);
+  EXPECT_EQ(ReadHost("data/arts.DIR"), "");   // the file of the open: no lists yet
   for (int i = 65; i < 128; i++) ASSERT_EQ(Put(Num(i), "N"), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 0u);
   ASSERT_EQ(Put(Num(128), "N"), kOk);
-  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 63u);
+  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 256u - 129u);
   EXPECT_EQ(Walk(1).size(), 129u);
-  FileClose(kArts);
+  // A flush writes the lists, as the close does.
+  ASSERT_EQ(FileFlush(kArts, kOk), kOk);
+  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 129u);
+  EXPECT_FALSE(IndexInfoOf(kArts).dirty);
+  EXPECT_EQ(FileClose(kArts), kOk);
 
   // Loaded with N = 64 the lists already have room for 128.
   ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
@@ -57,7 +62,7 @@ TEST_F(IndexTest, ListsGrowInStepsOf64) {
     ASSERT_EQ(FileFind(kArts, 1, StrOf(Num(i)), 0), kStatusFound);
     ASSERT_EQ(FileDelete(kArts, 0), kOk);
   }
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(IndexInfoOf(kArts).count, 64u);
   EXPECT_EQ(IndexInfoOf(kArts).keySlack, 64u);
@@ -94,12 +99,12 @@ TEST_F(IndexTest, IndexIsNotTruncatedWhenItShrinks) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   Put("1", "A");
   Put("2", "B");
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   const size_t full = ReadHost("data/arts.DIR").size();
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.DIR").size(), full);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(Walk(1), Codes{"2"});
@@ -112,7 +117,7 @@ TEST_F(IndexTest, ReorganiseDropsDeletedRecordsAndRenumbers) {
     ASSERT_EQ(FileFind(kArts, 1, StrOf(code), 0), kStatusFound);
     ASSERT_EQ(FileDelete(kArts, 0), kOk);
   }
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   WriteHost("arts.lock", " ");   // stale: a run that ended without closing
   std::vector<std::string> seen;
   static std::vector<std::string>* progress = nullptr;
@@ -144,7 +149,7 @@ TEST_F(IndexTest, FailedReorganisationKeepsTheRecordsInTmp) {
   EXPECT_FALSE(HostExists("arts.lock"));
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // what was copied is usable
   EXPECT_EQ(Walk(1), (Codes{"1", "2"}));
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   // A second run must not move the data file over the records kept in TMP.
   EXPECT_EQ(Reorganise(kArts, nullptr), kErrFileExists);
   EXPECT_EQ(ReadHost("data/arts.TMP"), fd);
@@ -155,7 +160,7 @@ TEST_F(IndexTest, ReorganiseInTemporaryModeWorksOnTheRealFiles) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   Put("1", "A");
   Put("2", "B");
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   SysVarSet(kSysUpStat, 1 | 2);
   ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
   EXPECT_EQ(SysVarGet(kSysUpStat), 1 | 2);
@@ -179,7 +184,7 @@ TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
   Put("2", "B");
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);   // record 0 freed
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   // A run that saved two records and ended before writing its index back:
   // one in the freed record 0, one appended as record 2.
   std::string fd = ReadHost("data/arts.FD");
@@ -194,7 +199,7 @@ TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
   EXPECT_EQ(CurrentRecordNumber(kArts), 3u);
   ASSERT_EQ(Put("4", "New"), kOk);
   EXPECT_EQ(CurrentRecordNumber(kArts), 4u);
-  FileClose(kArts);
+  EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD").substr(0, 2 * kArtsLen), fd.substr(0, 2 * kArtsLen));
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(Walk(1), (Codes{"2", "3", "4", "7", "8"}));

@@ -86,9 +86,9 @@ class RelationsTest : public DataTest {
   // "N:<number>", "T:<text>" or "E:<code>".
   static std::string Eval(const std::string& text) {
     StackFrame frame;
-    ErrCode rc = ExprEval(StrOf(text));
-    if (rc > 1) return "E:" + std::to_string(rc);
-    if (rc == 1) return "T:" + Show(StackTop());
+    const EvalResult r = ExprEval(StrOf(text));
+    if (r.code != kOk) return "E:" + std::to_string(r.code);
+    if (r.IsText()) return "T:" + Show(StackTop());
     return "N:" + Show(FixedToText(FixedOf(StackTop()), SysVarGet(kSysPrecis)));
   }
 };

@@ -9,7 +9,7 @@ namespace {
 
 class RelupTest : public RelationsTest {
  protected:
-  static std::string Slot(uint16_t entry) { return DynGet(kGroupRelup, entry).str(); }
+  static std::string Slot(uint16_t entry) { return DynGet(kDynDataFiles, entry).str(); }
   static uint16_t Base(uint8_t file) { return FileCtrl(file)->words[kCtrlRelup]; }
   static std::string List(uint8_t file, const std::string& selection) {
     StackFrame frame;
@@ -34,13 +34,13 @@ TEST_F(RelupTest, LoadJoinsTheLinesOfASlotFromLastToFirst) {
             "01\r\n");        // too short
   EXPECT_EQ(RelupLoad(kMovs, ""), kOk);
   EXPECT_EQ(Base(kMovs), 0);
-  EXPECT_EQ(DynCount(kGroupRelup), 2);
+  EXPECT_EQ(DynCount(kDynDataFiles), 2);
   EXPECT_EQ(Slot(0), "D=4;A=1");
   EXPECT_EQ(Slot(1), "E=5;B=2");
 
   // Loaded once only.
   EXPECT_EQ(RelupLoad(kMovs, ""), kOk);
-  EXPECT_EQ(DynCount(kGroupRelup), 2);
+  EXPECT_EQ(DynCount(kDynDataFiles), 2);
 
   EXPECT_EQ(RelupLoad(kCtas, ""), kOk);
   EXPECT_EQ(Base(kCtas), 2);
@@ -51,13 +51,13 @@ TEST_F(RelupTest, LoadJoinsTheLinesOfASlotFromLastToFirst) {
   EXPECT_EQ(Base(kDocLines), kNoRelup);
   EXPECT_EQ(RelupLoad(kDocLines, ""), kOk);
   EXPECT_EQ(Base(kDocLines), 3);
-  EXPECT_EQ(DynCount(kGroupRelup), 3);
+  EXPECT_EQ(DynCount(kDynDataFiles), 3);
 }
 
 TEST_F(RelupTest, MissingFileLoadsNothingAndSqlModeReadsItsOwnFile) {
   EXPECT_EQ(RelupLoad(kMovs, ""), kOk);
   EXPECT_EQ(Base(kMovs), kNoRelup);
-  EXPECT_EQ(DynCount(kGroupRelup), 0);
+  EXPECT_EQ(DynCount(kDynDataFiles), 0);
 
   WriteHost("data/TSRELUP.DAT", "0100PLAIN=1\r\n");
   WriteHost("data/TSRELUPSQL.DAT", "0100SQL=1\r\n");
@@ -70,7 +70,7 @@ TEST_F(RelupTest, MissingFileLoadsNothingAndSqlModeReadsItsOwnFile) {
 }
 
 TEST_F(RelupTest, SelectGivesTheSlotsASaveEvaluates) {
-  for (uint16_t i = 0; i < 3; i++) ASSERT_EQ(DynSet(kGroupRelup, i, "X=1"), kOk);
+  for (uint16_t i = 0; i < 3; i++) ASSERT_EQ(DynSet(kDynDataFiles, i, "X=1"), kOk);
   SetCurrentFile(kMovs);
   struct Case {
     const char* selection;
@@ -113,13 +113,13 @@ TEST_F(RelupTest, NestedWindowsAddressTheirOwnSlots) {
             "0300LINES0=1\r\n");
   // Each window records the list's length when it is built, then loads its
   // files: the outer one MOVS, the one over it CTAS, a third one LINES.
-  const uint16_t outer = DynCount(kGroupRelup);
+  const uint16_t outer = DynCount(kDynDataFiles);
   ASSERT_EQ(RelupLoad(kMovs, ""), kOk);
-  const uint16_t inner = DynCount(kGroupRelup);
+  const uint16_t inner = DynCount(kDynDataFiles);
   ASSERT_EQ(RelupLoad(kCtas, ""), kOk);
   SetCurrentFile(kCtas);
   EXPECT_EQ(Select("", inner), "1");   // while it is the top window
-  const uint16_t third = DynCount(kGroupRelup);
+  const uint16_t third = DynCount(kDynDataFiles);
   ASSERT_EQ(RelupLoad(kDocLines, ""), kOk);
   EXPECT_EQ(inner, outer + 2);
   EXPECT_EQ(third, inner + 2);
@@ -132,7 +132,7 @@ TEST_F(RelupTest, NestedWindowsAddressTheirOwnSlots) {
 
   // Closing the middle window drops its entries and every base among them.
   EXPECT_EQ(RelupUnload(kCtas, inner), kOk);
-  EXPECT_EQ(DynCount(kGroupRelup), inner);
+  EXPECT_EQ(DynCount(kDynDataFiles), inner);
   EXPECT_EQ(Base(kCtas), kNoRelup);
   EXPECT_EQ(Base(kDocLines), kNoRelup);
   EXPECT_EQ(List(kDocLines, ""), "");
@@ -144,7 +144,7 @@ TEST_F(RelupTest, NestedWindowsAddressTheirOwnSlots) {
   EXPECT_EQ(List(kDocLines, ""), "LINES0=1");
   EXPECT_EQ(List(kMovs, "1"), "MOVS0=1;MOVS1=1");
   EXPECT_EQ(RelupUnload(kMovs, outer), kOk);
-  EXPECT_EQ(DynCount(kGroupRelup), 0);
+  EXPECT_EQ(DynCount(kDynDataFiles), 0);
   EXPECT_EQ(Base(kMovs), kNoRelup);
 }
 

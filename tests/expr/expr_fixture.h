@@ -23,16 +23,16 @@ class ExprTest : public RuntimeTest {
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    EngineDown(kStepStreams, kStepFunctions);
+    EXPECT_EQ(EngineDown(kStepStreams, kStepFunctions), kOk);
     RuntimeTest::TearDown();
   }
 
   // "N:<number>", "T:<text>" or "E:<code>"; the stack is left as found.
   static std::string Eval(const std::string& text) {
     StackFrame frame;
-    ErrCode rc = ExprEval(StrOf(text));
-    if (rc > 1) return "E:" + std::to_string(rc);
-    if (rc == 1) return "T:" + Show(StackTop());
+    const EvalResult r = ExprEval(StrOf(text));
+    if (r.code != kOk) return "E:" + std::to_string(r.code);
+    if (r.IsText()) return "T:" + Show(StackTop());
     return "N:" + Show(FixedToText(FixedOf(StackTop()), SysVarGet(kSysPrecis)));
   }
 

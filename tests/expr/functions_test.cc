@@ -25,11 +25,11 @@ ErrCode Recorder(const FuncCall& call) {
   g_seen = Seen();
   g_seen.index = call.index;
   for (uint16_t i = 0; i < call.kinds_bytes / 2; i++) g_seen.kinds.push_back(call.kinds[i]);
-  for (uint16_t i = g_base; i < DynCount(kGroupArgs); i++) {
-    g_seen.args.push_back(DynGet(kGroupArgs, i).str());
+  for (uint16_t i = g_base; i < DynCount(kDynCallParams); i++) {
+    g_seen.args.push_back(DynGet(kDynCallParams, i).str());
   }
   g_seen.rest = std::string(call.rest->text + call.rest->next, call.rest->len - call.rest->next);
-  DynPush(kGroupArgs, "left behind");  // the caller cuts the group back
+  DynPush(kDynCallParams, "left behind");  // the caller cuts the group back
   return call.text_result ? StackPushCopy("r") : FixedPush(static_cast<FixedNum>(
                                                      100 * (call.kinds_bytes / 2)));
 }
@@ -59,7 +59,7 @@ class FuncTest : public ExprTest {
  protected:
   void SetUp() override {
     ExprTest::SetUp();
-    g_base = DynCount(kGroupArgs);
+    g_base = DynCount(kDynCallParams);
   }
 };
 
@@ -91,12 +91,12 @@ TEST_F(FuncTest, ArgumentsGoToTheArgumentStackWithTheirKinds) {
   EXPECT_EQ(g_seen.args[1], "ab");
   EXPECT_EQ(g_seen.args[2], "\x1b");  // empty argument
   EXPECT_EQ(g_seen.args[3], "");
-  EXPECT_EQ(DynCount(kGroupArgs), g_base);  // cut back after the call
+  EXPECT_EQ(DynCount(kDynCallParams), g_base);  // cut back after the call
   EXPECT_EQ(Eval("FN#SLEN()"), "N:0");
   EXPECT_TRUE(g_seen.kinds.empty());
   // Calls nest and results combine like any operand.
   EXPECT_EQ(Eval("1+FN#SLEN(FN#SLEN(1;2);3)*2"), "N:5");
-  EXPECT_EQ(DynCount(kGroupArgs), g_base);
+  EXPECT_EQ(DynCount(kDynCallParams), g_base);
 }
 
 TEST_F(FuncTest, PreEvaluationCountLeavesTheRestToTheHandler) {
@@ -129,13 +129,13 @@ TEST_F(FuncTest, MissingHandlersAndApplicationFunctionsFail) {
   EXPECT_EQ(Eval("MYFN(1)"), "E:147");
   FuncHandlerSet(kFuncAppFirst, Recorder);
   EXPECT_EQ(Eval("MYFN(1)"), "N:1");
-  EXPECT_EQ(DynCount(kGroupArgs), g_base);
+  EXPECT_EQ(DynCount(kDynCallParams), g_base);
 }
 
 TEST_F(FuncTest, CancelEndsTheSequenceWithoutAnError) {
   FuncHandlerSet(kFuncCheckNum, Cancelled);
   StackFrame f;
-  EXPECT_EQ(ExprEval("A=1;CHK#(1);B=2"), kErrCancelled);
+  EXPECT_EQ(ExprEval("A=1;CHK#(1);B=2").code, kErrCancelled);
   EXPECT_EQ(Var("A"), "N:1");
   EXPECT_EQ(VarFind("B").slot, kNoSlot);
   EXPECT_EQ(ExprTruth("CHK#(1)"), kErrCancelled);
@@ -149,7 +149,7 @@ TEST_F(FuncTest, HandlerErrorsStopEvaluation) {
   EXPECT_EQ(Var("A"), "N:1");
   EXPECT_EQ(VarFind("B").slot, kNoSlot);
   EXPECT_EQ(VarFind("C").slot, kNoSlot);
-  EXPECT_EQ(DynCount(kGroupArgs), g_base);
+  EXPECT_EQ(DynCount(kDynCallParams), g_base);
   // An argument error ends the call before the handler runs.
   FuncHandlerSet(kFuncTextLen, Recorder);
   g_seen = Seen();

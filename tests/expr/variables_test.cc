@@ -79,15 +79,15 @@ TEST_F(ExprTest, ScalarsAreDistinctAndUnsetReadsCreateNothing) {
   EXPECT_EQ(Var("A"), "N:1");
   EXPECT_EQ(Var("A#"), "N:2");
   EXPECT_EQ(Var("A$"), "T:3");
-  const uint16_t texts = DynCount(kGroupTextValues);
-  const std::string int_names = DynGet(kGroupVarNames, 0).str();
+  const uint16_t texts = DynCount(kDynVarValues);
+  const std::string int_names = DynGet(kDynVarNames, 0).str();
   EXPECT_EQ(Var("NEVERSET$"), "T:");
   EXPECT_EQ(Var("NEVERSET"), "N:0");
   EXPECT_EQ(Var("NEVERSET#"), "N:0");
   EXPECT_EQ(VarFind("NEVERSET").slot, kNoSlot);
   EXPECT_EQ(VarFind("NEVERSET$").slot, kNoSlot);
-  EXPECT_EQ(DynCount(kGroupTextValues), texts);
-  EXPECT_EQ(DynGet(kGroupVarNames, 0).str(), int_names);
+  EXPECT_EQ(DynCount(kDynVarValues), texts);
+  EXPECT_EQ(DynGet(kDynVarNames, 0).str(), int_names);
   // Names are compared byte for byte.
   EXPECT_EQ(Var("a"), "N:0");
   // Without the full stop lf$ is an ordinary text variable.
@@ -96,7 +96,7 @@ TEST_F(ExprTest, ScalarsAreDistinctAndUnsetReadsCreateNothing) {
 }
 
 TEST_F(ExprTest, NewVariablesTakeTheNextSlot) {
-  const uint16_t next = ListCount(DynGet(kGroupVarNames, 1), ',');
+  const uint16_t next = ListCount(DynGet(kDynVarNames, 1), ',');
   EXPECT_EQ(VarCreate("P#", kKindNum), next);
   EXPECT_EQ(VarCreate("Q#", kKindNum), next + 1);
   EXPECT_EQ(VarFind("Q#").slot, next + 1);

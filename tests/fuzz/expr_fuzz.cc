@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!session.ok()) return 0;
   const std::string_view text = fuzz::InputText(data, size);
   StackFrame frame;
-  const ErrCode rc = ExprEval(StrSlice(text.data(), static_cast<uint16_t>(text.size())));
-  (void)rc;
+  // Any result will do: the fuzzer looks for crashes and undefined behaviour.
+  static_cast<void>(ExprEval(StrSlice(text.data(), static_cast<uint16_t>(text.size()))));
   return 0;
 }

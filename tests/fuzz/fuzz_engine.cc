@@ -89,7 +89,8 @@ Session::Session(EngineStep last) : last_(last) {
 
 Session::~Session() {
   Watchdog(0);
-  EngineDown(kStepRuntime, last_);
+  // What a fuzzed input left unwritable is not the fuzzer's finding.
+  static_cast<void>(EngineDown(kStepRuntime, last_));
   SignalsReset();
   FilesDone();
 }

@@ -35,8 +35,8 @@ class DevicesTest : public RuntimeTest {
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    EngineDown(kStepDevices, kStepDevices);
-    EngineDown(kStepStreams, kStepVariables);
+    EXPECT_EQ(EngineDown(kStepDevices, kStepDevices), kOk);
+    EXPECT_EQ(EngineDown(kStepStreams, kStepVariables), kOk);
     FilesDone();
     EXPECT_EQ(chdir(home_.c_str()), 0);
     RemoveTempDir(dir_);

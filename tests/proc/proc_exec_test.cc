@@ -153,6 +153,7 @@ TEST_F(ProcExecTest, FailuresStopTheRunWithTheLine) {
     IncidentClear();
     EXPECT_EQ(ProcRun("", "X.PRC", 0), c.code) << c.line;
     EXPECT_NE(Show(IncidentText()).find(c.line), std::string::npos) << Show(IncidentText());
+    EXPECT_EQ(ErrPending().module, kModMemAcums) << c.line;
     EXPECT_EQ(ProcCount(), 0);
   }
   EXPECT_EQ(Eval("A"), "N:1");   // the statement after PRINT did not run

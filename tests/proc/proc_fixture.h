@@ -32,7 +32,7 @@ class ProcTest : public DataTest {
   void TearDown() override {
     while (ProcCount() != 0) ProcUnload(static_cast<uint16_t>(ProcCount() - 1));
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    EngineDown(kStepProcedures, kStepProcedures);
+    EXPECT_EQ(EngineDown(kStepProcedures, kStepProcedures), kOk);
     DataTest::TearDown();
   }
 
@@ -44,9 +44,9 @@ class ProcTest : public DataTest {
   // "N:<number>", "T:<text>" or "E:<code>".
   static std::string Eval(const std::string& text) {
     StackFrame frame;
-    ErrCode rc = ExprEval(StrOf(text));
-    if (rc > 1 && rc != kErrNullExpr) return "E:" + std::to_string(rc);
-    if (rc == 1) return "T:" + Show(StackTop());
+    const EvalResult r = ExprEval(StrOf(text));
+    if (r.code != kOk) return "E:" + std::to_string(r.code);
+    if (r.IsText()) return "T:" + Show(StackTop());
     return "N:" + Show(FixedToText(FixedOf(StackTop()), 2));
   }
 };

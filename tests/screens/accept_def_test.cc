@@ -96,7 +96,7 @@ TEST_F(AcceptDefTest, TwoNumericFields) {
   EXPECT_EQ(ScreenCounts(kCountInsts), 1);
   EXPECT_EQ(def->use_count, 1);
   EXPECT_EQ(DynCount(kDynDefParams), 0);
-  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptName)), "Kgs:Tot:");
+  EXPECT_EQ(Show(DynGet(kDynMessages, kDynSlotAcceptName)), "Kgs:Tot:");
   EXPECT_EQ(ScreenClose(kNoScreen), kOk);
   EXPECT_EQ(ScreenCounts(kCountDefs), 0);
 }
@@ -161,13 +161,13 @@ TEST_F(AcceptDefTest, FieldReferences) {
 }
 
 TEST_F(AcceptDefTest, RememberedAnswersFollowTheName) {
-  ASSERT_EQ(DynSet(kDynMessages, kSlotAcceptName, "A:"), kOk);
-  ASSERT_EQ(DynSet(kDynMessages, kSlotAcceptValues, "'7'"), kOk);
+  ASSERT_EQ(DynSet(kDynMessages, kDynSlotAcceptName, "A:"), kOk);
+  ASSERT_EQ(DynSet(kDynMessages, kDynSlotAcceptValues, "'7'"), kOk);
   ASSERT_EQ(AcceptScreenBuild("'A:':'A5'", 0), kOk);
-  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptValues)), "'7'");   // same name: kept
+  EXPECT_EQ(Show(DynGet(kDynMessages, kDynSlotAcceptValues)), "'7'");   // same name: kept
   ASSERT_EQ(AcceptScreenBuild("'B:':'A5'", 0), kOk);
-  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptValues)), "");
-  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptName)), "B:");
+  EXPECT_EQ(Show(DynGet(kDynMessages, kDynSlotAcceptValues)), "");
+  EXPECT_EQ(Show(DynGet(kDynMessages, kDynSlotAcceptName)), "B:");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/streams.h"
 #include "platform/render.h"
 #include "platform/window.h"
+#include "runtime/dyn_strings.h"
 #include "runtime/messages.h"
 #include "screens/accept_dialog.h"
 #include "screens/accept_def.h"
@@ -306,7 +307,7 @@ TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
   const AcceptResult cancel = AcceptAsk("Datos", StrOf(definition));
   EXPECT_EQ(cancel.status, kErrCancelled);
   EXPECT_EQ(Var("N$"), "x");
-  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptValues)), "'Ana',' 42'");
+  EXPECT_EQ(Show(DynGet(kDynMessages, kDynSlotAcceptValues)), "'Ana',' 42'");
 }
 
 TEST_F(FieldEditTest, AcceptConditionQuotesAndCtrlEnd) {
@@ -324,7 +325,7 @@ TEST_F(FieldEditTest, AcceptConditionQuotesAndCtrlEnd) {
   EXPECT_EQ(Show(r.values), "\"O'Hara\",'  12',''");
   // The empty comparison adds nothing.
   EXPECT_EQ(Show(r.condition), "C$==\"O'Hara\"&&M#<=12");
-  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptCondition)), Show(r.condition));
+  EXPECT_EQ(Show(DynGet(kDynMessages, kDynSlotAcceptCondition)), Show(r.condition));
 
   // Both kinds of quotes cannot be returned.
   Run("Q$=\"a'b\"+'\"'");
@@ -370,7 +371,7 @@ TEST_F(FieldEditTest, CheckListEditsBits) {
   for (int i = 0; i < 3; i++) Key(kKeyEnter);
   EXPECT_EQ(CheckListEdit("Opciones", "A,B,C", kSysAux), kOk);
   EXPECT_EQ(SysVarGet(kSysAux), 5);
-  EXPECT_EQ(Show(DynGet(kDynMessages, kSlotAcceptValues)).substr(0, 3), "'1'");
+  EXPECT_EQ(Show(DynGet(kDynMessages, kDynSlotAcceptValues)).substr(0, 3), "'1'");
   EXPECT_EQ(CheckListEdit("Opciones", "", kSysAux), kErrCancelled);
 }
 
@@ -383,7 +384,7 @@ TEST_F(FieldEditTest, FieldWindowCalculatorPutsItsLastValueIntoTheField) {
   EXPECT_EQ(FieldWindows(), kOk);
   EXPECT_EQ(SysVarGet(kSysCurEdFld), 1);
   StackFrame frame;
-  const StrSlice values = StrCopy(DynGet(kDynMessages, kSlotAcceptValues));
+  const StrSlice values = StrCopy(DynGet(kDynMessages, kDynSlotAcceptValues));
   ASSERT_EQ(ListCount(values, ','), 2) << Show(values);
   EXPECT_EQ(Show(ListItem(values, ',', 1)), "'  5.00'");
   // The total adds the first field in both passes of the cascade.

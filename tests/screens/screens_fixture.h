@@ -38,7 +38,7 @@ class ScreensTest : public DataTest {
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    EngineDown(kStepScreens, kStepScreens);
+    EXPECT_EQ(EngineDown(kStepScreens, kStepScreens), kOk);
     DataTest::TearDown();
   }
 

@@ -46,7 +46,7 @@ class WindowManagerTest : public RuntimeTest {
     WindowSystemDone();
     FontsReset();
     MsgBoxDriverSet(nullptr);
-    EngineDown(kStepStreams, kStepVariables);
+    EXPECT_EQ(EngineDown(kStepStreams, kStepVariables), kOk);
     RuntimeTest::TearDown();
   }
 

@@ -51,7 +51,7 @@ class ShellTest : public RuntimeTest {
   void TearDown() override {
     MsgBoxDriverSet(nullptr);
     WindowSystemDone();
-    EngineDown(kStepStreams, kStepData);
+    EXPECT_EQ(EngineDown(kStepStreams, kStepData), kOk);
     FilesDone();
     RemoveTempDir(root_);
     RuntimeTest::TearDown();
