@@ -1,7 +1,9 @@
 # Thin wrapper over CMake + Ninja.
 #   make run    build in release mode, start gestor on the default application
+#   make release  only build the release binary (build/release/gestor)
 #   make test   build, then run every test through CTest
 #   make bench  build and run the benchmarks
+#   make install PREFIX=/usr/local   install the program, its applications and man page
 #   make test-asan  the whole test suite under AddressSanitizer, UBSan and leak checks
 #   make fuzz FUZZ_SECONDS=N  build the fuzz targets with clang, run each for N seconds
 #   make golden rewrite the expected screens of tests/e2e/golden after an
@@ -16,8 +18,9 @@ CMAKE_FLAGS    ?=
 BENCH_ARGS     ?=
 TRIALS         ?= 100
 JOBS           ?= 2
+PREFIX         ?= /usr/local
 
-.PHONY: run test bench crash-test deps bench-deps clean
+.PHONY: release run test bench install crash-test deps bench-deps clean
 
 # Installs what is missing when run as root; otherwise names the one line to run.
 define ensure_packages
@@ -47,9 +50,14 @@ build/release/build.ninja: | deps
 build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 
-run: deps build/release/build.ninja
+release: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target gestor
-	./build/release/gestor "/DPATH:'apps/korma'" $(ARGS)
+
+run: release
+	./build/release/gestor $(ARGS)
+
+install: release
+	cmake --install build/release --prefix $(PREFIX)
 
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)

@@ -1,6 +1,7 @@
 // The environment slots, the command line and its options, %NAME% expansion.
 #include "base/environment.h"
 
+#include <cctype>
 #include <string>
 
 #include "runtime/dyn_strings.h"
@@ -48,6 +49,122 @@ StrSlice ExpandValue(StrSlice name) {
 // The other-case form of an option name: lower case when it starts with a
 // character up to 96 (upper-case letters and signs), else upper case.
 StrSlice OtherCase(StrSlice name) { return StrCase(name, name.len != 0 && name[0] <= 96 ? 0 : 1); }
+
+constexpr char kTruthWords[] = "YES,SI,Y,S,ON";
+
+// --- The option splitter, over plain text -------------------------------------
+
+constexpr size_t kNone = std::string_view::npos;
+
+bool IsQuote(char c) { return c == '\'' || c == '"'; }
+
+// The other-case form of an option name, as OtherCase below.
+std::string OtherCaseOf(std::string_view name) {
+  std::string out(name);
+  const bool lower = !name.empty() && static_cast<unsigned char>(name[0]) <= 96;
+  for (char& c : out) c = static_cast<char>(lower ? std::tolower(static_cast<unsigned char>(c))
+                                                  : std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Calls `fn` with every spelling of every option, as written in the table
+// and in its other case, until `fn` answers true.
+template <typename Fn>
+bool AnySpelling(Fn fn) {
+  const std::string_view table(kOptionTable);
+  for (size_t from = 0; from <= table.size();) {
+    size_t end = table.find_first_of(",;", from);
+    if (end == kNone) end = table.size();
+    const std::string_view name = table.substr(from, end - from);
+    if (!name.empty() && (fn(name) || fn(OtherCaseOf(name)))) return true;
+    from = end + 1;
+  }
+  return false;
+}
+
+// An option spelled at `at`: the name's length and the character after it
+// (':' or '=', or 0 for a bare "/NAME" at the end of a word); length 0 when
+// no option starts there.
+struct NameHit {
+  size_t len = 0;
+  char mark = 0;
+};
+
+NameHit OptionNameAt(std::string_view line, size_t at) {
+  NameHit hit;
+  AnySpelling([&](std::string_view name) {
+    if (line.compare(at, name.size(), name) != 0) return false;
+    const size_t after = at + name.size();
+    const char next = after < line.size() ? line[after] : ' ';
+    if (next == ':' || next == '=') {
+      hit = NameHit{name.size(), next};
+    } else if (next == ' ' && at > 0 && line[at - 1] == '/') {
+      hit = NameHit{name.size(), 0};
+    } else {
+      return false;
+    }
+    return true;
+  });
+  return hit;
+}
+
+bool StartsOption(std::string_view line, size_t at) {
+  if (at > 0 && std::string_view(" &/:").find(line[at - 1]) == kNone) return false;
+  return OptionNameAt(line, at).len != 0;
+}
+
+// Where the value starting at `from` ends.
+size_t ValueEnd(std::string_view line, size_t from) {
+  char quote = 0;
+  for (size_t i = from; i < line.size(); i++) {
+    const char c = line[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (IsQuote(c)) {
+      quote = c;
+    } else if (c == ' ' || c == '&') {
+      return i;
+    } else if ((c == '/' || c == ':') && i + 1 < line.size() && StartsOption(line, i + 1)) {
+      return i;
+    }
+  }
+  return line.size();
+}
+
+// The value of option `key`: its first occurrence written with ":", else
+// with "=", else bare. `found` is false when the option is absent.
+struct OptSpan {
+  bool found = false;
+  size_t pos = 0;
+  size_t len = 0;
+};
+
+OptSpan OptScan(std::string_view line, std::string_view key) {
+  OptSpan by_mark[3];   // ':', '=', bare
+  char quote = 0;
+  for (size_t i = 0; i < line.size();) {
+    const char c = line[i];
+    if (quote != 0 || IsQuote(c)) {
+      quote = quote != 0 ? (c == quote ? 0 : quote) : c;
+      i++;
+      continue;
+    }
+    if (!StartsOption(line, i)) {
+      i++;
+      continue;
+    }
+    const NameHit name = OptionNameAt(line, i);
+    const size_t from = name.mark == 0 ? i + name.len : i + name.len + 1;
+    const size_t end = name.mark == 0 ? from : ValueEnd(line, from);
+    OptSpan& slot = by_mark[name.mark == ':' ? 0 : name.mark == '=' ? 1 : 2];
+    if (!slot.found && line.substr(i, name.len) == key) slot = OptSpan{true, from, end - from};
+    i = end;   // an option's value holds no other option
+  }
+  for (const OptSpan& span : by_mark) {
+    if (span.found) return span;
+  }
+  return OptSpan{};
+}
 
 // The command line's password, as written, outside every DynStrings group.
 struct EnvState {
@@ -100,25 +217,85 @@ ErrCode EnvSetDefault(uint16_t slot, StrSlice text, bool force) {
   return EnvSet(slot, text);
 }
 
+std::string CmdLineNormalise(std::string_view line) {
+  const size_t first = line.find_first_not_of(' ');
+  if (first == kNone) return std::string();
+  line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+  std::string out;
+  char quote = 0;
+  for (size_t i = 0; i < line.size(); i++) {
+    const char c = line[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      out.push_back(c);
+      continue;
+    }
+    if (IsQuote(c)) quote = c;
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    // " --" and " -" become " /"; the dashes are dropped here, the blank kept.
+    if (c == '-' && !out.empty() && out.back() == ' ') {
+      if (i + 1 < line.size() && line[i + 1] == '-') i++;
+      out.push_back('/');
+      continue;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool OptStartsWord(std::string_view word) {
+  size_t at = 0;
+  if (word.substr(0, 2) == "--") {
+    at = 2;
+  } else if (!word.empty() && (word[0] == '/' || word[0] == '-')) {
+    at = 1;
+  } else {
+    return false;
+  }
+  // Read as the normalised line would hold it: after a "/".
+  std::string line = "/" + std::string(word.substr(at));
+  return StartsOption(line, 1);
+}
+
+bool OptHelpAsked(std::string_view line) {
+  const std::string_view names(kOptionTable, std::string_view(kOptionTable).find(','));
+  for (size_t from = 0; from <= names.size();) {
+    size_t end = names.find(';', from);
+    if (end == kNone) end = names.size();
+    const std::string_view name = names.substr(from, end - from);
+    for (const std::string& key : {std::string(name), OtherCaseOf(name)}) {
+      const OptSpan span = OptScan(line, key);
+      if (!span.found) continue;
+      std::string value(line.substr(span.pos, span.len));
+      if (value.size() >= 2 && IsQuote(value[0]) && value.back() == value[0]) value = value.substr(1, value.size() - 2);
+      for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (value.empty()) return true;
+      const std::string words = std::string(",") + kTruthWords + ",";
+      return words.find("," + value + ",") != kNone;
+    }
+    from = end + 1;
+  }
+  return false;
+}
+
 ErrCode CmdLineStore(const char16_t* command_line) {
   StackFrame frame;
-  StrSlice line = StrTrimBlanks(StrNarrow(command_line));
-  while (line.ok() && StrFindText(line, "  ", false) != kNotFound) {
-    line = StrReplace(line, "  ", " ", false);
-  }
-  line = StrReplace(line, " --", " /", false);
-  line = StrReplace(line, " -", " /", false);
-  // The password is taken as OptValue would read it, then masked.
+  const StrSlice narrow = StrNarrow(command_line);
+  if (!narrow.ok()) return StrErr(narrow);
+  const std::string normal = CmdLineNormalise(narrow.view());
+  // The password is taken as OptValue would read it, then masked: its whole
+  // value as the splitter reads it, then every keyed spelling left.
   g_env.secret.clear();
+  std::string masked = normal;
   const StrSlice name = OptName(kOptPassw);
   for (StrSlice key : {name, OtherCase(name)}) {
-    const StrSlice value = KeyValue(line, key, kKeyRaw);
-    if (value.len != 0 && value.ok()) {
-      g_env.secret = value.str();
-      break;
+    for (OptSpan span = OptScan(masked, key.view()); span.found && span.len != 0; span = OptScan(masked, key.view())) {
+      if (g_env.secret.empty()) g_env.secret = masked.substr(span.pos, span.len);
+      if (masked.compare(span.pos, span.len, kSecretMask.view()) == 0) break;
+      masked.replace(span.pos, span.len, kSecretMask.view());
     }
   }
-  line = SecretsMasked(line);
+  const StrSlice line = SecretsMasked(StrOf(masked));
   return CodeOr(StrErr(line), EnvSet(kEnvCmdLine, line));
 }
 
@@ -135,25 +312,45 @@ StrSlice OptName(uint16_t option) {
   return ListItem(kOptionTable, ',', option);
 }
 
-StrSlice OptValue(uint16_t option) {
-  if (option == kOptPassw) return StrToken(StrOf(g_env.secret));
-  StackFrame frame;
+namespace {
+
+// The option's value as written (a view into slot 1), through each of its
+// ";"-separated spellings and their other case; `present` tells whether the
+// option was written at all.
+StrSlice OptWritten(uint16_t option, bool* present) {
+  *present = false;
   const StrSlice line = EnvGet(kEnvCmdLine);
-  bool present = false;
-  // The help option answers to each of its ";"-separated spellings.
   const StrSlice names = OptName(option);
   for (uint16_t i = 1; i <= ListCount(names, ';'); i++) {
     const StrSlice name = ListItem(names, ';', i);
     if (name.len == 0) continue;
+    StackFrame frame;
     for (StrSlice key : {name, OtherCase(name)}) {
-      if (KeyFind(line, key, false).pos == kNotFound) continue;
-      present = true;
-      StrSlice value = KeyValue(line, key, kKeyToken);
-      if (value.len != 0 || !value.ok()) return frame.Return(value);
+      const OptSpan span = OptScan(line.view(), key.view());
+      if (!span.found) continue;
+      *present = true;
+      const StrSlice value(line.text + span.pos, static_cast<uint16_t>(span.len));
+      if (StrTrimBlanks(value).len != 0) return value;
     }
   }
-  if (option == kOptHelp && present) return frame.Return(ListItem("YES,SI,Y,S,ON", ',', 1));
   return StrSlice();
+}
+
+}  // namespace
+
+StrSlice OptValue(uint16_t option) {
+  if (option == kOptPassw) return StrToken(StrOf(g_env.secret));
+  bool present = false;
+  const StrSlice value = OptWritten(option, &present);
+  if (value.len != 0) return StrToken(value);
+  if (option == kOptHelp && present) return StrCopy(ListItem(kTruthWords, ',', 1));
+  return StrSlice();
+}
+
+StrSlice OptText(uint16_t option) {
+  bool present = false;
+  StackFrame frame;
+  return frame.Return(StrCopy(StrUnquote(StrTrimBlanks(OptWritten(option, &present)))));
 }
 
 uint16_t OptIn(uint16_t option, StrSlice list) {

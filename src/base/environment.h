@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "runtime/err_codes.h"
 #include "runtime/env_slots.h"
@@ -48,8 +50,27 @@ ErrCode EnvSet(uint16_t slot, StrSlice text);
 // Stores `text` when `force` is set or the slot is empty.
 ErrCode EnvSetDefault(uint16_t slot, StrSlice text, bool force);
 
-// Narrows and normalises the platform's command line into slot 1: trimmed,
-// runs of blanks outside quotes squeezed, " --" and " -" turned into " /".
+// The option splitter. An option is written /NAME:value or /NAME=value, NAME
+// one of the option table's spellings, exactly or (for the upper-case table)
+// in lower case; it starts the command line or follows a blank, "&", "/" or
+// ":". Its value runs to the next blank or "&" outside quotes, or to a "/"
+// or ":" that starts another option: so "/DPATH:apps/xx" is one option and
+// "/TRACE:3/RUN:x" two. A bare "/NAME" at the end of a word is present with
+// an empty value (how "/?" and "--help" are written).
+
+// The command line as stored: trimmed, runs of blanks outside quotes
+// squeezed to one, then " --" and " -" outside quotes turned into " /".
+std::string CmdLineNormalise(std::string_view line);
+// True when `word` begins with "/", "-" or "--" and an option of the table
+// (what a blank inside one host argument must be followed by to start a new
+// option there).
+bool OptStartsWord(std::string_view word);
+// True when the normalised command line holds the help option ("/?",
+// "/HELP") with no value or a truth word of "YES,SI,Y,S,ON".
+bool OptHelpAsked(std::string_view line);
+
+// Narrows and normalises the platform's command line (CmdLineNormalise)
+// into slot 1.
 // The value of the PASSW option never goes into slot 1 (nor any other
 // DynStrings group, which `_$` can read): slot 1 holds kSecretMask in its
 // place, so that the password reaches no log, trace, screen dump, error
@@ -64,8 +85,13 @@ bool IsSecretOption(StrSlice key);
 StrSlice CmdLineSecret();
 // The name of option n (its element of the option table; empty out of range).
 StrSlice OptName(uint16_t option);
-// The option's value from the command line, or empty (see the option rules).
+// The option's value from the command line, or empty: trimmed, unquoted and,
+// when it was not quoted, upper-cased. The help option reads "YES" when it
+// is present without a value.
 StrSlice OptValue(uint16_t option);
+// The option's value as written: trimmed and unquoted, its case kept (for
+// host paths, whose case matters); pushed.
+StrSlice OptText(uint16_t option);
 // Position of the option's value in a comma list, 0 when absent.
 uint16_t OptIn(uint16_t option, StrSlice list);
 

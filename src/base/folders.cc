@@ -26,6 +26,14 @@ namespace {
 constexpr char kDataExts[] = ",FD,DIR,NDX,TMP,TXT";
 constexpr char kMyDocuments[] = "\\My Documents";
 constexpr char kBackups[] = "\\Backup\\Velko\\Backups";
+// The drive by which device paths name the host's own file system.
+constexpr char kHostDrive[] = "Z:";
+// Where the applications shipped with the program live, below a program
+// folder or its parent.
+constexpr char kShippedApps[] = "share\\gestor\\apps";
+// An application's dictionary is its prefix followed by this name.
+constexpr char kDictionaryName[] = "DICC.DAT";
+constexpr uint16_t kPrefixLen = 2;
 // Environment names of the platform (all empty on this device).
 constexpr char kPlatformEnvNames[] =
     "ALLUSERSPROFILE,APPDATA,CommonProgramFiles,HOMEDRIVE,HOMEPATH,ProgramFiles,SYSTEMDRIVE,"
@@ -97,13 +105,51 @@ StrSlice FolderGet(uint16_t n) {
   return frame.Return(out);
 }
 
+StrSlice DataPathOption() {
+  StackFrame frame;
+  const StrSlice path = OptText(kOptDPath);
+  if (path.len != 0 && path[0] == '/') return frame.Return(StrConcat(kHostDrive, path));
+  return frame.Return(path);
+}
+
+StrSlice ShippedAppFolder(StrSlice prefix) {
+  if (prefix.len < kPrefixLen) return StrSlice();
+  StackFrame frame;
+  const StrSlice dictionary = StrConcat(StrSub(prefix, 0, kPrefixLen), kDictionaryName);
+  const std::string program_folder = ProgramFolder();
+  const StrSlice program = StrOf(program_folder);
+  for (StrSlice root : {PathJoin(program, kShippedApps), PathResolve(program, StrConcat("..\\", kShippedApps))}) {
+    FileSearch search;
+    FileInfo info;
+    bool more = FileFindFirst(PathJoin(root, "*"), &search, &info);
+    for (; more; more = FileFindNext(&search, &info)) {
+      if ((info.attrs & kAttrDirectory) == 0) continue;
+      const StrSlice folder = PathJoin(root, StrOf(info.name));
+      if (Exists(PathJoin(folder, dictionary))) {
+        FileFindClose(&search);
+        return frame.Return(folder);
+      }
+    }
+    FileFindClose(&search);
+  }
+  return StrSlice();
+}
+
 ErrCode FolderSetup(int mode) {
   StackFrame frame;
   ErrCode rc = kOk;
   if (mode == 1) {
     if (EnvGet(kEnvDataFolders).len == 0) rc = EnvSet(kEnvDataFolders, FolderGet(kFolderRunPath));
   } else if (mode == 2) {
-    rc = EnvSet(kEnvDataFolders, StrOr(OptValue(kOptDPath), kAppsFolder));
+    StrSlice folder = DataPathOption();
+    if (folder.len == 0) {
+      const StrSlice prefix = StrSub(EnvGet(kEnvApName), 0, kPrefixLen);
+      const StrSlice shipped = Exists(PathJoin(kAppsFolder, StrConcat(prefix, kDictionaryName)))
+                                   ? StrSlice()
+                                   : ShippedAppFolder(prefix);
+      folder = StrOr(shipped, kAppsFolder);
+    }
+    rc = EnvSet(kEnvDataFolders, folder);
   } else {
     return kErrData;
   }

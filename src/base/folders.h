@@ -54,10 +54,22 @@ inline constexpr uint8_t kPartExt = 8;
 // folder from the platform ("Z:\...").
 StrSlice FolderGet(uint16_t n);
 // Mode 1 (start-up): an empty data folder list becomes folder 1. Mode 2 (the
-// dictionary was not found): the list becomes the DPATH option or the
-// applications folder. Then an empty help folder becomes the list + "Help".
-// 0, 163 for another mode, or the code of a failed store.
+// dictionary was not found): the list becomes the DPATH option (see
+// DataPathOption) or, without it, the applications folder — unless that
+// lacks the application's dictionary while a shipped application folder
+// holds it (ShippedAppFolder). Then an empty help folder becomes the list +
+// "Help". 0, 163 for another mode, or the code of a failed store.
 ErrCode FolderSetup(int mode);
+// The DPATH option as a folder, case kept: a host path written with "/"
+// ("/home/me/app") is the host's own folder ("Z:\home\me\app"); any other
+// path is used as given (relative ones are relative to the current folder).
+// Pushed.
+StrSlice DataPathOption();
+// The folder of an application shipped with the program whose dictionary
+// has the given prefix: a folder of share/gestor/apps beside the program
+// (a build tree) or beside the program's parent folder (an installed copy,
+// <prefix>/bin and <prefix>/share). Empty when none holds it. Pushed.
+StrSlice ShippedAppFolder(StrSlice prefix);
 
 StrSlice PathJoin(StrSlice folder, StrSlice name);
 // Applies the leading "..\" steps of `relative` to `folder`, joins the rest

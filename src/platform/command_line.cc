@@ -1,7 +1,6 @@
 // Command line of the host process in the platform's 16-bit form.
 #include "platform/command_line.h"
 
-#include <cstring>
 #include <string>
 
 namespace gestor {
@@ -32,39 +31,59 @@ void AppendUtf8AsLatin1(std::u16string* out, const char* s) {
   }
 }
 
-// An argument with a blank is quoted so the blank stays inside it. One that
-// already carries quotes is taken as written (the shell passed the engine's
-// own quoting through, as in /RUN:'Menu X,1'). For an option /NAME:value or
-// /NAME=value the value is quoted, since option values end at a blank
-// outside quotes; anything else is enclosed whole in double quotes.
-void AppendArgument(std::u16string* line, const char* arg) {
-  const bool blank = std::strchr(arg, ' ') != nullptr;
-  const bool quoted = std::strpbrk(arg, "'\"") != nullptr;
+// One option (or a word that is none) of an argument that holds a blank:
+// an option's value with a blank is quoted, a plain word with one is
+// enclosed whole in double quotes.
+void AppendPiece(std::u16string* line, std::u16string_view piece) {
+  const size_t blank = piece.find(u' ');
+  if (blank == std::u16string_view::npos) {
+    line->append(piece);
+    return;
+  }
+  const bool option = piece[0] == u'/' || piece[0] == u'-';
+  const size_t sep = option ? piece.find_first_of(u":=") : std::u16string_view::npos;
+  if (sep != std::u16string_view::npos && sep < blank) {
+    line->append(piece.substr(0, sep + 1));
+    line->push_back(u'\'');
+    line->append(piece.substr(sep + 1));
+    line->push_back(u'\'');
+    return;
+  }
+  line->push_back(u'"');
+  line->append(piece);
+  line->push_back(u'"');
+}
+
+// A blank starts a new piece only where an option follows it, so that
+// "/APNAME:XX /DPATH:apps/xx" in one argument stays two options while the
+// blank of "/RUN:MantMain CLIENTES,1" stays inside the value.
+void AppendArgument(std::u16string* line, const char* arg, OptionStartTest starts_option) {
+  std::u16string text;
+  AppendUtf8AsLatin1(&text, arg);
+  const bool blank = text.find(u' ') != std::u16string::npos;
+  const bool quoted = text.find_first_of(u"'\"") != std::u16string::npos;
   if (!blank || quoted) {
-    AppendUtf8AsLatin1(line, arg);
+    line->append(text);
     return;
   }
-  const char* sep = (arg[0] == '/' || arg[0] == '-') ? std::strpbrk(arg, ":=") : nullptr;
-  if (sep != nullptr && std::strchr(arg, ' ') > sep) {
-    const std::string name(arg, static_cast<size_t>(sep - arg + 1));
-    AppendUtf8AsLatin1(line, name.c_str());
-    line->push_back(u'\'');
-    AppendUtf8AsLatin1(line, sep + 1);
-    line->push_back(u'\'');
-    return;
+  const std::string narrow(text.begin(), text.end());   // Latin-1: one byte each
+  size_t from = 0;
+  for (size_t at = narrow.find(' '); at != std::string::npos; at = narrow.find(' ', at + 1)) {
+    if (!starts_option(std::string_view(narrow).substr(at + 1))) continue;
+    AppendPiece(line, std::u16string_view(text).substr(from, at - from));
+    line->push_back(u' ');
+    from = at + 1;
   }
-  line->push_back(u'"');
-  AppendUtf8AsLatin1(line, arg);
-  line->push_back(u'"');
+  AppendPiece(line, std::u16string_view(text).substr(from));
 }
 
 }  // namespace
 
-std::u16string PlatCommandLine(int argc, char** argv) {
+std::u16string PlatCommandLine(int argc, char** argv, OptionStartTest starts_option) {
   std::u16string line;
   for (int i = 0; i < argc; i++) {
     if (i > 0) line.push_back(u' ');
-    AppendArgument(&line, argv[i]);
+    AppendArgument(&line, argv[i], starts_option);
   }
   return line;
 }

@@ -22,7 +22,8 @@ void Notify(WinHandle win, uint16_t code) {
 uint16_t SelLo(const WinData& w) { return w.caret < w.anchor ? w.caret : w.anchor; }
 uint16_t SelHi(const WinData& w) { return w.caret < w.anchor ? w.anchor : w.caret; }
 
-bool EditInvariant(const WinData& w) {
+// Checked by asserts only: unused in a release build.
+[[maybe_unused]] bool EditInvariant(const WinData& w) {
   return w.caret <= w.text.size() && w.anchor <= w.text.size() && w.firstShown <= w.text.size();
 }
 

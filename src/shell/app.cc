@@ -2,6 +2,8 @@
 #include "shell/app.h"
 
 #include <cassert>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "data/data.h"
@@ -41,6 +43,7 @@
 #include "shell/help.h"
 #include "shell/menus.h"
 #include "shell/report_action.h"
+#include "shell/usage.h"
 #include "shell/utilities.h"
 
 namespace gestor {
@@ -59,6 +62,44 @@ constexpr uint8_t kKindFromScreen = 255;
 constexpr uint16_t kKindParams = 1;   // PPN
 constexpr uint16_t kKindMenu = 9;     // PMT
 constexpr int16_t kProcessWindowSelector = 8;
+
+// A line for the person who started the program, printed on stderr once the
+// display is gone (a failed start shows its box in the display first).
+struct AppState {
+  std::string exit_note;
+};
+AppState g_app;
+
+// The host folder a device folder stands for, absolute, for messages.
+std::string HostFolder(StrSlice folder) {
+  std::error_code ec;
+  const std::filesystem::path host = std::filesystem::absolute(FileHostPath(folder), ec);
+  std::string out = (ec ? std::filesystem::path(FileHostPath(folder)) : host.lexically_normal()).string();
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+// The folders the dictionary was looked for in, as host paths: the current
+// folder (the bare name comes first), then each folder of the lists given.
+std::string SearchedFolders(const std::string& lists) {
+  std::string out = HostFolder(".");
+  std::string seen = "," + out + ",";
+  size_t from = 0;
+  while (from <= lists.size()) {
+    size_t end = lists.find(',', from);
+    if (end == std::string::npos) end = lists.size();
+    const std::string folder = lists.substr(from, end - from);
+    if (!folder.empty()) {
+      const std::string host = HostFolder(StrOf(folder));
+      if (seen.find("," + host + ",") == std::string::npos) {
+        out += ", " + host;
+        seen += host + ",";
+      }
+    }
+    from = end + 1;
+  }
+  return out;
+}
 
 void ClearIncidents() {
   IncidentClear();
@@ -105,15 +146,24 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   ErrCode rc;
   if (name.len < 2) {
     rc = kErrLoadStr;
+    g_app.exit_note = "gestor: the application name \"" + name.str() +
+                      "\" is too short: its first two letters name its files (/APNAME:name)";
   } else {
     StrSlice prefix = StrSub(name, 0, 2);
+    std::string searched = EnvGet(kEnvDataFolders).str();
     rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, kDefaultDataFolder);
     if (rc != kOk) {
       // Once more with the backup applications folder; when that finds it,
       // the first miss was no error and must not be reported with a later one.
       FolderSetup(2);
+      searched += "," + EnvGet(kEnvDataFolders).str();
       rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, kDefaultDataFolder);
       if (rc == kOk) ClearIncidents();
+    }
+    if (rc == kErrFileNotFound) {
+      g_app.exit_note = "gestor: application " + name.str() + " not found: no " + prefix.str() +
+                        "DICC.DAT in " + SearchedFolders(searched) +
+                        " (name its folder with /DPATH:folder)";
     }
   }
   if ((startup.start_flags & kStartTolerant) && (rc == kErrLoadStr || rc == kErrFileNotFound)) {
@@ -127,12 +177,12 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   return rc;
 }
 
-// The start menu when none was given: the APSTART option, or the prefix
-// followed by "MENU", when a menu or parameter file of that name exists.
+// The start menu when neither the command line nor the program gives one:
+// the prefix followed by "MENU", when a menu or parameter file of that name
+// exists.
 StrSlice DefaultStartMenu() {
   StackFrame frame;
-  StrSlice start_menu = StrToken(OptValue(kOptApStart));
-  if (start_menu.len == 0) start_menu = StrConcat(StrSub(EnvGet(kEnvApName), 0, 2), "MENU");
+  StrSlice start_menu = StrConcat(StrSub(EnvGet(kEnvApName), 0, 2), "MENU");
   StrSlice name = ListItem(start_menu, ',', 1);
   for (uint16_t kind : {kKindMenu, kKindParams}) {
     if (FolderSearch(FolderGet(2), NameOfKind(name, kind)).len != 0) return frame.Return(start_menu);
@@ -201,7 +251,13 @@ int AppMain(int argc, char** argv) {
   WinScreensConnect();
   FontAdd(26, 9, 1, "System");
   ActionHandlerSet(MainDispatch);
-  const std::u16string command_line = PlatCommandLine(argc, argv);
+  const std::u16string command_line = PlatCommandLine(argc, argv, OptStartsWord);
+  // Every character is Latin-1 here: one byte each.
+  if (OptHelpAsked(CmdLineNormalise(std::string(command_line.begin(), command_line.end())))) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  g_app = AppState{};
   AppStartup startup;
   startup.command_line = command_line.c_str();
   startup.handler = BuiltInAppHandler;
@@ -220,6 +276,7 @@ int AppMain(int argc, char** argv) {
   WinManagerReset();
   PlatformDone();
   FilesDone();
+  if (exit_code != 0 && !g_app.exit_note.empty()) std::fprintf(stderr, "%s\n", g_app.exit_note.c_str());
   return exit_code;
 }
 
@@ -273,7 +330,11 @@ int AppStart(const AppStartup& startup) {
   // ending the run: then what the settings opened is closed in order.
   if (rc != kOk && !RunEndRequested()) return rc;
   if (rc == kOk && !RunEndRequested()) {
-    StrSlice start_menu = startup.start_menu;
+    StackFrame frame;
+    // A start menu named on the command line wins over the built-in one, so
+    // that another application opens its own menu.
+    StrSlice start_menu = OptValue(kOptApStart);
+    if (start_menu.len == 0) start_menu = startup.start_menu;
     if (start_menu.len == 0) start_menu = DefaultStartMenu();
     rc = AppRun(start_menu);
     if (rc == kOk && WinTop() != kNoWin) rc = RunLoop();

@@ -72,6 +72,18 @@ TEST_F(EnvironmentTest, OptionValues) {
       {u"p /help:no", kOptHelp, "NO"},
       {u"p /RUN:x", kOptHelp, ""},
       {u"p /RUN:", kOptRun, ""},
+      // A "/" or ":" inside a value ends it only where another option starts.
+      {u"p /APNAME:XX /DPATH:apps/xx", kOptDPath, "APPS/XX"},
+      {u"p /DPATH:/home/me/app /APNAME:tu", kOptApName, "TU"},
+      {u"p /DPATH:Z:\\home/APNAME:tu", kOptDPath, "Z:\\HOME"},
+      {u"p /trace:3/run:x", kOptRun, "X"},
+      {u"p /trace:3:run:x", kOptTrace, "3"},
+      {u"p /RUN:'x /APNAME:y'", kOptApName, ""},   // inside a quoted value
+      // The help option written bare, as "/?", "--help" and "-?" are.
+      {u"p /?", kOptHelp, "YES"},
+      {u"p /help /APNAME:x", kOptHelp, "YES"},
+      {u"p /helpme", kOptHelp, ""},
+      {u"p /RUN", kOptRun, ""},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(CmdLineStore(c.line), kOk);
@@ -91,6 +103,27 @@ TEST_F(EnvironmentTest, OptionValues) {
   EXPECT_EQ(OptIn(kOptMode, "ADMIN,PRNTOFILE"), 2);
   EXPECT_EQ(OptIn(kOptRun, "ADMIN,PRNTOFILE"), 0);
   EXPECT_EQ(OptIn(kOptRun, ",X"), 0);   // absent is never an empty element
+}
+
+TEST_F(EnvironmentTest, OptionTextKeepsCaseAndHelpIsAsked) {
+  ASSERT_EQ(CmdLineStore(u"p /APNAME:XX /DPATH:'apps/My App'"), kOk);
+  EXPECT_EQ(Show(OptText(kOptDPath)), "apps/My App");
+  ASSERT_EQ(CmdLineStore(u"p /DPATH:/home/Me/app"), kOk);
+  EXPECT_EQ(Show(OptText(kOptDPath)), "/home/Me/app");
+  EXPECT_EQ(Show(OptText(kOptRun)), "");
+
+  struct { const char* line; bool asked; } help[] = {
+      {"gestor /?", true}, {"gestor /help", true}, {"gestor /HELP:si", true},
+      {"gestor /APNAME:x /?", true}, {"gestor /HELP:no", false}, {"gestor /RUN:'/?'", false},
+      {"gestor /x", false}, {"gestor", false},
+  };
+  for (const auto& h : help) EXPECT_EQ(OptHelpAsked(h.line), h.asked) << h.line;
+
+  struct { const char* word; bool starts; } words[] = {
+      {"/APNAME:x", true}, {"--help", true}, {"-?", true}, {"/dpath=a b", true},
+      {"/usr/bin", false}, {"CLIENTES,1", false}, {"/RUNX:1", false}, {"/HELPME", false},
+  };
+  for (const auto& w : words) EXPECT_EQ(OptStartsWord(w.word), w.starts) << w.word;
 }
 
 TEST_F(EnvironmentTest, StartUpIdentification) {

@@ -113,6 +113,25 @@ class FoldersTest : public RuntimeTest {
   fs::path cwd_;
 };
 
+// The build tree links the shipped applications beside the program, as an
+// installation puts them beside its bin folder.
+TEST_F(FoldersTest, ShippedApplicationsAreFoundBesideTheProgram) {
+  const std::string korma = Show(ShippedAppFolder("KM"));
+  EXPECT_EQ(korma, ProgramFolder() + "\\share\\gestor\\apps\\korma");
+  EXPECT_EQ(Show(ShippedAppFolder("ZZ")), "");
+  EXPECT_EQ(Show(ShippedAppFolder("K")), "");
+
+  // Without DPATH the second folder set-up takes the shipped folder when the
+  // applications folder lacks the dictionary, and that folder once it has it.
+  ASSERT_EQ(CmdLineStore(u"gestor"), kOk);
+  ASSERT_EQ(EnvSet(kEnvApName, "KM0001"), kOk);
+  ASSERT_EQ(FolderSetup(2), kOk);
+  EXPECT_EQ(Show(EnvGet(kEnvDataFolders)), korma);
+  Write("Backup/Velko/APPS/KMDICC.DAT", "01**01X\r\n");
+  ASSERT_EQ(FolderSetup(2), kOk);
+  EXPECT_EQ(Show(EnvGet(kEnvDataFolders)), kAppsFolder);
+}
+
 TEST_F(FoldersTest, NumberedFoldersAndSetup) {
   ASSERT_EQ(CmdLineStore(u"gestor /DPATH:'\\Apps\\Korma'"), kOk);
   ASSERT_EQ(FolderSetup(1), kOk);
@@ -129,6 +148,14 @@ TEST_F(FoldersTest, NumberedFoldersAndSetup) {
   ASSERT_EQ(FolderSetup(2), kOk);
   EXPECT_EQ(Show(EnvGet(kEnvDataFolders)), kAppsFolder);
   EXPECT_EQ(FolderSetup(3), kErrData);
+
+  // A host folder, absolute or relative, is used as that folder.
+  ASSERT_EQ(CmdLineStore(u"gestor /DPATH:/home/Me/app"), kOk);
+  ASSERT_EQ(FolderSetup(2), kOk);
+  EXPECT_EQ(Show(EnvGet(kEnvDataFolders)), "Z:/home/Me/app");
+  ASSERT_EQ(CmdLineStore(u"gestor /DPATH:apps/xx"), kOk);
+  ASSERT_EQ(FolderSetup(2), kOk);
+  EXPECT_EQ(Show(EnvGet(kEnvDataFolders)), "apps/xx");
 
   ASSERT_EQ(EnvSet(kEnvDataFolders, "\\My Documents"), kOk);
   ASSERT_EQ(EnvSet(kEnvHelpFolder, ""), kOk);

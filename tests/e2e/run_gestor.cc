@@ -53,28 +53,39 @@ RunResult GestorRun::Run(const std::vector<std::string>& args, const std::string
 
 int GestorRun::Start(const std::vector<std::string>& args, const std::string& keys,
                      const std::vector<std::pair<std::string, std::string>>& env) const {
+  std::vector<std::string> argv{GESTOR_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Spawn(dir_, argv, keys, env);
+}
+
+RunResult GestorRun::RunShell(const std::string& command, const std::string& cwd, const std::string& keys) const {
+  return Wait(Spawn(cwd, {"/bin/sh", "-c", command}, keys, {}));
+}
+
+int GestorRun::Spawn(const std::string& cwd, std::vector<std::string> args, const std::string& keys,
+                     const std::vector<std::pair<std::string, std::string>>& env) const {
   const std::string screen = dir_ + "/screen.txt";
   const std::string script = dir_ + "/keys.txt";
+  const std::string out = dir_ + "/stdout.txt";
+  const std::string err = dir_ + "/stderr.txt";
   std::ofstream(script, std::ios::binary) << keys;
   fs::remove(screen);
 
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(126);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
     setenv("GESTOR_DISPLAY", "headless", 1);
     setenv("GESTOR_ROOT", root().c_str(), 1);
     setenv("GESTOR_SCREEN", screen.c_str(), 1);
     setenv("GESTOR_KEYS", script.c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
-    std::string binary = GESTOR_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
+    for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     // A run that hangs is a failure, not a stuck test suite.
     alarm(60);
-    execv(binary.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   return pid > 0 ? pid : 0;
@@ -88,6 +99,8 @@ RunResult GestorRun::Wait(int pid) const {
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }
   result.screen = ReadFile("screen.txt");
+  result.out = ReadFile("stdout.txt");
+  result.err = ReadFile("stderr.txt");
   return result;
 }
 

@@ -12,6 +12,8 @@ struct RunResult {
   int exit_code = -1;     // -1: did not exit normally
   int signal = 0;         // the signal that ended it, when one did
   std::string screen;     // contents of the dump file
+  std::string out;        // what it wrote on stdout
+  std::string err;        // and on stderr
 };
 
 class GestorRun {
@@ -39,8 +41,16 @@ class GestorRun {
   int Start(const std::vector<std::string>& args, const std::string& keys = "",
             const std::vector<std::pair<std::string, std::string>>& env = {}) const;
   RunResult Wait(int pid) const;
+  // Runs a shell command line (/bin/sh -c) in `cwd` with the same display
+  // set-up, as a user types it.
+  RunResult RunShell(const std::string& command, const std::string& cwd, const std::string& keys = "") const;
 
  private:
+  // Starts `argv` in `cwd` headless, with the private root, the key script
+  // and the dump file, plus `env`; stdout and stderr go to files.
+  int Spawn(const std::string& cwd, std::vector<std::string> argv, const std::string& keys,
+            const std::vector<std::pair<std::string, std::string>>& env) const;
+
   std::string dir_;
 };
 

@@ -2,18 +2,51 @@
 // never wait for input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "e2e/run_gestor.h"
 
 namespace gestor::e2e {
 namespace {
 
-TEST(StartupE2E, MissingDictionaryFailsInitialisationWithItsCode) {
+TEST(StartupE2E, BareBinaryStartsTheDefaultApplication) {
+  GestorRun run;
+  // Found beside the program: no option names its folder.
+  RunResult r = run.Run({}, "dump\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.screen.find("Gestion Korma"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("Clientes"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(StartupE2E, MissingApplicationFailsWithItsCodeAndSaysWhere) {
   GestorRun run;
   // The box is a window of the display: the dump shows it while it is up.
-  RunResult r = run.Run({}, "dump\n");
+  RunResult r = run.Run({"/APNAME:ZZ01"}, "dump\n");
   EXPECT_EQ(r.exit_code, 164);
   // The error box was shown (and answered) before the program ended.
   EXPECT_NE(r.screen.find("Fichero no encontrado"), std::string::npos) << r.screen;
+  // One line on stderr names the file and the host folders it was looked for in.
+  EXPECT_NE(r.err.find("application ZZ01 not found: no ZZDICC.DAT in " + run.dir() + ", "), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(run.root() + "/Backup/Velko/APPS"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Z:"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\\'), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(StartupE2E, HelpPrintsTheUsageWithoutADisplay) {
+  for (const char* ask : {"--help", "-?", "/?", "/HELP"}) {
+    GestorRun run;
+    RunResult r = run.Run({ask}, "dump\n");
+    EXPECT_EQ(r.exit_code, 0) << ask;
+    EXPECT_EQ(r.out.rfind("Usage: gestor", 0), 0u) << ask << "\n" << r.out;
+    for (const char* part : {"/APNAME", "/DPATH", "GESTOR_ROOT", "Exit status"}) {
+      EXPECT_NE(r.out.find(part), std::string::npos) << ask << " " << part;
+    }
+    EXPECT_EQ(r.screen, "") << ask;   // nothing was shown
+  }
 }
 
 TEST(StartupE2E, LanguageFileReplacesNumberedMessages) {
@@ -24,7 +57,7 @@ TEST(StartupE2E, LanguageFileReplacesNumberedMessages) {
                 "* messages in English\r\n"
                 "0009 Failure: \r\n"
                 "0013 Fatal error\r\n");
-  RunResult r = run.Run({}, "dump\n");   // the box, dumped while it is up
+  RunResult r = run.Run({"/APNAME:ZZ"}, "dump\n");   // the box, dumped while it is up
   EXPECT_EQ(r.exit_code, 164);
   EXPECT_NE(r.screen.find("Fatal error"), std::string::npos) << r.screen;
   EXPECT_NE(r.screen.find("Failure: Fichero no encontrado"), std::string::npos) << r.screen;

@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace gestor {
 namespace {
+
+// The engine's test of an option start, reduced to its shape: a slash and a
+// NAME: (the real one knows the option table).
+bool StartsOption(std::string_view word) {
+  const size_t colon = word.find(':');
+  return word.size() > 1 && word[0] == '/' && colon != std::string_view::npos && colon < word.find(' ');
+}
 
 std::string Line(std::initializer_list<const char*> args) {
   std::string argv_store[8];
@@ -17,7 +25,7 @@ std::string Line(std::initializer_list<const char*> args) {
     argv[argc] = argv_store[argc].data();
     argc++;
   }
-  std::u16string wide = PlatCommandLine(argc, argv);
+  std::u16string wide = PlatCommandLine(argc, argv, StartsOption);
   std::string out;
   for (char16_t c : wide) out.push_back(static_cast<char>(c));
   return out;
@@ -36,6 +44,11 @@ TEST(CommandLineTest, ArgumentsWithBlanksKeepTheirBlanksInside) {
       {{"gestor", "/RUN:Menu X,1"}, "gestor /RUN:'Menu X,1'"},
       {{"gestor", "--run=Perform X"}, "gestor --run='Perform X'"},
       {{"gestor", "plain word"}, "gestor \"plain word\""},
+      // Several options in one argument stay several options; a blank that
+      // no option follows stays inside the value before it.
+      {{"gestor", "/APNAME:XX /DPATH:apps/xx"}, "gestor /APNAME:XX /DPATH:apps/xx"},
+      {{"gestor", "/RUN:MantMain CLIENTES,1 /TRACE:8"}, "gestor /RUN:'MantMain CLIENTES,1' /TRACE:8"},
+      {{"gestor", "word /APNAME:XX"}, "gestor word /APNAME:XX"},
   };
   for (const auto& c : cases) EXPECT_EQ(Line(c.args), c.want);
 }
