@@ -417,7 +417,6 @@ ErrCode ReportDetails(ReportState* st) {
   condition = JoinAnd(condition, ReportOption(*st, kOptCond, false));
   const StrSlice brk_end = BracketDollar(ReportOption(*st, kOptBrkEnd, true), st->break_key);
   const StrSlice brk = ReportOption(*st, kOptBreak, true);
-  const uint8_t file = ResolveDataFile(0);
 
   uint16_t g = 0;
   bool printed = false;
