@@ -89,6 +89,14 @@ TokenMemo* ExprWindow::Add(uint16_t offset) {
   return &memos.emplace_back();
 }
 
+QuickExpr* ExprWindow::Quick(uint16_t offset) {
+  assert(offset <= len);
+  for (const Plain& p : plain) {
+    if (p.start == offset) return p.prog.get();
+  }
+  return plain.emplace_back(Plain{offset, QuickExpr::Build(Text(), offset)}).prog.get();
+}
+
 // --- Forms ------------------------------------------------------------------------
 
 ExprProgramRef ExprProgram::Compile(StrSlice text) {
