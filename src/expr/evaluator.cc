@@ -521,33 +521,30 @@ ErrCode QuickFailed(const QuickExpr& q, StrSlice prep, ErrCode rc) {
   return rc;
 }
 
-// ExprNext, by the program of a plain expression when the state walks a
-// prepared form.
+ErrCode NextByTokens(ParseState* st, bool* is_text);
+
+// The next expression, by the program of a plain expression when the state
+// walks a prepared form, else token by token.
 ErrCode NextExpression(ParseState* st, bool* is_text) {
   QuickExpr* q = st->win != nullptr ? st->win->Quick(st->next) : nullptr;
-  if (q == nullptr) return ExprNext(st, is_text);
+  if (q == nullptr) return NextByTokens(st, is_text);
   QuickValue value;
   const ErrCode rc = q->Run(StrSlice(st->text, st->len), true, &value);
-  if (rc == kQuickNotRun) return ExprNext(st, is_text);
+  if (rc == kQuickNotRun) return NextByTokens(st, is_text);
   st->op = kOpNone;
   st->status = rc;
   if (rc != kOk) {
     st->next = st->len;
     return QuickFailed(*q, StrSlice(st->text, st->len), rc);
   }
-  *is_text = value.text;
+  if (is_text != nullptr) *is_text = value.text;
   st->sep = q->sep();
   st->next = q->next();
   return kOk;
 }
 
 // The program of a form that is one plain expression, or null.
-QuickExpr* WholeQuick(ExprProgram* form) {
-  if (form == nullptr || form->prep_error() != kOk) return nullptr;
-  ExprWindow* whole = form->Whole();
-  QuickExpr* q = whole->Quick(0);
-  return q != nullptr && (q->sep() == 0 || q->next() >= whole->len) ? q : nullptr;
-}
+QuickExpr* WholeQuick(ExprProgram* form) { return form != nullptr ? form->Plain() : nullptr; }
 
 // Runs the program of a whole form: kQuickNotRun, 0 or the assignment's
 // error, reported as EvalPrepared reports an error.
@@ -793,7 +790,11 @@ ParseState ExprArgsState(const ParseState& st) {
   return args;
 }
 
-ErrCode ExprNext(ParseState* st, bool* is_text) {
+ErrCode ExprNext(ParseState* st, bool* is_text) { return NextExpression(st, is_text); }
+
+namespace {
+
+ErrCode NextByTokens(ParseState* st, bool* is_text) {
   const uint16_t mark = StackMark();
   Val v = OperandLoad(st);
   if (!IsError(st->status)) Climb(st, 0, &v);
@@ -809,8 +810,6 @@ ErrCode ExprNext(ParseState* st, bool* is_text) {
   if (is_text != nullptr) *is_text = v.text;
   return st->status;
 }
-
-namespace {
 
 ErrCode Subscripts(ParseState st, int16_t* subs, uint16_t* n) {
   *n = 0;
@@ -871,6 +870,19 @@ EvalResult ExprEvalForm(ExprProgram* form, StrSlice text) {
   bool is_text = false;
   const ErrCode rc = EvalSource(form, text, &is_text);
   return EvalResult{rc == kErrNullExpr ? kOk : rc, is_text ? ValueKind::kText : ValueKind::kNumber};
+}
+
+ErrCode ExprNumberForm(ExprProgram* form, StrSlice text, FixedNum* value) {
+  StackFrame frame;
+  if (QuickExpr* q = WholeQuick(form)) {
+    QuickValue v;
+    const ErrCode rc = RunWhole(form, q, q->text_result(), &v);
+    if (rc == kOk) *value = v.text ? TextToFixed(StackTop()) : v.num;
+    if (rc != kQuickNotRun) return rc;
+  }
+  const EvalResult r = ExprEvalForm(form, text);
+  if (!IsError(r.code)) *value = r.IsText() ? TextToFixed(StackTop()) : FixedOf(StackTop());
+  return r.code;
 }
 
 ErrCode ExprTruth(StrSlice text) {

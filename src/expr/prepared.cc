@@ -135,6 +135,15 @@ ExprWindow* ExprProgram::Window(uint16_t start, uint16_t len) {
   return &w;
 }
 
+QuickExpr* ExprProgram::Plain() {
+  if (!plain_known_) {
+    plain_known_ = true;
+    QuickExpr* q = prep_error_ == kOk ? Whole()->Quick(0) : nullptr;
+    if (q != nullptr && (q->sep() == 0 || q->next() >= prepared_.size())) plain_ = q;
+  }
+  return plain_;
+}
+
 // --- The cache ------------------------------------------------------------------
 
 ExprProgramRef ExprPrepared(StrSlice text) {

@@ -116,6 +116,9 @@ class ExprProgram {
   ExprWindow* Whole() { return &windows_.front(); }
   // The window over [start, start + len) of the prepared text.
   ExprWindow* Window(uint16_t start, uint16_t len);
+  // The program of the whole form when it is one plain expression (its
+  // evaluation ends with it), else null.
+  QuickExpr* Plain();
 
  private:
   friend class ExprProgramRef;
@@ -128,6 +131,8 @@ class ExprProgram {
   std::string source_;       // the text as given
   std::string prepared_;
   std::deque<ExprWindow> windows_;
+  bool plain_known_ = false;
+  QuickExpr* plain_ = nullptr;   // owned by the whole window
 };
 
 // The cached form of `text`, prepared now when it is not cached; null when

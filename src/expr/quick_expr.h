@@ -55,6 +55,8 @@ class QuickExpr {
   char sep() const { return sep_; }
   uint16_t cut() const { return cut_; }
   uint16_t next() const { return next_; }
+  // Whether the value is a text (known from the operand kinds).
+  bool text_result() const { return text_result_; }
   // Offset of the assignment target, when there is one.
   bool assigns() const { return target_.kind != 0; }
   uint16_t target_start() const { return target_.start; }
