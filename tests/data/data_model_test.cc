@@ -1,13 +1,14 @@
 // A long random sequence of inserts, updates, deletes and searches on a
 // three-key file, checked against a plain in-memory model: every search's
-// status and position, and after every close and reopen the lists, the data
-// file and the index file's bytes.
+// status and position, and after every close and reopen (and a final
+// reorganisation) the lists, the data file and the index file's bytes.
 #include <algorithm>
 #include <map>
 #include <random>
 #include <tuple>
 
 #include "data/data_file.h"
+#include "data/reorganise.h"
 #include "base/streams.h"
 #include "data_file_fixture.h"
 
@@ -177,6 +178,18 @@ TEST_F(DataModelTest, RandomOperationsMatchTheModelAfterEveryReopen) {
       ASSERT_NO_FATAL_FAILURE(CheckAgainst(m)) << "after step " << step;
     }
   }
+  // Reorganised, the live records keep their physical order under new
+  // numbers, and equal values follow that order in every key.
+  ASSERT_EQ(FileClose(kArts), kOk);
+  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
+  Model packed;
+  for (const auto& [n, rec] : m.live) {
+    const uint32_t now = static_cast<uint32_t>(packed.live.size());
+    packed.live[now] = ModelRecord{rec.bytes, {now, now, now, now}};
+  }
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), kOk);
+  ASSERT_NO_FATAL_FAILURE(CheckAgainst(packed));
+  for (int i = 0; i < 200; i++) ASSERT_NO_FATAL_FAILURE(CheckFind(packed, i));
   // The sequence really went through growth, reuse and duplicates.
   EXPECT_GT(m.live.size() + m.freed.size(), 128u);
   EXPECT_GT(deletes, 100);

@@ -34,13 +34,14 @@ std::string Num(int i) {
 
 TEST_F(IndexTest, ListsReachTheDiskOnFlushAndCloseOnly) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  // Enough records for the in-memory lists to split and grow many times.
-  for (int i = 0; i < 1200; i++) ASSERT_EQ(Put(Num((i * 7) % 1200), "N" + Num(1199 - i)), kOk);
+  // Enough records for the in-memory lists to split and grow many times,
+  // and for a reorganisation to copy them in several pieces.
+  for (int i = 0; i < 2500; i++) ASSERT_EQ(Put(Num((i * 7) % 2500), "N" + Num(2499 - i)), kOk);
   EXPECT_TRUE(IndexInfoOf(kArts).dirty);
   EXPECT_EQ(ReadHost("data/arts.DIR"), "");   // the file of the open: no lists yet
-  EXPECT_EQ(Walk(1).size(), 1200u);
+  EXPECT_EQ(Walk(1).size(), 2500u);
   ASSERT_EQ(FileFlush(kArts, kOk), kOk);
-  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 1200u);
+  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 2500u);
   EXPECT_FALSE(IndexInfoOf(kArts).dirty);
   for (int i = 0; i < 65; i++) {
     ASSERT_EQ(FileFind(kArts, 1, StrOf(Num(i * 3)), 0), kStatusFound);
@@ -50,14 +51,23 @@ TEST_F(IndexTest, ListsReachTheDiskOnFlushAndCloseOnly) {
   EXPECT_EQ(FileClose(kArts), kOk);
   const std::string dir = ReadHost("data/arts.DIR");
   EXPECT_EQ(LE(dir, 0), 65u);
-  EXPECT_EQ(LE(dir, 4), 1135u);
+  EXPECT_EQ(LE(dir, 4), 2435u);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  EXPECT_EQ(IndexInfoOf(kArts).count, 1135u);
+  EXPECT_EQ(IndexInfoOf(kArts).count, 2435u);
   EXPECT_EQ(IndexInfoOf(kArts).freeCount, 65u);
   const Codes walk = Walk(1);
-  ASSERT_EQ(walk.size(), 1135u);
+  ASSERT_EQ(walk.size(), 2435u);
   EXPECT_EQ(walk[0], "0001");
   EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end()));
+  EXPECT_EQ(FileClose(kArts), kOk);
+
+  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
+  EXPECT_EQ(ReadHost("data/arts.FD").size(), 2435u * kArtsLen);
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(IndexInfoOf(kArts).freeCount, 0u);
+  EXPECT_EQ(Walk(1), walk);
+  ASSERT_EQ(FileFind(kArts, 2, "N0000", 0), kStatusFound);
+  EXPECT_EQ(Code(), "2493");   // the last one put: 2499 x 7 mod 2500
 }
 
 TEST_F(IndexTest, WrittenIndexHasTheLayoutAndLoadsBackTheSameLists) {
