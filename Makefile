@@ -10,8 +10,8 @@
 #               intended change of the picture (review the diff, then commit)
 #   make crash-test TRIALS=N   kill -9 the binary N times while it inserts, check every restart
 
-PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev libxml2-dev tmux
-BENCH_PACKAGES := pkg-config libsqlite3-dev liblua5.4-dev
+PACKAGES       := cmake ninja-build g++ pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql
+BENCH_PACKAGES := libsqlite3-dev liblua5.4-dev
 FUZZ_PACKAGES  := clang
 FUZZ_SECONDS   ?= 60
 CMAKE_FLAGS    ?=

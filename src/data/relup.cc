@@ -10,6 +10,7 @@
 #include "data/index.h"
 #include "data/record_buffer.h"
 #include "data/relations.h"
+#include "data/sql_link.h"
 #include "base/streams.h"
 #include "expr/evaluator.h"
 #include "expr/variables.h"
@@ -182,9 +183,9 @@ bool EmptyTest(uint8_t file, StrSlice condition) {
   return current.view() == onBlank;
 }
 
-ErrCode SaveDispatch(uint16_t code, uint8_t file, StrSlice selection, StrSlice emptyTest) {
-  file = ResolveDataFile(file);
-  if (file == 0) return kErrDataOutBound;
+namespace {
+
+ErrCode SaveSteps(uint16_t code, uint8_t file, StrSlice selection, StrSlice emptyTest) {
   StackFrame frame;
   const uint16_t operation = code & kSaveOperation;
   bool empty = false;
@@ -192,8 +193,7 @@ ErrCode SaveDispatch(uint16_t code, uint8_t file, StrSlice selection, StrSlice e
   if ((code & kSaveCheck) != 0) {
     empty = EmptyTest(file, emptyTest);
     if (!empty && ((code >> 8) & 3) == 1 && !SysVarTest(kSysUpStat, kUpStatNoDupCheck)) {
-      const IndexHit hit = IndexSearch(file, 1, CurrentKeyValue(file, 1), MatchRule::kFirst);
-      if (hit.status == kStatusFound) e = kSaveDuplicateKey;
+      if (FileKeyTaken(file, 1, CurrentKeyValue(file, 1))) e = kSaveDuplicateKey;
     }
   }
   if (e == kOk && !empty) {
@@ -213,6 +213,19 @@ ErrCode SaveDispatch(uint16_t code, uint8_t file, StrSlice selection, StrSlice e
     e = RelupEvaluate(kSavePutIn, file, expressions);
   }
   return e;
+}
+
+}  // namespace
+
+// In SQL mode the record and every record its relational update touches are
+// written in one transaction: all of them, or none when a step fails or the
+// connection goes.
+ErrCode SaveDispatch(uint16_t code, uint8_t file, StrSlice selection, StrSlice emptyTest) {
+  file = ResolveDataFile(file);
+  if (file == 0) return kErrDataOutBound;
+  const ErrCode begun = SqlBegin();
+  if (begun != kOk) return SqlEnd(begun);
+  return SqlEnd(SaveSteps(code, file, selection, emptyTest));
 }
 
 }  // namespace gestor

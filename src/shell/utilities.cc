@@ -5,8 +5,7 @@
 
 #include "base/folders.h"
 #include "data/dictionary.h"
-#include "data/index.h"
-#include "data/reorganise.h"
+#include "data/data_file.h"
 #include "expr/dates.h"
 #include "expr/variables.h"
 #include "platform/files.h"
@@ -87,8 +86,8 @@ ErrCode UtilitiesRun(uint16_t bits) {
     for (uint8_t file = 1; file <= files && rc == kOk; file++) {
       StackFrame frame;
       progress.Show(FileName(file));
-      if (bits & kUtilUnlock) LockDelete(file);
-      if (bits & kUtilReorg) rc = Reorganise(file, nullptr);
+      if (bits & kUtilUnlock) FileUnlock(file);
+      if (bits & kUtilReorg) rc = FileReorganise(file);
     }
   }
   if (rc == kOk && (bits & (kUtilBackup | kUtilRestore))) {
