@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -99,6 +100,34 @@ class PgCluster {
 
   std::string dir_;
   std::string own_state_;
+};
+
+// A plain libpq connection to a database of the cluster.
+class PgSession {
+ public:
+  explicit PgSession(const PgCluster& c, const std::string& database = PgCluster::kDatabase) {
+    const std::string info = "host=" + c.socket_dir() + " dbname=" + database + " user=" + PgCluster::kUser +
+                             " client_encoding=LATIN1 options='-c client_min_messages=warning'";
+    conn_ = PQconnectdb(info.c_str());
+  }
+  ~PgSession() { PQfinish(conn_); }
+  PgSession(const PgSession&) = delete;
+  PgSession& operator=(const PgSession&) = delete;
+
+  bool ok() const { return PQstatus(conn_) == CONNECTION_OK; }
+  // The first value of the first row, "" when none; "ERROR" when it failed.
+  std::string Query(const std::string& sql) {
+    PGresult* r = PQexec(conn_, sql.c_str());
+    const ExecStatusType s = PQresultStatus(r);
+    std::string out = s == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0)
+                      : (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) ? ""
+                                                                         : "ERROR";
+    PQclear(r);
+    return out;
+  }
+
+ private:
+  PGconn* conn_ = nullptr;
 };
 
 }  // namespace gestor

@@ -550,6 +550,10 @@ void FileUnlock(uint8_t file) {
   StoreToOpen().Unlock(file);
 }
 
+ErrCode FileWorkBegin() { return SqlBegin(); }
+
+ErrCode FileWorkEnd(ErrCode result) { return SqlEnd(result); }
+
 bool FdStore::HasIndexOpen(uint8_t file) { return HasIndex(file); }
 
 FilePlace FdStore::Tell(uint8_t file) {

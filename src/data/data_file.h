@@ -136,6 +136,13 @@ uint32_t FileRecordCount(uint8_t file);
 // Rebuilds a file's storage (files: Reorganise; database: VACUUM); the file
 // ends closed.
 [[nodiscard]] ErrCode FileReorganise(uint8_t file);
+// A piece of record work written whole or not at all (a save with its
+// relational update, a document): in SQL mode one transaction, rolled back
+// when End gets an error or the connection goes; with files nothing. They
+// nest: only the outermost commits. End gives `result`, or the failure of
+// the commit.
+[[nodiscard]] ErrCode FileWorkBegin();
+[[nodiscard]] ErrCode FileWorkEnd(ErrCode result);
 // Removes the lock a run left behind (a lock file; database locks end with
 // their session).
 void FileUnlock(uint8_t file);

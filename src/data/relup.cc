@@ -10,7 +10,6 @@
 #include "data/index.h"
 #include "data/record_buffer.h"
 #include "data/relations.h"
-#include "data/sql_link.h"
 #include "base/streams.h"
 #include "expr/evaluator.h"
 #include "expr/variables.h"
@@ -223,9 +222,9 @@ ErrCode SaveSteps(uint16_t code, uint8_t file, StrSlice selection, StrSlice empt
 ErrCode SaveDispatch(uint16_t code, uint8_t file, StrSlice selection, StrSlice emptyTest) {
   file = ResolveDataFile(file);
   if (file == 0) return kErrDataOutBound;
-  const ErrCode begun = SqlBegin();
-  if (begun != kOk) return SqlEnd(begun);
-  return SqlEnd(SaveSteps(code, file, selection, emptyTest));
+  const ErrCode begun = FileWorkBegin();
+  if (begun != kOk) return FileWorkEnd(begun);
+  return FileWorkEnd(SaveSteps(code, file, selection, emptyTest));
 }
 
 }  // namespace gestor

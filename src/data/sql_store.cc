@@ -632,20 +632,25 @@ uint32_t SqlStore::Count(uint8_t file) {
 }
 
 ErrCode SqlStore::Reorganise(uint8_t file) {
-  SqlFile f;
-  f.name = TableName(file);
-  f.table = SqlIdent(f.name);
-  f.st = MakeStatements(file, f.table);
-  const ErrCode rc = EnsureTable(file, f);
+  const ErrCode rc = SqlTableReady(file);
   if (rc != kOk) return rc;
   // VACUUM cannot run inside a transaction; a save in progress keeps it for
   // later.
-  return SqlInTransaction() ? kOk : SqlCommand("VACUUM ANALYZE " + f.table);
+  return SqlInTransaction() ? kOk : SqlCommand("VACUUM ANALYZE " + SqlTableOf(file));
 }
 
 }  // namespace
 
 RecordStore& SqlRecordStore() { return g_sqlStore; }
+
+ErrCode SqlTableReady(uint8_t file) {
+  if (FieldCount(file) == 0) return kErrFileNotInit;
+  SqlFile f;
+  f.name = TableName(file);
+  f.table = SqlIdent(f.name);
+  f.st = MakeStatements(file, f.table);
+  return EnsureTable(file, f);
+}
 
 std::string SqlTableOf(uint8_t file) { return SqlIdent(TableName(file)); }
 

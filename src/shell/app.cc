@@ -396,9 +396,9 @@ ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
     case kActReport: rc = ReportAction(args); break;
     case kActReorg: rc = UtilitiesAction(); break;
     case kActHelp: rc = HelpAction(args); break;
+    case kActFileTrans: rc = FileTransAction(args); break;
     case kActPrcExec:
     case kActCopy:
-    case kActFileTrans:
     case kActFontSet: rc = kOk; break;
     default: rc = NotAvailable(); break;
   }

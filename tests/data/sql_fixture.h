@@ -3,8 +3,6 @@
 // plays another terminal.
 #pragma once
 
-#include <libpq-fe.h>
-
 #include <string>
 
 #include "data/sql_link.h"
@@ -21,30 +19,8 @@ inline SqlTarget ClusterTarget(const PgCluster& c) {
   return t;
 }
 
-// A plain libpq connection to the cluster: the other terminal.
-class OtherTerminal {
- public:
-  explicit OtherTerminal(const PgCluster& c) {
-    const std::string info = "host=" + c.socket_dir() + " dbname=" + PgCluster::kDatabase + " user=" +
-                             PgCluster::kUser + " client_encoding=LATIN1";
-    conn_ = PQconnectdb(info.c_str());
-  }
-  ~OtherTerminal() { PQfinish(conn_); }
-  bool ok() const { return PQstatus(conn_) == CONNECTION_OK; }
-  // The first value of the first row, "" when none; "ERROR" when it failed.
-  std::string Query(const std::string& sql) {
-    PGresult* r = PQexec(conn_, sql.c_str());
-    const ExecStatusType s = PQresultStatus(r);
-    std::string out = s == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0)
-                      : (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) ? ""
-                                                                         : "ERROR";
-    PQclear(r);
-    return out;
-  }
-
- private:
-  PGconn* conn_ = nullptr;
-};
+// Another terminal: a plain connection of its own.
+using OtherTerminal = PgSession;
 
 // Connects the engine to the cluster over an empty public schema.
 inline void ConnectClean(const PgCluster& c) {

@@ -2,6 +2,8 @@
 // terminals on the same rows, a lost connection, texts that must stay data.
 #include "data/sql_store.h"
 
+#include "data/sql_copy.h"
+
 #include "data/data_file.h"
 #include "data/record_buffer.h"
 #include "runtime/errors.h"
@@ -123,6 +125,38 @@ TEST_F(SqlFileTest, ATableOfAnotherShapeIsRefused) {
   EXPECT_EQ(FileOpen(kArts, kOpenCurrent), kErrSql);
   EXPECT_NE(IncidentText().str().find("arts"), std::string::npos);
   EXPECT_EQ(FileOpenMode(kArts), 0);
+}
+
+TEST_F(SqlFileTest, CopyToTheDatabaseAndBackRecordByRecord) {
+  const std::string a = "1     Anilla    F1        1.00";
+  const std::string gone = "\x1B" + std::string(kArtsLen - 1, ' ');
+  const std::string c = "3     Cuerda    F2        2.50";
+  WriteHost("data/arts.FD", a + gone + c);
+  WriteHost("data/arts.DIR", "");
+  std::vector<CopiedFile> done;
+  ASSERT_EQ(DataCopy(CopyWay::kToDatabase, &done), kOk);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].records, 2u);   // the deleted record stays behind
+  EXPECT_TRUE(done[1].skipped);     // LINES has no data file
+  OtherTerminal other(*cluster_);
+  EXPECT_EQ(other.Query("SELECT string_agg(rec || ':' || trim(name), ',' ORDER BY rec) FROM arts"),
+            "0:Anilla,2:Cuerda");   // record numbers kept
+  // The file works on the database, and new records come after the copied ones.
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(2), (std::vector<std::string>{"1", "3"}));
+  ASSERT_EQ(Put("4", "Dado"), kOk);
+  EXPECT_EQ(FileRecordNumber(kArts), 3u);
+
+  ASSERT_EQ(DataCopy(CopyWay::kToFiles, &done), kOk);
+  EXPECT_EQ(FileOpenMode(kArts), 0);   // closed for the copy
+  EXPECT_EQ(done[0].records, 3u);
+  EXPECT_EQ(ReadHost("data/arts.FD"), a + c + "4     Dado      F1        1.00");
+  EXPECT_FALSE(HostExists("data/arts.DIR"));   // rebuilt from the records at the next open
+  SqlDisconnect();
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(2), (std::vector<std::string>{"1", "3", "4"}));
+  // Without a database there is nothing to copy to.
+  EXPECT_EQ(DataCopy(CopyWay::kToDatabase, &done), kErrSql);
 }
 
 }  // namespace
