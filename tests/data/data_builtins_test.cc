@@ -21,13 +21,6 @@ class BuiltinDataTest : public DataFileTest {
     DataFileTest::SetUp();
     ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   }
-  static std::string Eval(const std::string& text) {
-    StackFrame frame;
-    const EvalResult r = ExprEval(StrOf(text));
-    if (r.code != kOk) return "E:" + std::to_string(r.code);
-    if (r.IsText()) return "T:" + Show(StackTop());
-    return "N:" + Show(FixedToText(FixedOf(StackTop()), 2));
-  }
 };
 
 TEST_F(BuiltinDataTest, FindLocateKeysAndStatuses) {

@@ -16,6 +16,7 @@
 #include "data/record_buffer.h"
 #include "data_fixture.h"
 #include "expr/builtins.h"
+#include "expr/eval_text.h"
 #include "expr/evaluator.h"
 #include "expr/fixed_num.h"
 #include "expr/functions.h"
@@ -81,15 +82,6 @@ class RelationsTest : public DataTest {
     StackFrame frame;
     if (FileFind(file, 1, StrOf(key), 0) != kStatusFound) return "<missing>";
     return Field(file, field);
-  }
-
-  // "N:<number>", "T:<text>" or "E:<code>".
-  static std::string Eval(const std::string& text) {
-    StackFrame frame;
-    const EvalResult r = ExprEval(StrOf(text));
-    if (r.code != kOk) return "E:" + std::to_string(r.code);
-    if (r.IsText()) return "T:" + Show(StackTop());
-    return "N:" + Show(FixedToText(FixedOf(StackTop()), SysVarGet(kSysPrecis)));
   }
 };
 

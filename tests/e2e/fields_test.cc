@@ -12,17 +12,6 @@
 namespace gestor::e2e {
 namespace {
 
-std::vector<std::string> Dumps(const std::string& screen) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t end; (end = screen.find("----\n", start)) != std::string::npos; start = end + 5) {
-    out.push_back(screen.substr(start, end - start));
-  }
-  return out;
-}
-
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
 TEST(FieldsE2E, TypedFieldsComputeStoreAndConfirm) {
   GestorRun run;
   run.CopyApp("fields", "fields");

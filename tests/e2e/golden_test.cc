@@ -104,8 +104,7 @@ TEST(GoldenScreens, TheDefaultApplicationLooksAsExpected) {
   for (const Golden& g : kGoldens) {
     SCOPED_TRACE(g.name);
     GestorRun run;
-    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run.dir()) / "korma",
-             fs::copy_options::recursive);
+    run.CopyKorma();
     const RunResult r = run.Run({"/DPATH:'korma'"}, g.keys, {{"GESTOR_SIZE", "80x25"}});
     const std::string got = Masked(FirstDump(r.screen));
     ASSERT_FALSE(got.empty()) << r.screen;

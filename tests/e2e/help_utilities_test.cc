@@ -15,17 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Dumps(const std::string& screen) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t end; (end = screen.find("----\n", start)) != std::string::npos; start = end + 5) {
-    out.push_back(screen.substr(start, end - start));
-  }
-  return out;
-}
-
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
 // Menu keys: the two items of the start menu's "Utilidades" submenu, and
 // "Ayuda".
 constexpr char kAbout[] = "Down\nDown\nDown\nEnter\nDown\nEnter\n";
@@ -35,8 +24,7 @@ constexpr char kHelp[] = "Down\nDown\nDown\nDown\nEnter\n";
 class KormaHelpE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
-             fs::copy_options::recursive);
+    run_.CopyKorma();
   }
   RunResult Run(const std::string& keys) { return run_.Run({"/DPATH:'korma'"}, keys); }
   std::string Data(const std::string& name) const { return run_.root() + "/My Documents/" + name; }

@@ -25,17 +25,6 @@ constexpr size_t kStockAt = 59;        // STOCK, 10 wide
 constexpr size_t kLineLen = 130;
 constexpr char kDeleted = 27;
 
-std::vector<std::string> Dumps(const std::string& screen) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t end; (end = screen.find("----\n", start)) != std::string::npos; start = end + 5) {
-    out.push_back(screen.substr(start, end - start));
-  }
-  return out;
-}
-
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
 std::vector<std::string> Records(const std::string& bytes, size_t len) {
   std::vector<std::string> out;
   for (size_t at = 0; at + len <= bytes.size(); at += len) out.push_back(bytes.substr(at, len));
@@ -45,8 +34,7 @@ std::vector<std::string> Records(const std::string& bytes, size_t len) {
 class MaintenanceE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
-             fs::copy_options::recursive);
+    run_.CopyKorma();
     // A first start writes the sample data and ends.
     ASSERT_EQ(run_.Run({"/DPATH:'korma'", "/RUN:'PrcExec X'"}).exit_code, 0);
     ASSERT_EQ(Customers().size(), 4u);

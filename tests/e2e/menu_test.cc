@@ -15,20 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The dumps of a run, one text per dump.
-std::vector<std::string> Dumps(const std::string& screen) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t end; (end = screen.find("----\n", start)) != std::string::npos; start = end + 5) {
-    out.push_back(screen.substr(start, end - start));
-  }
-  return out;
-}
-
-bool Has(const std::string& text, const std::string& what) {
-  return text.find(what) != std::string::npos;
-}
-
 // Whether the button with this caption has the focus (shown as "> text <").
 bool Focused(const std::string& text, const std::string& caption) {
   return std::regex_search(text, std::regex(">\\s*" + caption + "\\s*<"));
@@ -37,8 +23,7 @@ bool Focused(const std::string& text, const std::string& caption) {
 class KormaMenuE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
-             fs::copy_options::recursive);
+    run_.CopyKorma();
   }
   GestorRun run_;
 };

@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 
 TEST(ProcedureE2E, SettingsFileRunsAProcedureThatWritesAFile) {
   GestorRun run;
-  fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run.dir()) / "korma",
-           fs::copy_options::recursive);
+  run.CopyKorma();
   run.WriteFile("korma/KMTEST.PRC",
                 "; builds the report file\r\n"
                 "DEF_FN MAKE\r\n"

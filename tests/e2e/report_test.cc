@@ -84,8 +84,7 @@ std::string Expected(const std::string& name) {
 class ReportE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
-             fs::copy_options::recursive);
+    run_.CopyKorma();
     WriteTable(run_, "CLIENTES",
                {{{6, false}, {30, false}, {12, false}, {30, false}, {20, false}, {12, false}, {5, true}, {8, false}, {12, true}},
                 {{{1, 6}}, {{7, 30}}},
@@ -122,8 +121,6 @@ class ReportE2E : public ::testing::Test {
 
   GestorRun run_;
 };
-
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 TEST_F(ReportE2E, CustomerListOverARangeOfCodes) {
   // Clientes > Listado de clientes; the limits dialog takes 000002..000004,

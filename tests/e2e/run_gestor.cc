@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace gestor::e2e {
 
@@ -37,6 +38,23 @@ std::string GestorRun::ReadFile(const std::string& path) const {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::vector<std::string> Dumps(const std::string& screen) {
+  static constexpr std::string_view kEnd = "----\n";
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = screen.find(kEnd, start)) != std::string::npos; start = end + kEnd.size()) {
+    out.push_back(screen.substr(start, end - start));
+  }
+  return out;
+}
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+void GestorRun::CopyKorma() const {
+  fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(dir_) / "korma",
+           fs::copy_options::recursive);
 }
 
 void GestorRun::CopyApp(const std::string& name, const std::string& path) const {

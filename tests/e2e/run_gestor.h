@@ -16,6 +16,10 @@ struct RunResult {
   std::string err;        // and on stderr
 };
 
+// The dumps of a run's screen file, one text per dump.
+std::vector<std::string> Dumps(const std::string& screen);
+bool Has(const std::string& text, const std::string& what);
+
 class GestorRun {
  public:
   // A fresh temporary folder holding the device root ("root/").
@@ -31,6 +35,8 @@ class GestorRun {
   std::string ReadFile(const std::string& path) const;
   // Copies a fixture application from tests/apps/<name> to `path`.
   void CopyApp(const std::string& name, const std::string& path) const;
+  // Copies the default application (apps/korma) to "korma", for /DPATH:'korma'.
+  void CopyKorma() const;
 
   // Runs gestor with `args`, the key script `keys` and extra environment;
   // the working directory is the temporary folder.

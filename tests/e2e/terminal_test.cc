@@ -30,10 +30,10 @@ std::string Shell(const std::string& command) {
 
 class TerminalE2E : public ::testing::Test {
  protected:
+  static constexpr int kPatienceSteps = 300;   // of 100 ms
   void SetUp() override {
     session_ = "gestor-e2e-" + std::to_string(getpid());
-    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
-             fs::copy_options::recursive);
+    run_.CopyKorma();
     run_.CopyApp("fields", "fields");
   }
   void TearDown() override { Shell("tmux kill-session -t " + session_ + " 2>/dev/null"); }
@@ -55,11 +55,12 @@ class TerminalE2E : public ::testing::Test {
   std::string Screen() { return Shell("tmux capture-pane -p -t " + session_); }
   void Keys(const std::string& keys) { Shell("tmux send-keys -t " + session_ + " " + keys); }
 
-  // The screen once it shows (or stops showing) `text`; gives up after a
-  // few seconds so a broken run fails instead of hanging the suite.
+  // The screen once it shows (or stops showing) `text`; gives up after
+  // kPatienceSteps polls so a broken run fails instead of hanging the suite (a loaded
+  // machine can take seconds to start the binary).
   std::string WaitFor(const std::string& text, bool present = true) {
     std::string s;
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < kPatienceSteps; i++) {
       s = Screen();
       if ((s.find(text) != std::string::npos) == present) return s;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -67,7 +68,7 @@ class TerminalE2E : public ::testing::Test {
     return s;
   }
   std::string ExitLine() {
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < kPatienceSteps; i++) {
       std::string e = run_.ReadFile("exit.txt");
       if (!e.empty()) return e;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

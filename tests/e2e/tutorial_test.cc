@@ -62,22 +62,11 @@ TEST(TutorialE2E, GuideShowsEveryTutorialFileAsItIs) {
   EXPECT_EQ(files, shown.size());   // and the guide shows no file that is not there
 }
 
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
 // The dump's line holding `label`, from the label on (empty when none).
 std::string After(const std::string& dump, const std::string& label) {
   const size_t at = dump.find(label);
   if (at == std::string::npos) return "";
   return dump.substr(at, dump.find('\n', at) - at);
-}
-
-std::vector<std::string> Dumps(const std::string& screen) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t end; (end = screen.find("----\n", start)) != std::string::npos; start = end + 5) {
-    out.push_back(screen.substr(start, end - start));
-  }
-  return out;
 }
 
 TEST(TutorialE2E, RunsThroughTheGuideSteps) {

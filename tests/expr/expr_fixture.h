@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "expr/eval_text.h"
 #include "expr/evaluator.h"
 #include "expr/field_access.h"
 #include "expr/functions.h"
@@ -27,16 +28,7 @@ class ExprTest : public RuntimeTest {
     RuntimeTest::TearDown();
   }
 
-  // "N:<number>", "T:<text>" or "E:<code>"; the stack is left as found.
-  static std::string Eval(const std::string& text) {
-    StackFrame frame;
-    const EvalResult r = ExprEval(StrOf(text));
-    if (r.code != kOk) return "E:" + std::to_string(r.code);
-    if (r.IsText()) return "T:" + Show(StackTop());
-    return "N:" + Show(FixedToText(FixedOf(StackTop()), SysVarGet(kSysPrecis)));
-  }
-
-  // Value of a variable read through the store, shown like Eval.
+  // Value of a variable read through the store, shown like Eval (eval_text.h).
   static std::string Var(const std::string& name) { return Eval(name); }
 };
 

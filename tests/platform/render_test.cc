@@ -98,8 +98,7 @@ TEST_F(Render, ScenesOfTheGeometryRule) {
       {"controls count from the client area: a label at the engine's column 1 and its field "
        "right after it, in a window four pixels off the cells",
        18, 3,
-       [](Render* t) {
-         Render* s = t;
+       [](Render* s) {
          WinHandle w = s->PixelWindow(u"C", 2 * kCw + 4, 0, 14 * kCw, 3 * kCh);
          s->PixelControl(w, kClassStatic, u"Nota:", kStaticRight, 1, 1, 5 * kCw, 4000);
          s->PixelControl(w, kClassEdit, u"hola", 0, 5 * kCw + 1 - kCw / 4, 1, 5 * kCw, 2000);
@@ -109,8 +108,7 @@ TEST_F(Render, ScenesOfTheGeometryRule) {
        "  +------------+\n"
        "----\n"},
       {"a field that would start on its label's last character starts after it", 18, 3,
-       [](Render* t) {
-         Render* s = t;
+       [](Render* s) {
          WinHandle w = s->PixelWindow(u"C", 0, 0, 14 * kCw, 3 * kCh);
          s->PixelControl(w, kClassStatic, u"Nota:", kStaticRight, 1, 1, 5 * kCw, 4000);
          s->PixelControl(w, kClassEdit, u"hola", 0, 4 * kCw + 1, 1, 5 * kCw, 2000);
@@ -120,8 +118,7 @@ TEST_F(Render, ScenesOfTheGeometryRule) {
        "+------------+\n"
        "----\n"},
       {"a full field shows its whole text, unless a control stands where it would grow", 18, 4,
-       [](Render* t) {
-         Render* s = t;
+       [](Render* s) {
          WinHandle w = s->PixelWindow(u"C", 0, 0, 16 * kCw, 4 * kCh);
          // Ten characters in a field narrowed to nine cells and a bit; the
          // caret after the last one.
@@ -135,8 +132,7 @@ TEST_F(Render, ScenesOfTheGeometryRule) {
        "+--------------+\n"
        "----\n"},
       {"yes/no words of one-character fields are shown whole", 12, 4,
-       [](Render* t) {
-         Render* s = t;
+       [](Render* s) {
          WinHandle w = s->PixelWindow(u"C", 0, 0, 10 * kCw, 4 * kCh);
          s->Field(w, u"NO", kEditRight, 1, 0, 15, 1, 2000);
          s->Field(w, u"NON", kEditRight, 1, kCh, 15, 1, 2001);
@@ -147,8 +143,7 @@ TEST_F(Render, ScenesOfTheGeometryRule) {
        "+--------+\n"
        "----\n"},
       {"five buttons at steps of 1.4 cells are spaced evenly and keep their centre", 12, 9,
-       [](Render* t) {
-         Render* s = t;
+       [](Render* s) {
          WinHandle w = s->PixelWindow(u"M", 0, 0, 10 * kCw, 9 * kCh);
          const char16_t* items[] = {u"A", u"B", u"C", u"D", u"E"};
          for (int i = 0; i < 5; i++) {
@@ -167,8 +162,7 @@ TEST_F(Render, ScenesOfTheGeometryRule) {
        "+--------+\n"
        "----\n"},
       {"steps of 1.6 cells take 2 cells when the column fits, else 1", 24, 8,
-       [](Render* t) {
-         Render* s = t;
+       [](Render* s) {
          WinHandle fits = s->PixelWindow(u"A", 0, 0, 8 * kCw, 8 * kCh);
          WinHandle tight = s->PixelWindow(u"B", 10 * kCw, 0, 8 * kCw, 8 * kCh);
          for (int i = 0; i < 3; i++) {
@@ -190,8 +184,7 @@ TEST_F(Render, ScenesOfTheGeometryRule) {
        "+------+  +------+\n"
        "----\n"},
       {"a row of buttons at steps of 3.3 cells", 18, 3,
-       [](Render* t) {
-         Render* s = t;
+       [](Render* s) {
          WinHandle w = s->PixelWindow(u"T", 0, 0, 14 * kCw, 3 * kCh);
          const char16_t* names[] = {u"Nu", u"Ab", u"Si"};
          for (int i = 0; i < 3; i++) {

@@ -10,6 +10,7 @@
 
 #include "data/data_fixture.h"
 #include "expr/builtins.h"
+#include "expr/eval_text.h"
 #include "expr/evaluator.h"
 #include "expr/fixed_num.h"
 #include "expr/functions.h"
@@ -39,15 +40,6 @@ class ProcTest : public DataTest {
   // Writes a procedure file into \data, lines ended by CR LF.
   void WriteProc(const std::string& name, const std::vector<std::string>& lines) const {
     WriteHost("data/" + name, Lines(lines));
-  }
-
-  // "N:<number>", "T:<text>" or "E:<code>".
-  static std::string Eval(const std::string& text) {
-    StackFrame frame;
-    const EvalResult r = ExprEval(StrOf(text));
-    if (r.code != kOk) return "E:" + std::to_string(r.code);
-    if (r.IsText()) return "T:" + Show(StackTop());
-    return "N:" + Show(FixedToText(FixedOf(StackTop()), 2));
   }
 };
 

@@ -12,7 +12,7 @@
 #include "screens/fonts.h"
 #include "screens/screen_keys.h"
 #include "screens/window_manager.h"
-#include "screens_fixture.h"
+#include "editing_fixture.h"
 
 namespace gestor {
 namespace {
@@ -21,32 +21,15 @@ constexpr uint8_t kDocs = 1;
 
 // File 1 DOCS: NUM C4, N_LINE N3, QTY N4; key 1 NUM + N_LINE. Screen 1
 // shows NUM and QTY; screen 2 is the same with IK$(1) = K$.
-class DocumentsTest : public ScreensTest {
+class DocumentsTest : public EditingTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
-    WindowSystemInit();
-    WinManagerReset();
-    FontsReset();
-    FontAdd(26, 9, 1, "System");
-    WinBaseMetricsSet(40, 12);
-    WinScreensConnect();
-    ScreenFieldHookRegister();
-    FieldEditConnect();
+    EditingTest::SetUp();
     WriteApp("TSDICC.DAT", {"01*\\app*01DOCS", "01       004 CNUM", "01       003 NN_LINE", "01       004 NQTY"});
     ASSERT_EQ(gestor::LoadDictionary("\\app", "TS", "\\My Documents"), kOk);
     WriteApp("DOC.PAN", {" 0100101Num:|", " 0110106010104C|", " 0100201Qty:|", " 0110206010304N|",
                          " 0200101Num:|", " 0210106010104C|"});
     WriteApp("DOC.PPN", {"01 FILEDEF$=\",,1\":WRITECAB0$=\"1\":RELOPT%=NONE", "02 FILEDEF$=\",1\":IK$(1)=\"K$\""});
-  }
-  void TearDown() override {
-    while (WinTop() != kNoWin) WinClose(WinTop());
-    while (ScreenInstCurrent() != nullptr) ScreenClose(0xFFFF);
-    LineTablesReset();
-    WinManagerReset();
-    WindowSystemDone();
-    FontsReset();
-    ScreensTest::TearDown();
   }
   // Opens screen n with its files, on a cleared record.
   void Open(int n) {

@@ -16,43 +16,14 @@
 #include "screens/params.h"
 #include "screens/key_map.h"
 #include "screens/window_manager.h"
-#include "screens_fixture.h"
+#include "editing_fixture.h"
 #include "screens/fonts.h"
 
 namespace gestor {
 namespace {
 
-std::vector<std::string> g_shown;
-int RecordBox(StrSlice text, StrSlice, uint32_t) {
-  g_shown.push_back(text.str());
-  return kIdOk;
-}
-
-class FieldEditTest : public ScreensTest {
+class FieldEditTest : public EditingTest {
  protected:
-  void SetUp() override {
-    ScreensTest::SetUp();
-    WindowSystemInit();
-    WinManagerReset();
-    FontsReset();
-    FontAdd(26, 9, 1, "System");
-    WinBaseMetricsSet(40, 12);
-    WinScreensConnect();
-    ScreenFieldHookRegister();
-    FieldEditConnect();
-    g_shown.clear();
-    MsgBoxDriverSet(RecordBox);
-  }
-  void TearDown() override {
-    while (WinTop() != kNoWin) WinClose(WinTop());
-    while (ScreenInstCurrent() != nullptr) ScreenClose(0xFFFF);
-    MsgBoxDriverSet(nullptr);
-    WinManagerReset();
-    WindowSystemDone();
-    FontsReset();
-    ScreensTest::TearDown();
-  }
-
   // A screen built from an Accept text in a dialog window with its controls.
   void Open(const char* definition) {
     ASSERT_NE(WinCreate(kWinKindDialog, 0, "T", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
@@ -140,8 +111,8 @@ TEST_F(FieldEditTest, AlarmHoldsTheFocusAndShowsDatosIncorrectos) {
   inst->current_field = 1;
   EXPECT_EQ(FieldFocus(2), kErrBadData);
   EXPECT_EQ(inst->current_field, 1);
-  ASSERT_EQ(g_shown.size(), 1u);
-  EXPECT_NE(g_shown[0].find("Datos incorrectos"), std::string::npos) << g_shown[0];
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("Datos incorrectos"), std::string::npos) << boxes_[0];
 
   ASSERT_EQ(FieldPut(kModeEdit, 1, "5"), kOk);
   EXPECT_EQ(FieldFocus(2), kOk);
@@ -154,9 +125,9 @@ TEST_F(FieldEditTest, AlarmHoldsTheFocusAndShowsDatosIncorrectos) {
 
   // Tab on the last field: a failing alarm keeps it, a passing one completes.
   inst->current_field = 3;
-  g_shown.clear();
+  boxes_.clear();
   EXPECT_EQ(ScreenDefaultAction(kWinActNextField), kOk);
-  EXPECT_EQ(g_shown.size(), 1u);
+  EXPECT_EQ(boxes_.size(), 1u);
   ASSERT_EQ(FieldPut(kModeEdit, 3, "5"), kOk);
   EXPECT_EQ(ScreenDefaultAction(kWinActNextField), kActComplete);
   EXPECT_EQ(ScreenDefaultAction(kWinActPrevField), kOk);

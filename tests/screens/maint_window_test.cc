@@ -19,7 +19,7 @@
 #include "screens/fonts.h"
 #include "screens/key_map.h"
 #include "screens/window_manager.h"
-#include "screens_fixture.h"
+#include "editing_fixture.h"
 
 namespace gestor {
 namespace {
@@ -28,46 +28,19 @@ constexpr uint8_t kCli = 1;
 
 uint8_t BaseOf(uint8_t state) { return static_cast<uint8_t>(state & ~kEditNew); }
 
-std::vector<std::string> g_boxes;
-int g_answer = kIdYes;
-
-int AnswerBox(StrSlice text, StrSlice, uint32_t) {
-  g_boxes.push_back(text.str());
-  return g_answer;
-}
-
 // File 1 CLI: CODE C4, NAME A10; key 1 CODE, key 2 NAME. Screen 1 shows
 // both in a window of 40 columns, screen 2 in one of 30.
-class MaintWindowTest : public ScreensTest {
+class MaintWindowTest : public EditingTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
-    WindowSystemInit();
-    WinManagerReset();
-    FontsReset();
-    FontAdd(26, 9, 1, "System");
-    WinBaseMetricsSet(40, 12);
-    WinScreensConnect();
-    ScreenFieldHookRegister();
-    FieldEditConnect();
-    MsgBoxDriverSet(AnswerBox);
-    g_boxes.clear();
-    g_answer = kIdYes;
+    EditingTest::SetUp();
+    box_answer_ = kIdYes;
     WriteApp("TSDICC.DAT", {"01*\\app*01CLI", "01       004 CCODE", "01       010 ANAME", "31<0001004",
                             "31<0005010"});
     ASSERT_EQ(gestor::LoadDictionary("\\app", "TS", "\\My Documents"), kOk);
     WriteApp("CLI.PAN", {" 0100101Code:|", " 0110107010104C|", " 0100201Name:|", " 0110207010210A|",
                          " 0210107010104C|"});
     WriteApp("CLI.PPN", {"01 SCREENSIZE$=\"40,4\":FILEDEF$=\",,1\"", "02 SCREENSIZE$=\"30,3\":FILEDEF$=\",1\""});
-  }
-  void TearDown() override {
-    while (WinTop() != kNoWin) WinClose(WinTop());
-    while (ScreenInstCurrent() != nullptr) ScreenClose(0xFFFF);
-    MsgBoxDriverSet(nullptr);
-    WinManagerReset();
-    WindowSystemDone();
-    FontsReset();
-    ScreensTest::TearDown();
   }
   void Open(int screen) {
     ASSERT_EQ(MantMain(StrOf("CLI," + std::to_string(screen)), 86), kOk);
@@ -109,27 +82,27 @@ TEST_F(MaintWindowTest, SaveInsertsMovesBrowseAndDeleteAsks) {
   EXPECT_EQ(Code(), "0002");
   // Past the last one: "Fin de fichero".
   EXPECT_EQ(Button(5), kOk);
-  ASSERT_FALSE(g_boxes.empty());
-  EXPECT_EQ(g_boxes.back(), "Fin de fichero");
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back(), "Fin de fichero");
 
   // Delete asks; "no" keeps the record.
   EXPECT_EQ(Button(2), kOk);
-  g_answer = kIdNo;
+  box_answer_ = kIdNo;
   EXPECT_EQ(Button(10), kOk);
   EXPECT_EQ(Count(), 2u);
   // Counting walked the file: the record shown is no longer the one at its
   // position, and the delete says so instead of passing as done.
-  const size_t boxes = g_boxes.size();
-  g_answer = kIdYes;
+  const size_t boxes = boxes_.size();
+  box_answer_ = kIdYes;
   EXPECT_EQ(Button(10), kOk);
-  ASSERT_EQ(g_boxes.size(), boxes + 2);
-  EXPECT_NE(g_boxes.back().find("No hay datos"), std::string::npos) << g_boxes.back();
+  ASSERT_EQ(boxes_.size(), boxes + 2);
+  EXPECT_NE(boxes_.back().find("No hay datos"), std::string::npos) << boxes_.back();
   EXPECT_EQ(Count(), 2u);
   EXPECT_EQ(Button(2), kOk);
-  g_answer = kIdYes;
+  box_answer_ = kIdYes;
   EXPECT_EQ(Button(10), kOk);
   EXPECT_EQ(Count(), 1u);
-  EXPECT_NE(g_boxes.back().find("Anular Registro(s)?"), std::string::npos);
+  EXPECT_NE(boxes_.back().find("Anular Registro(s)?"), std::string::npos);
 }
 
 TEST_F(MaintWindowTest, KeyButtonCyclesTheKeysOnlyWhileSearching) {
@@ -156,12 +129,12 @@ TEST_F(MaintWindowTest, EscapeAsksBeforeLosingChangesThenCloses) {
   ASSERT_EQ(Button(8), kOk);   // saved and cleared
   ASSERT_EQ(Button(2), kOk);   // shown again
   Put(2, "Otro");
-  g_answer = kIdNo;
+  box_answer_ = kIdNo;
   EXPECT_EQ(DispatchAction(WinTop(), kWinActCancel), kOk);
-  EXPECT_EQ(g_boxes.back(), "Posible perdida de datos. Por favor confirmar");
+  EXPECT_EQ(boxes_.back(), "Posible perdida de datos. Por favor confirmar");
   EXPECT_NE(WinTop(), kNoWin);
   EXPECT_EQ(BaseOf(State()), kEditEdit);   // "no" changes nothing
-  g_answer = kIdYes;
+  box_answer_ = kIdYes;
   EXPECT_EQ(DispatchAction(WinTop(), kWinActCancel), kOk);
   EXPECT_EQ(BaseOf(State()), kEditSearch);
   EXPECT_EQ(Code(), "");   // the changes went with the record

@@ -1,0 +1,59 @@
+// Fixture for screens in real windows: the screens fixture plus the window
+// system and stack, the start-up font, base metrics of 40 x 12 cells,
+// screens and field editing connected to the windows, and a message-box
+// driver that records each box's text and answers `box_answer_` (0: what
+// the default driver answers). Tear-down closes every window, screen
+// instance and line table left open.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+#include "runtime/messages.h"
+#include "screens/field_edit.h"
+#include "screens/fonts.h"
+#include "screens/line_table.h"
+#include "screens/screen_def.h"
+#include "screens/window_manager.h"
+#include "screens_fixture.h"
+
+namespace gestor {
+
+class EditingTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    WindowSystemInit();
+    WinManagerReset();
+    FontsReset();
+    FontAdd(26, 9, 1, "System");
+    WinBaseMetricsSet(40, 12);
+    WinScreensConnect();
+    ScreenFieldHookRegister();
+    FieldEditConnect();
+    boxes_.clear();
+    box_answer_ = 0;
+    MsgBoxDriverSet(RecordBox);
+  }
+  void TearDown() override {
+    while (WinTop() != kNoWin) WinClose(WinTop());
+    while (ScreenInstCurrent() != nullptr) ScreenClose(0xFFFF);
+    LineTablesReset();
+    MsgBoxDriverSet(nullptr);
+    WinManagerReset();
+    WindowSystemDone();
+    FontsReset();
+    ScreensTest::TearDown();
+  }
+
+  static int RecordBox(StrSlice text, StrSlice caption, uint32_t style) {
+    boxes_.push_back(text.str());
+    return box_answer_ != 0 ? box_answer_ : MsgBoxDefaultDriver(text, caption, style);
+  }
+
+  static inline std::vector<std::string> boxes_;
+  static inline int box_answer_ = 0;
+};
+
+}  // namespace gestor
