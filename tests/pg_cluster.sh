@@ -9,6 +9,9 @@ set -u
 action=$1
 state=$2
 user=gestor
+# The server's user may not enter the caller's folder: work from /tmp.
+case "$state" in /*) ;; *) state="$PWD/$state" ;; esac
+cd /tmp || exit 1
 
 bindir=$(pg_config --bindir 2>/dev/null)
 if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then

@@ -4,7 +4,8 @@
 //
 // Table: named like the file's logical name; a column "rec" (bigint, the
 // record number, given in insertion order and never reused) and one column
-// per field, varchar of the field's width with collation "C", named like the
+// per field, varchar of the field's width with collation "C" and a check
+// that keeps every value at that width, named like the
 // field (a name used twice in one file gets "_n", its field number). Each
 // key k has a B-tree index "<table>_k<k>" on (key value, rec), the key value
 // being the concatenation of its record slices: records of equal keys keep

@@ -22,8 +22,16 @@ class StoreTest : public DataFileTest, public ::testing::WithParamInterface<Stor
     if (GetParam() == Store::kFiles) return;
     PgCluster* c = PgCluster::Get();
     if (c == nullptr) GTEST_SKIP() << PgCluster::SkipReason();
-    ConnectClean(*c);
+    database_ = std::make_unique<TestDatabase>(*c);
+    ASSERT_TRUE(database_->ok());
+    ASSERT_EQ(SqlConnect(database_->Target()), kOk);
   }
+  void TearDown() override {
+    DataFileTest::TearDown();   // closes the files and the connection
+    database_.reset();
+  }
+
+  std::unique_ptr<TestDatabase> database_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Store::kFiles, Store::kDatabase),

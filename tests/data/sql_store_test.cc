@@ -16,7 +16,7 @@ namespace {
 
 TEST_F(SqlFileTest, TablesAndIndexesFollowTheDictionary) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  OtherTerminal other(*cluster_);
+  OtherTerminal other(*cluster_, database_->name());
   ASSERT_TRUE(other.ok());
   EXPECT_EQ(other.Query("SELECT string_agg(column_name || ':' || coalesce(character_maximum_length, 0)::text, ',' "
                         "ORDER BY ordinal_position) FROM information_schema.columns WHERE table_name = 'arts'"),
@@ -40,7 +40,7 @@ TEST_F(SqlFileTest, TextsStayDataAndSortByTheirBytes) {
   EXPECT_EQ(Field(2), hostile + " ");
   ASSERT_EQ(FileFind(kArts, 2, "\xF1", 0), kStatusFound);
   EXPECT_EQ(Field(2), "\xF1" "and\xFA     ");
-  OtherTerminal other(*cluster_);
+  OtherTerminal other(*cluster_, database_->name());
   EXPECT_EQ(other.Query("SELECT count(*) FROM arts"), "3");
 }
 
@@ -48,7 +48,7 @@ TEST_F(SqlFileTest, AnotherTerminalsChangeIsNeverOverwritten) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(Put("1", "Mine"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
-  OtherTerminal other(*cluster_);
+  OtherTerminal other(*cluster_, database_->name());
   ASSERT_EQ(other.Query("UPDATE arts SET name = 'Theirs    ' WHERE code = '1     '"), "");
   SetField(kArts, 2, "Changed");
   IncidentClear();
@@ -72,7 +72,7 @@ TEST_F(SqlFileTest, ARowHeldByAnotherSaveIsInUseWithoutWaitingLong) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(Put("1", "Mine"), kOk);
   ASSERT_EQ(SqlCommand("SET lock_timeout = '50ms'"), kOk);
-  OtherTerminal other(*cluster_);
+  OtherTerminal other(*cluster_, database_->name());
   ASSERT_EQ(other.Query("BEGIN"), "");
   ASSERT_EQ(other.Query("SELECT name FROM arts FOR UPDATE"), "Mine      ");
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
@@ -83,7 +83,7 @@ TEST_F(SqlFileTest, ARowHeldByAnotherSaveIsInUseWithoutWaitingLong) {
 }
 
 TEST_F(SqlFileTest, ALockedOpeningOfAnotherRunKeepsThisOneOut) {
-  OtherTerminal other(*cluster_);
+  OtherTerminal other(*cluster_, database_->name());
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // makes the table
   ASSERT_EQ(FileClose(kArts), kOk);
   ASSERT_EQ(other.Query("SELECT pg_advisory_lock(hashtext('gestor lock arts'))"), "");
@@ -95,7 +95,7 @@ TEST_F(SqlFileTest, ALockedOpeningOfAnotherRunKeepsThisOneOut) {
 TEST_F(SqlFileTest, ALostConnectionInASaveWritesNothing) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(Put("1", "Before"), kOk);
-  OtherTerminal other(*cluster_);
+  OtherTerminal other(*cluster_, database_->name());
   SqlResult pid;
   ASSERT_EQ(SqlRun("SELECT pg_backend_pid()", {}, &pid), kOk);
   const std::string backend(pid.Value(0, 0));
@@ -117,7 +117,7 @@ TEST_F(SqlFileTest, ALostConnectionInASaveWritesNothing) {
 }
 
 TEST_F(SqlFileTest, ATableOfAnotherShapeIsRefused) {
-  OtherTerminal other(*cluster_);
+  OtherTerminal other(*cluster_, database_->name());
   ASSERT_EQ(other.Query("CREATE TABLE arts (rec bigint PRIMARY KEY, code varchar(6), name varchar(99), "
                         "family varchar(4), price varchar(10))"),
             "");
@@ -138,7 +138,7 @@ TEST_F(SqlFileTest, CopyToTheDatabaseAndBackRecordByRecord) {
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[0].records, 2u);   // the deleted record stays behind
   EXPECT_TRUE(done[1].skipped);     // LINES has no data file
-  OtherTerminal other(*cluster_);
+  OtherTerminal other(*cluster_, database_->name());
   EXPECT_EQ(other.Query("SELECT string_agg(rec || ':' || trim(name), ',' ORDER BY rec) FROM arts"),
             "0:Anilla,2:Cuerda");   // record numbers kept
   // The file works on the database, and new records come after the copied ones.
