@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "data/data_env.h"
 #include "data/data_file.h"
 #include "data/dictionary.h"
+#include "data/key_values.h"
+#include "data/order_list.h"
 #include "data/record_buffer.h"
 #include "base/streams.h"
 #include "runtime/errors.h"
@@ -18,27 +21,39 @@ namespace gestor {
 
 namespace {
 
-constexpr uint32_t kChunk = 0x8000;   // bytes per transfer of list data
+constexpr uint32_t kChunk = 0x8000;         // bytes per transfer of list data
+constexpr uint32_t kKeyReadPiece = 0xFF00;  // bytes per read of records for their keys
+constexpr uint32_t kLastStamp = 0xFFFFFFFFu;
+
+// One key: its order of record numbers and, once read, its values.
+struct KeyColumn {
+  KeyShape shape;
+  OrderList order;
+  std::vector<char> values;      // shape.width bytes per record number
+  std::vector<uint32_t> stamp;   // per record number: when it took its place
+  uint32_t clock = 0;            // the next stamp
+};
 
 struct IndexMem {
   bool loaded = false;
   bool dirty = false;
   uint16_t stream = kStreamFail;
   std::string tempPath;   // temporary mode: the fresh file, deleted by the close
-  uint16_t keyCount = 0;
-  uint32_t count = 0;       // N
-  uint32_t freeCount = 0;   // F
-  uint32_t keyRoom = 0;     // entries per key list
-  uint32_t freeRoom = 0;
+  uint32_t count = 0;     // N
   uint32_t position = 0;
-  bool damaged = false;     // the file could not be read as an index: loaded empty
-  std::vector<uint32_t> keys;       // keyCount lists of keyRoom entries
-  std::vector<uint32_t> freeList;   // freeRoom entries
+  bool damaged = false;   // the file could not be read as an index: loaded empty
+  // The key values and stamps are read from the data file when a search or
+  // a change first needs them; positioning alone never reads a record.
+  bool keysRead = false;
+  uint32_t slots = 0;   // record numbers the values and stamps have room for
+  std::vector<KeyColumn> keys;      // key k at k - 1
+  std::vector<uint32_t> freeList;   // oldest first
 };
 
 struct IndexState {
   IndexMem mem[kMaxFiles + 1];
-  std::string work;   // a record read for a comparison
+  std::vector<char> missing;   // the value of a record that could not be read:
+                               // it sorts after every search value
 };
 
 IndexState g_idx;
@@ -53,35 +68,62 @@ IndexMem* Loaded(uint8_t file) {
   return m != nullptr && m->loaded ? m : nullptr;
 }
 
-uint32_t* List(IndexMem* m, uint16_t key) { return m->keys.data() + static_cast<size_t>(key - 1) * m->keyRoom; }
-
-uint32_t RoomFor(uint32_t n) { return (n / kIndexSlack + 1) * kIndexSlack; }
-
-// Room for more entries when the key lists are full: they grow in memory by
-// half (at least 64 entries) and reach the disk with a flush or a close. A
-// run that ends before that leaves the stale mark, and the next open
-// rebuilds the lists from the records.
-void GrowKeys(IndexMem* m) {
-  const uint32_t room = RoomFor(m->keyRoom + m->keyRoom / 2);
-  std::vector<uint32_t> keys(static_cast<size_t>(room) * m->keyCount, 0);
-  for (uint16_t k = 1; k <= m->keyCount; k++) {
-    std::copy(List(m, k), List(m, k) + m->count, keys.data() + static_cast<size_t>(k - 1) * room);
-  }
-  m->keys.swap(keys);
-  m->keyRoom = room;
-}
-
-void GrowFree(IndexMem* m) {
-  m->freeRoom = RoomFor(m->freeRoom + m->freeRoom / 2);
-  m->freeList.resize(m->freeRoom, 0);
-}
-
 void Release(IndexMem* m) {
-  std::vector<uint32_t>().swap(m->keys);
+  std::vector<KeyColumn>().swap(m->keys);
   std::vector<uint32_t>().swap(m->freeList);
   m->loaded = false;
   m->dirty = false;
-  m->keyRoom = m->freeRoom = 0;
+  m->keysRead = false;
+  m->slots = 0;
+}
+
+// Empty lists shaped for the file's keys.
+void StartLists(uint8_t file, IndexMem* m) {
+  const uint16_t keyCount = KeyCount(file);
+  m->keys.assign(keyCount, KeyColumn{});
+  for (uint16_t k = 1; k <= keyCount; k++) {
+    m->keys[k - 1].shape = KeyShapeOf(file, k);
+    // Room for the value of a record that cannot be read, wide enough for
+    // every key, so that views of it stay valid.
+    const size_t width = m->keys[k - 1].shape.width + 1u;
+    if (g_idx.missing.size() < width) g_idx.missing.assign(width, '\xFF');
+  }
+  m->freeList.clear();
+  m->count = 0;
+  m->keysRead = false;
+  m->slots = 0;
+}
+
+const char* Value(const IndexMem* m, const KeyColumn& c, uint32_t r) {
+  return r < m->slots ? c.values.data() + static_cast<size_t>(r) * c.shape.width : g_idx.missing.data();
+}
+
+uint32_t Stamp(const IndexMem* m, const KeyColumn& c, uint32_t r) { return r < m->slots ? c.stamp[r] : 0; }
+
+// Stamps in list order: equal values keep their order.
+void StampInOrder(const IndexMem* m, KeyColumn* c) {
+  uint32_t i = 0;
+  c->order.ForEach([&](uint32_t r) {
+    if (r < m->slots) c->stamp[r] = i;
+    i++;
+  });
+  c->clock = i;
+}
+
+uint32_t NextStamp(const IndexMem* m, KeyColumn* c) {
+  if (c->clock == kLastStamp) StampInOrder(m, c);
+  return c->clock++;
+}
+
+// Room in every column for record number r.
+void Reserve(IndexMem* m, uint32_t r) {
+  if (r < m->slots) return;
+  const uint32_t slots = r + 1;
+  for (KeyColumn& c : m->keys) {
+    c.values.resize(static_cast<size_t>(slots) * c.shape.width, '\xFF');
+    c.stamp.resize(slots, 0);
+  }
+  m->slots = slots;
 }
 
 uint32_t GetLE(const unsigned char* p) {
@@ -96,44 +138,72 @@ void PutLE(unsigned char* p, uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-// Reads `n` entries from the current position into `out`.
-bool ReadEntries(uint16_t slot, uint32_t* out, uint32_t n) {
+// Reads `n` entries from the current position.
+bool ReadEntries(uint16_t slot, std::vector<uint32_t>* out, uint32_t n) {
   std::vector<unsigned char> bytes(kChunk);
+  out->clear();
+  out->reserve(n);
   while (n > 0) {
     uint32_t take = n * 4 < kChunk ? n * 4 : kChunk;
     uint16_t got = StreamRead(slot, kStreamHere, static_cast<uint16_t>(take),
                               reinterpret_cast<char*>(bytes.data()), static_cast<uint16_t>(take));
     if (got != take) return false;
-    for (uint32_t i = 0; i < take / 4; i++) *out++ = GetLE(bytes.data() + 4 * i);
+    for (uint32_t i = 0; i < take / 4; i++) out->push_back(GetLE(bytes.data() + 4 * i));
     n -= take / 4;
   }
   return true;
 }
 
-bool WriteEntries(uint16_t slot, uint32_t at, const uint32_t* in, uint32_t n) {
-  std::vector<unsigned char> bytes(kChunk);
-  while (n > 0) {
-    uint32_t take = n * 4 < kChunk ? n * 4 : kChunk;
-    for (uint32_t i = 0; i < take / 4; i++) PutLE(bytes.data() + 4 * i, *in++);
-    StrSlice piece(reinterpret_cast<const char*>(bytes.data()), static_cast<uint16_t>(take));
-    if (StreamWrite(slot, at, piece) != take) return false;
-    at += take;
-    n -= take / 4;
+// Writes entries one after the other from a starting offset, a chunk at a
+// time.
+class EntryWriter {
+ public:
+  EntryWriter(uint16_t slot, uint64_t at) : slot_(slot), at_(at) {}
+  void Put(uint32_t v) {
+    PutLE(bytes_ + used_, v);
+    used_ += 4;
+    if (used_ == kChunk) Flush();
   }
-  return true;
-}
+  // False when a write failed or the offsets ran past 32 bits.
+  bool Flush() {
+    if (used_ > 0 && ok_) {
+      ok_ = at_ + used_ < 0xFFFFFFFFull &&
+            StreamWrite(slot_, static_cast<uint32_t>(at_),
+                        StrSlice(reinterpret_cast<const char*>(bytes_), static_cast<uint16_t>(used_))) == used_;
+      at_ += used_;
+    }
+    used_ = 0;
+    return ok_;
+  }
+
+ private:
+  uint16_t slot_;
+  uint64_t at_;
+  uint32_t used_ = 0;
+  bool ok_ = true;
+  unsigned char bytes_[kChunk];
+};
 
 // Writes the lists when changed; they stay in memory.
 ErrCode WriteLists(uint8_t file, IndexMem* m) {
   if (!m->dirty) return kOk;
+  const uint32_t F = static_cast<uint32_t>(m->freeList.size());
   unsigned char head[8];
-  PutLE(head, m->freeCount);
+  PutLE(head, F);
   PutLE(head + 4, m->count);
-  bool ok = StreamWrite(m->stream, 0, StrSlice(reinterpret_cast<const char*>(head), 8)) == 8 &&
-            WriteEntries(m->stream, 8, m->freeList.data(), m->freeCount);
-  for (uint16_t k = 1; ok && k <= m->keyCount; k++) {
-    uint64_t at = 8 + 4ull * m->freeCount + 4ull * m->count * (k - 1);
-    ok = at < 0xFFFFFFFFull && WriteEntries(m->stream, static_cast<uint32_t>(at), List(m, k), m->count);
+  bool ok = StreamWrite(m->stream, 0, StrSlice(reinterpret_cast<const char*>(head), 8)) == 8;
+  if (ok) {
+    auto out = std::make_unique<EntryWriter>(m->stream, 8);   // the lists follow one another
+    for (uint32_t r : m->freeList) out->Put(r);
+    // N entries per key, however the lists may have gone.
+    for (const KeyColumn& c : m->keys) {
+      uint32_t put = 0;
+      c.order.ForEach([&](uint32_t r) {
+        if (put++ < m->count) out->Put(r);
+      });
+      for (; put < m->count; put++) out->Put(kNoRecord);
+    }
+    ok = out->Flush();
   }
   if (ok) ok = StreamSync(m->stream) == kOk;
   if (!ok) {
@@ -142,26 +212,6 @@ ErrCode WriteLists(uint8_t file, IndexMem* m) {
   }
   m->dirty = false;
   return kOk;
-}
-
-// -1, 0 or +1: `value` against the first value.len bytes of record r's key.
-// A record that cannot be read sorts after every value.
-int CompareRecord(uint8_t file, uint16_t key, StrSlice value, uint32_t r) {
-  const uint16_t len = RecordLength(file);
-  g_idx.work.resize(len);
-  uint64_t at = static_cast<uint64_t>(r) * len;
-  uint16_t slot = DataFileStream(file);
-  if (len == 0 || at + len > 0xFFFFFFFEull ||
-      StreamRead(slot, static_cast<uint32_t>(at), len, g_idx.work.data(), len) != len) {
-    return -1;
-  }
-  StackFrame frame;
-  StrSlice rk = KeyFromRecord(file, key, StrSlice(g_idx.work.data(), len));
-  if (!rk.ok()) return -1;
-  uint16_t n = value.len < rk.len ? value.len : rk.len;
-  int c = std::memcmp(value.text, rk.text, n);
-  if (c != 0) return c < 0 ? -1 : 1;
-  return value.len > rk.len ? 1 : 0;
 }
 
 // Records the data file holds, a partial last one included.
@@ -185,84 +235,111 @@ bool SlotIsFree(uint8_t file, uint32_t r) {
   return StreamRead(DataFileStream(file), static_cast<uint32_t>(at), 1, &first, 1) == 1 && first == kDeletedMark;
 }
 
+// Reads the key values of every record of the data file in one pass and
+// stamps the lists in their order. A record that cannot be read keeps a
+// value that sorts after every search value.
+void ReadKeys(uint8_t file, IndexMem* m) {
+  if (m->keysRead) return;
+  m->keysRead = true;
+  const uint16_t len = RecordLength(file);
+  const uint16_t slot = DataFileStream(file);
+  const uint32_t records = len == 0 ? 0 : StreamSize(slot) / len;
+  m->slots = 0;
+  for (KeyColumn& c : m->keys) {
+    c.values.clear();
+    c.stamp.clear();
+  }
+  // Numbers past the data file and the counts belong to a broken index:
+  // they get no room, and sort as records that cannot be read.
+  const uint64_t room = std::max<uint64_t>(records, static_cast<uint64_t>(m->count) + m->freeList.size());
+  if (room > 0) Reserve(m, static_cast<uint32_t>(std::min<uint64_t>(room, kNoRecord)) - 1);
+  const uint32_t perRead = len == 0 ? 0 : std::max<uint32_t>(1, kKeyReadPiece / len);
+  std::vector<char> buffer(static_cast<size_t>(perRead) * len);
+  for (uint32_t first = 0; first < records; first += perRead) {
+    const uint32_t n = std::min(perRead, records - first);
+    const uint16_t bytes = static_cast<uint16_t>(n * len);
+    if (StreamRead(slot, first * len, bytes, buffer.data(), bytes) != bytes) break;
+    for (KeyColumn& c : m->keys) {
+      const uint16_t width = c.shape.width;
+      for (uint32_t i = 0; i < n; i++) {
+        CutKey(c.shape, buffer.data() + static_cast<size_t>(i) * len,
+               c.values.data() + static_cast<size_t>(first + i) * width);
+      }
+    }
+  }
+  for (KeyColumn& c : m->keys) StampInOrder(m, &c);
+}
+
 // The search of IndexSearch without storing the position.
 IndexHit Search(uint8_t file, IndexMem* m, uint16_t key, StrSlice value, MatchRule rule) {
   IndexHit hit;
   hit.position = m->count;
-  if (key == 0 || key > m->keyCount || !value.ok()) return hit;
-  StackFrame frame;
+  if (key == 0 || key > m->keys.size() || !value.ok()) return hit;
+  ReadKeys(file, m);
+  const KeyColumn& c = m->keys[key - 1];
   if (value.len == 0) value = " ";
-  uint16_t klen = KeyLength(file, key, kAllParts);
-  if (value.len > klen) value.len = klen;
-  const uint32_t* list = List(m, key);
-  uint32_t lo = 0, hi = m->count, mid = 0, h = 0;
-  int c = 1;
-  while (lo < hi) {
-    mid = lo + (hi - lo) / 2;
-    c = CompareRecord(file, key, value, list[mid]);
-    if (c > 0) {
-      lo = mid + 1;
-      h = mid + 1;
-    } else if (c < 0) {
-      hi = mid;
-      h = mid;
-    } else {
-      break;
-    }
-  }
-  if (m->count > 0 && c == 0 && lo < hi) {
-    uint32_t p = mid;
-    if (rule == MatchRule::kFirst) {
-      while (p > 0 && CompareRecord(file, key, value, list[p - 1]) == 0) p--;
-    } else {
-      while (p + 1 < m->count && CompareRecord(file, key, value, list[p + 1]) == 0) p++;
-    }
-    hit.status = 0;
-    hit.position = p;
-    hit.record = list[p];
-    return hit;
-  }
-  hit.position = h;
-  if (h < m->count) {
-    hit.status = 1;
-    hit.record = list[h];
+  if (value.len > c.shape.declared) value.len = c.shape.declared;
+  const uint16_t width = c.shape.width;
+  // value against record r's value: -1, 0 or +1.
+  const auto cmp = [&](uint32_t r) { return CompareKey(value.text, value.len, Value(m, c, r), width); };
+  const uint32_t n = c.order.size();
+  uint32_t p;
+  if (rule == MatchRule::kFirst) {
+    p = c.order.PartitionPoint([&](uint32_t r) { return cmp(r) > 0; });
+    if (p < n && cmp(c.order.At(p)) == 0) hit.status = 0;
   } else {
-    hit.status = 2;
+    p = c.order.PartitionPoint([&](uint32_t r) { return cmp(r) >= 0; });
+    if (p > 0 && cmp(c.order.At(p - 1)) == 0) {
+      p--;
+      hit.status = 0;
+    }
   }
+  hit.position = p;
+  if (hit.status != 0) hit.status = p < n ? 1 : 2;
+  if (p < n) hit.record = c.order.At(p);
   return hit;
 }
 
-// Inserts `record` into key k's list after every entry with an equal key
-// value (the current record's); gives the insertion point.
-uint32_t InsertEntry(uint8_t file, IndexMem* m, uint16_t k, uint32_t record) {
-  StackFrame frame;
-  uint32_t at = m->count;   // a key of no bytes keeps arrival order
-  if (KeyLength(file, k, kAllParts) > 0) {
-    IndexHit hit = Search(file, m, k, CurrentKeyValue(file, k), MatchRule::kLast);
-    at = hit.status == 0 ? hit.position + 1 : hit.position;
-  }
-  uint32_t* list = List(m, k);
-  std::memmove(list + at + 1, list + at, static_cast<size_t>(m->count - at) * sizeof(uint32_t));
-  list[at] = record;
+// Enters record r, whose value is in place, into key k's list after every
+// entry with an equal value; gives the insertion point.
+uint32_t InsertEntry(uint8_t file, IndexMem* m, uint16_t k, uint32_t r) {
+  KeyColumn& c = m->keys[k - 1];
+  c.stamp[r] = NextStamp(m, &c);
+  const IndexHit hit =
+      Search(file, m, k, StrSlice(Value(m, c, r), c.shape.width), MatchRule::kLast);
+  const uint32_t at = hit.status == 0 ? hit.position + 1 : hit.position;
+  c.order.Insert(at, r);
   return at;
 }
 
-// Removes the entry holding `record` (at `hint` when it holds it) from key
-// k's list of `n` entries; false when it is not there.
-bool RemoveEntry(IndexMem* m, uint16_t k, uint32_t n, uint32_t record, uint32_t hint) {
-  uint32_t* list = List(m, k);
-  uint32_t at = hint < n && list[hint] == record ? hint : n;
-  for (uint32_t i = 0; at == n && i < n; i++) {
-    if (list[i] == record) at = i;
-  }
-  if (at == n) return false;
-  std::memmove(list + at, list + at + 1, static_cast<size_t>(n - at - 1) * sizeof(uint32_t));
+// The position of record r in key k's list (`hint` when it holds r), the
+// list's size when it is not there.
+uint32_t FindEntry(IndexMem* m, uint16_t k, uint32_t r, uint32_t hint) {
+  const KeyColumn& c = m->keys[k - 1];
+  const uint32_t n = c.order.size();
+  if (hint < n && c.order.At(hint) == r) return hint;
+  const char* value = Value(m, c, r);
+  const uint32_t stamp = Stamp(m, c, r);
+  const uint16_t width = c.shape.width;
+  const uint32_t p = c.order.PartitionPoint([&](uint32_t e) {
+    const int d = width == 0 ? 0 : std::memcmp(Value(m, c, e), value, width);
+    return d < 0 || (d == 0 && Stamp(m, c, e) < stamp);
+  });
+  if (p < n && c.order.At(p) == r) return p;
+  return c.order.Find(r);   // a list out of order: look at every entry
+}
+
+// Removes record r from key k's list; false when it is not there.
+bool RemoveEntry(IndexMem* m, uint16_t k, uint32_t r, uint32_t hint) {
+  const uint32_t at = FindEntry(m, k, r, hint);
+  if (at == m->keys[k - 1].order.size()) return false;
+  m->keys[k - 1].order.Erase(at);
   return true;
 }
 
 uint16_t ListKey(uint8_t file, IndexMem* m) {
   uint16_t key = CurrentKey(file);
-  return key >= 1 && key <= m->keyCount ? key : 0;
+  return key >= 1 && key <= m->keys.size() ? key : 0;
 }
 
 // Reads the lists from the index file; false (nothing loaded) when the file
@@ -282,20 +359,19 @@ bool LoadLists(uint8_t file, IndexMem* m, bool fromStart) {
   // before any room is taken for it.
   uint64_t need = 8 + 4ull * F + 4ull * N * K;
   if ((F | N) != 0 && need > StreamSize(m->stream)) return false;
-  m->keyCount = K;
-  m->count = N;
-  m->freeCount = F;
-  m->keyRoom = RoomFor(N);
-  m->freeRoom = RoomFor(F);
-  m->keys.assign(static_cast<size_t>(m->keyRoom) * K, 0);
-  m->freeList.assign(m->freeRoom, 0);
-  bool ok = ReadEntries(m->stream, m->freeList.data(), F);
-  for (uint16_t k = 1; ok && k <= K; k++) ok = ReadEntries(m->stream, List(m, k), N);
+  StartLists(file, m);
+  bool ok = ReadEntries(m->stream, &m->freeList, F);
+  std::vector<uint32_t> list;
+  for (uint16_t k = 1; ok && k <= K; k++) {
+    ok = ReadEntries(m->stream, &list, N);
+    if (ok) m->keys[k - 1].order.Assign(list);
+  }
   if (!ok) {
     Release(m);
-    m->count = m->freeCount = 0;
+    m->count = 0;
     return false;
   }
+  m->count = N;
   m->loaded = true;
   return true;
 }
@@ -304,7 +380,6 @@ bool LoadLists(uint8_t file, IndexMem* m, bool fromStart) {
 
 void IndexesInit() {
   for (IndexMem& m : g_idx.mem) m = IndexMem{};
-  g_idx.work.clear();
 }
 
 void IndexesDone() {
@@ -312,7 +387,7 @@ void IndexesDone() {
     if (g_idx.mem[f].stream != kStreamFail) StreamClose(g_idx.mem[f].stream);
     g_idx.mem[f] = IndexMem{};
   }
-  std::string().swap(g_idx.work);
+  std::vector<char>().swap(g_idx.missing);
 }
 
 ErrCode IndexLoad(uint8_t file, bool fromStart) {
@@ -336,10 +411,7 @@ ErrCode IndexOpen(uint8_t file) {
   if (!LoadLists(file, m, true)) {
     // A broken index is no reason to refuse the data: it starts empty and
     // the check on open rebuilds it from the data file.
-    m->keyCount = KeyCount(file);
-    m->keyRoom = m->freeRoom = kIndexSlack;
-    m->keys.assign(static_cast<size_t>(m->keyRoom) * m->keyCount, 0);
-    m->freeList.assign(m->freeRoom, 0);
+    StartLists(file, m);
     m->loaded = true;
     m->damaged = true;
   }
@@ -366,17 +438,14 @@ ErrCode IndexClose(uint8_t file) {
 
 ErrCode IndexSync(uint8_t file) {
   IndexMem* m = Loaded(file);
-  if (m == nullptr) return kOk;
-  ErrCode rc = WriteLists(file, m);
-  if (rc != kOk) return rc;   // keep the lists: nothing of them is lost
-  return IndexLoad(file, true);
+  return m == nullptr ? kOk : WriteLists(file, m);
 }
 
 IndexHit IndexSearch(uint8_t file, uint16_t key, StrSlice value, MatchRule rule) {
   IndexMem* m = Loaded(file);
   if (m == nullptr) return IndexHit{};
   IndexHit hit = Search(file, m, key, value, rule);
-  if (key >= 1 && key <= m->keyCount) m->position = hit.position;
+  if (key >= 1 && key <= m->keys.size()) m->position = hit.position;
   return hit;
 }
 
@@ -408,7 +477,7 @@ IndexHit IndexMove(uint8_t file, MoveDir direction) {
   }
   m->position = static_cast<uint32_t>(p);
   hit.position = m->position;
-  hit.record = List(m, key)[p];
+  hit.record = m->keys[key - 1].order.At(m->position);
   return hit;
 }
 
@@ -416,11 +485,14 @@ ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
   IndexMem* m = Loaded(file);
   if (m == nullptr) return kErrFileNotInit;
   if (m->count == 0xFFFFFFFEu) return kErrDataOutBound;
-  if (m->keyRoom - m->count == 0) GrowKeys(m);
+  const StrSlice current = RecordText(file, kRecordCurrent);
+  if (!current.ok() || current.len != RecordLength(file)) return kErrFileNotInit;
+  ReadKeys(file, m);
   *reused = false;
   *record = kNoRecord;
-  while (m->freeCount > 0 && *record == kNoRecord) {
-    const uint32_t r = m->freeList[--m->freeCount];
+  while (!m->freeList.empty() && *record == kNoRecord) {
+    const uint32_t r = m->freeList.back();
+    m->freeList.pop_back();
     m->dirty = true;
     if (SlotIsFree(file, r)) {
       *record = r;
@@ -428,11 +500,14 @@ ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
     }
   }
   if (*record == kNoRecord) *record = SlotIsFree(file, m->count) ? m->count : SlotsOnDisk(file);
-  const uint16_t current = ListKey(file, m);
+  Reserve(m, *record);
+  const uint16_t currentKey = ListKey(file, m);
   uint32_t at = m->position;
-  for (uint16_t k = 1; k <= m->keyCount; k++) {
-    uint32_t where = InsertEntry(file, m, k, *record);
-    if (k == current) at = where;
+  for (uint16_t k = 1; k <= m->keys.size(); k++) {
+    KeyColumn& c = m->keys[k - 1];
+    CutKey(c.shape, current.text, c.values.data() + static_cast<size_t>(*record) * c.shape.width);
+    const uint32_t where = InsertEntry(file, m, k, *record);
+    if (k == currentKey) at = where;
   }
   m->count++;
   m->position = at;
@@ -443,9 +518,9 @@ ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
 void IndexUndoAdd(uint8_t file, uint32_t record, bool reused) {
   IndexMem* m = Loaded(file);
   if (m == nullptr || m->count == 0) return;
-  for (uint16_t k = 1; k <= m->keyCount; k++) RemoveEntry(m, k, m->count, record, m->position);
+  for (uint16_t k = 1; k <= m->keys.size(); k++) RemoveEntry(m, k, record, m->position);
   m->count--;
-  if (reused) m->freeList[m->freeCount++] = record;
+  if (reused) m->freeList.push_back(record);
   m->dirty = true;
 }
 
@@ -454,11 +529,11 @@ ErrCode IndexRemove(uint8_t file, uint32_t* record) {
   if (m == nullptr) return kErrFileNotInit;
   const uint16_t current = ListKey(file, m);
   if (current == 0 || m->position >= m->count) return kErrNoData;
-  if (m->freeRoom - m->freeCount == 0) GrowFree(m);
-  const uint32_t r = List(m, current)[m->position];
-  for (uint16_t k = m->keyCount; k >= 1; k--) RemoveEntry(m, k, m->count, r, m->position);
+  ReadKeys(file, m);
+  const uint32_t r = m->keys[current - 1].order.At(m->position);
+  for (uint16_t k = static_cast<uint16_t>(m->keys.size()); k >= 1; k--) RemoveEntry(m, k, r, m->position);
   m->count--;
-  m->freeList[m->freeCount++] = r;
+  m->freeList.push_back(r);
   m->dirty = true;
   *record = r;
   return kOk;
@@ -469,17 +544,20 @@ ErrCode IndexRekey(uint8_t file) {
   if (m == nullptr) return kErrFileNotInit;
   const uint16_t current = ListKey(file, m);
   if (current == 0 || m->position >= m->count) return kErrNoData;
-  const uint32_t r = List(m, current)[m->position];
-  for (uint16_t k = 1; k <= m->keyCount; k++) {
+  ReadKeys(file, m);
+  const uint32_t r = m->keys[current - 1].order.At(m->position);
+  Reserve(m, r);
+  for (uint16_t k = 1; k <= m->keys.size(); k++) {
     StackFrame frame;
     StrSlice was = KeyFromRecord(file, k, RecordText(file, kRecordSaved));
     StrSlice now = KeyFromRecord(file, k, RecordText(file, kRecordCurrent));
     if (!was.ok() || !now.ok()) return CodeOr(StrErr(was), StrErr(now));
     if (StrEq(was, now)) continue;
-    if (!RemoveEntry(m, k, m->count, r, k == current ? m->position : m->count)) return kErrInternal;
-    m->count--;   // the list is one short while the entry finds its new place
-    uint32_t at = InsertEntry(file, m, k, r);
-    m->count++;
+    if (!RemoveEntry(m, k, r, k == current ? m->position : m->count)) return kErrInternal;
+    KeyColumn& c = m->keys[k - 1];
+    std::memcpy(c.values.data() + static_cast<size_t>(r) * c.shape.width, now.text,
+                std::min<size_t>(now.len, c.shape.width));
+    const uint32_t at = InsertEntry(file, m, k, r);
     if (k == current) m->position = at;
     m->dirty = true;
   }
@@ -490,7 +568,7 @@ uint32_t CurrentRecordNumber(uint8_t file) {
   IndexMem* m = Loaded(file);
   const uint16_t key = m == nullptr ? 0 : ListKey(file, m);
   if (key == 0 || m->position >= m->count) return kNoRecord;
-  return List(m, key)[m->position];
+  return m->keys[key - 1].order.At(m->position);
 }
 
 IndexPos IndexPosition(uint8_t file, uint32_t newPosition) {
@@ -500,7 +578,7 @@ IndexPos IndexPosition(uint8_t file, uint32_t newPosition) {
   if (newPosition != kKeepPosition) m->position = newPosition;
   out.position = m->position;
   out.count = m->count;
-  out.freeCount = m->freeCount;
+  out.freeCount = static_cast<uint32_t>(m->freeList.size());
   out.record = CurrentRecordNumber(file);
   return out;
 }
@@ -512,9 +590,7 @@ IndexInfo IndexInfoOf(uint8_t file) {
   info.loaded = m->loaded;
   info.dirty = m->dirty;
   info.count = m->count;
-  info.freeCount = m->freeCount;
-  info.keySlack = m->keyRoom - m->count;
-  info.freeSlack = m->freeRoom - m->freeCount;
+  info.freeCount = static_cast<uint32_t>(m->freeList.size());
   info.position = m->position;
   info.damaged = m->damaged;
   return info;
@@ -522,36 +598,25 @@ IndexInfo IndexInfoOf(uint8_t file) {
 
 void IndexReplace(uint8_t file, const std::vector<std::vector<uint32_t>>& lists) {
   IndexMem* m = Loaded(file);
-  assert(m != nullptr && lists.size() == static_cast<size_t>(m->keyCount) + 1);
-  const uint32_t n = m->keyCount == 0 ? 0 : static_cast<uint32_t>(lists[1].size());
-  const uint32_t f = static_cast<uint32_t>(lists[0].size());
+  assert(m != nullptr && lists.size() == m->keys.size() + 1);
+  const uint32_t n = m->keys.empty() ? 0 : static_cast<uint32_t>(lists[1].size());
+  StartLists(file, m);   // the values are read again when next needed
   m->count = n;
-  m->freeCount = f;
-  m->keyRoom = RoomFor(n);
-  m->freeRoom = RoomFor(f);
-  m->keys.assign(static_cast<size_t>(m->keyRoom) * m->keyCount, 0);
-  m->freeList.assign(m->freeRoom, 0);
-  std::copy(lists[0].begin(), lists[0].end(), m->freeList.begin());
-  for (uint16_t k = 1; k <= m->keyCount; k++) {
+  m->freeList = lists[0];
+  for (uint16_t k = 1; k <= m->keys.size(); k++) {
     assert(lists[k].size() == n);
-    std::copy(lists[k].begin(), lists[k].end(), List(m, k));
+    m->keys[k - 1].order.Assign(lists[k]);
   }
   if (m->position >= n) m->position = 0;
   m->damaged = false;
   m->dirty = true;
 }
 
-ErrCode IndexSave(uint8_t file) {
-  IndexMem* m = Loaded(file);
-  return m == nullptr ? kOk : WriteLists(file, m);
-}
-
 std::vector<uint32_t> IndexEntries(uint8_t file, uint16_t list) {
   IndexMem* m = Loaded(file);
-  if (m == nullptr || list > m->keyCount) return {};
-  if (list == 0) return std::vector<uint32_t>(m->freeList.begin(), m->freeList.begin() + m->freeCount);
-  const uint32_t* l = List(m, list);
-  return std::vector<uint32_t>(l, l + m->count);
+  if (m == nullptr || list > m->keys.size()) return {};
+  if (list == 0) return m->freeList;
+  return m->keys[list - 1].order.Entries();
 }
 
 StrSlice LockPath(uint8_t file) {

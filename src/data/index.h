@@ -1,8 +1,7 @@
 // Index files: for each key of a data file the list of its live record
 // numbers in key order, plus a free list of deleted record numbers. The index
-// is read whole when its file opens and written back whole when it changed.
-// Key values are not stored: every comparison reads the record from the data
-// file and cuts the key value out of it.
+// is read whole when its file opens and written back whole when it changed,
+// on a flush or a save (IndexSync) and on a close only.
 //
 // Index file (NAME.DIR, or NAME.NDX with _COMPAT bit 2); every value is an
 // unsigned 32-bit little-endian integer:
@@ -17,10 +16,15 @@
 //
 // No other header, checksum or version. A missing or empty file is F = N = 0.
 // The file is never truncated: bytes past the last list are left as they are.
+// Key values are not stored in the file.
 //
-// In memory each list has room for a multiple of 64 entries (64 more than
-// it holds after a load); a full list grows in memory by half. The lists
-// reach the disk on a flush (IndexSync), a close and IndexSave only.
+// In memory each key's list is an OrderList (order_list.h), and beside it
+// the key value of every record, read from the data file in one pass when a
+// search or a change first needs them (positioning alone reads no record),
+// then kept up to date by the inserts, updates and deletes. Equal values
+// keep the order in which their records entered the list; each record
+// carries a stamp of that moment, so that its entry is found by value and
+// stamp without a walk.
 //
 // Lock file: "\" + logical name + ".lock" at the device root, one space. Its
 // existence means the file is open in locked mode somewhere.
@@ -37,7 +41,6 @@
 
 namespace gestor {
 
-inline constexpr uint32_t kIndexSlack = 64;
 inline constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
 inline constexpr uint32_t kKeepPosition = 0xFFFFFFFFu;
 
@@ -64,8 +67,6 @@ struct IndexInfo {
   bool dirty = false;
   uint32_t count = 0;
   uint32_t freeCount = 0;
-  uint32_t keySlack = 0;
-  uint32_t freeSlack = 0;
   uint32_t position = 0;
   bool damaged = false;   // opened over a file that is no index: loaded empty
 };
@@ -85,8 +86,9 @@ ErrCode IndexOpen(uint8_t file);
 // DataFile); always releases them.
 ErrCode IndexWriteBack(uint8_t file);
 ErrCode IndexClose(uint8_t file);
-// Writes back and loads again; on a failed write the lists stay in memory.
-ErrCode IndexSync(uint8_t file);
+// Writes the lists when they changed (and syncs them); they stay in memory.
+// 0, or 130.
+[[nodiscard]] ErrCode IndexSync(uint8_t file);
 
 // Searches `key` for `value` (empty: a space; cut to the key length;
 // compared over its own length, so a shorter value is a prefix search) and
@@ -114,9 +116,6 @@ IndexInfo IndexInfoOf(uint8_t file);
 // key lists of one length). The index counts as changed.
 // REQUIRES: the index is loaded and lists.size() == KeyCount(file) + 1.
 void IndexReplace(uint8_t file, const std::vector<std::vector<uint32_t>>& lists);
-// Writes the lists now when they changed (and syncs them); they stay
-// loaded. 0, or 130.
-[[nodiscard]] ErrCode IndexSave(uint8_t file);
 // List 0 is the free list, k the list of key k.
 std::vector<uint32_t> IndexEntries(uint8_t file, uint16_t list);
 

@@ -229,7 +229,7 @@ ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report) {
   // Saving rewrites the lists in place: a run killed half-way must find
   // the mark.
   if (rc == kOk && report->rebuilt) rc = IndexStaleMark(file);
-  if (rc == kOk) rc = IndexSave(file);
+  if (rc == kOk) rc = IndexSync(file);
   report->saved = rc == kOk;
   if (report->saved) IndexStaleClear(file);
   return kOk;

@@ -1,11 +1,14 @@
-// A long random sequence of inserts, updates and deletes on a three-key file,
-// checked after every close and reopen against a plain in-memory model.
+// A long random sequence of inserts, updates, deletes and searches on a
+// three-key file, checked against a plain in-memory model: every search's
+// status and position, and after every close and reopen (and a final
+// reorganisation) the lists, the data file and the index file's bytes.
 #include <algorithm>
 #include <map>
 #include <random>
 #include <tuple>
 
 #include "data/data_file.h"
+#include "data/reorganise.h"
 #include "base/streams.h"
 #include "data_file_fixture.h"
 
@@ -26,6 +29,31 @@ struct Model {
     if (k == 1) return r.substr(0, 6);
     if (k == 2) return r.substr(6, 10);
     return r.substr(16, 4) + r.substr(0, 6);
+  }
+  // FileFind's first-match rule over the model: status, position, record.
+  std::tuple<uint16_t, uint32_t, uint32_t> Find(int k, std::string value) const {
+    if (value.empty()) value = " ";
+    value = value.substr(0, k == 2 ? 10 : k == 1 ? 6 : 10);
+    const std::vector<uint32_t> order = Order(k);
+    uint32_t p = 0;
+    while (p < order.size() && KeyOf(live.at(order[p]).bytes, k).substr(0, value.size()) < value) p++;
+    if (p == order.size()) return {2, p, 0};
+    const bool found = KeyOf(live.at(order[p]).bytes, k).substr(0, value.size()) == value;
+    return {found ? 0 : 1, p, order[p]};
+  }
+  // The index file's lists as written by a close.
+  std::string IndexBytes() const {
+    std::string out;
+    const auto put = [&out](uint32_t v) {
+      for (int i = 0; i < 4; i++) out += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    put(static_cast<uint32_t>(freed.size()));
+    put(static_cast<uint32_t>(live.size()));
+    for (uint32_t n : freed) put(n);
+    for (int k = 1; k <= 3; k++) {
+      for (uint32_t n : Order(k)) put(n);
+    }
+    return out;
   }
   std::vector<uint32_t> Order(int k) const {
     std::vector<std::tuple<std::string, uint64_t, uint32_t>> rows;
@@ -66,6 +94,31 @@ class DataModelTest : public DataFileTest {
     ASSERT_EQ(fd.size(), (m.live.size() + m.freed.size()) * kArtsLen);
     for (const auto& [n, rec] : m.live) ASSERT_EQ(fd.substr(n * kArtsLen, kArtsLen), rec.bytes) << n;
     for (uint32_t n : m.freed) ASSERT_EQ(fd[n * kArtsLen], '\x1B') << n;
+    // The file is never cut: what follows the lists is left from before.
+    const std::string bytes = m.IndexBytes();
+    ASSERT_EQ(ReadHost("data/arts.DIR").substr(0, bytes.size()), bytes);
+  }
+
+  // A search for a prefix of a stored key, a whole key, or a value that may
+  // fall anywhere; the status, position and record found must be the model's.
+  void CheckFind(const Model& m, int step) {
+    static const char* const probes[] = {"", "1", "3", "39", "A", "Anilla", "Brida    Z", "C", "IRON",
+                                         "ROPE2", "TOOL", "Zz", "ROPE17    ", "\x7F"};
+    const uint16_t key = static_cast<uint16_t>(1 + Pick(3));
+    std::string value = probes[Pick(sizeof probes / sizeof probes[0])];
+    if (!m.live.empty() && Pick(2) == 0) {
+      auto it = m.live.begin();
+      std::advance(it, Pick(static_cast<int>(m.live.size())));
+      const std::string whole = Model::KeyOf(it->second.bytes, key);
+      value = whole.substr(0, 1 + Pick(static_cast<int>(whole.size())));
+    }
+    const auto [status, position, record] = m.Find(key, value);
+    ASSERT_EQ(FileFind(kArts, key, StrOf(value), 0), status) << step << " key " << key << " '" << value << "'";
+    const IndexPos here = IndexPosition(kArts, kKeepPosition);
+    ASSERT_EQ(here.position, position) << step << " key " << key << " '" << value << "'";
+    if (status != 2) {
+      ASSERT_EQ(here.record, record) << step;
+    }
   }
 };
 
@@ -118,12 +171,25 @@ TEST_F(DataModelTest, RandomOperationsMatchTheModelAfterEveryReopen) {
     } else {
       ASSERT_EQ(FileFlush(kArts, kOk), kOk) << step;
     }
+    ASSERT_NO_FATAL_FAILURE(CheckFind(m, step));
     if (step % 25 == 24) {
       ASSERT_EQ(FileClose(kArts), kOk);
       ASSERT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), kOk);
       ASSERT_NO_FATAL_FAILURE(CheckAgainst(m)) << "after step " << step;
     }
   }
+  // Reorganised, the live records keep their physical order under new
+  // numbers, and equal values follow that order in every key.
+  ASSERT_EQ(FileClose(kArts), kOk);
+  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
+  Model packed;
+  for (const auto& [n, rec] : m.live) {
+    const uint32_t now = static_cast<uint32_t>(packed.live.size());
+    packed.live[now] = ModelRecord{rec.bytes, {now, now, now, now}};
+  }
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), kOk);
+  ASSERT_NO_FATAL_FAILURE(CheckAgainst(packed));
+  for (int i = 0; i < 200; i++) ASSERT_NO_FATAL_FAILURE(CheckFind(packed, i));
   // The sequence really went through growth, reuse and duplicates.
   EXPECT_GT(m.live.size() + m.freed.size(), 128u);
   EXPECT_GT(deletes, 100);

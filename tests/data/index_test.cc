@@ -1,4 +1,6 @@
 // Index files: growth in memory, the byte layout and reorganisation.
+#include <algorithm>
+
 #include "data/index.h"
 #include "expr/variables.h"
 
@@ -30,44 +32,42 @@ std::string Num(int i) {
   return b;
 }
 
-TEST_F(IndexTest, ListsGrowInMemoryAndReachTheDiskOnFlushAndClose) {
+TEST_F(IndexTest, ListsReachTheDiskOnFlushAndCloseOnly) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 64u);
-  EXPECT_EQ(IndexInfoOf(kArts).freeSlack, 64u);
-  for (int i = 0; i < 64; i++) ASSERT_EQ(Put(Num(i), "N" + Num(63 - i)), kOk);
-  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 0u);
+  // Enough records for the in-memory lists to split and grow many times,
+  // and for a reorganisation to copy them in several pieces.
+  for (int i = 0; i < 2500; i++) ASSERT_EQ(Put(Num((i * 7) % 2500), "N" + Num(2499 - i)), kOk);
   EXPECT_TRUE(IndexInfoOf(kArts).dirty);
-  // The 65th insert grows the lists by half in memory; nothing is written.
-  ASSERT_EQ(Put(Num(64), "N"), kOk);
-  IndexInfo info = IndexInfoOf(kArts);
-  EXPECT_EQ(info.count, 65u);
-  EXPECT_EQ(info.keySlack, 63u);
-  EXPECT_TRUE(info.dirty);
   EXPECT_EQ(ReadHost("data/arts.DIR"), "");   // the file of the open: no lists yet
-  for (int i = 65; i < 128; i++) ASSERT_EQ(Put(Num(i), "N"), kOk);
-  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 0u);
-  ASSERT_EQ(Put(Num(128), "N"), kOk);
-  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 256u - 129u);
-  EXPECT_EQ(Walk(1).size(), 129u);
-  // A flush writes the lists, as the close does.
+  EXPECT_EQ(Walk(1).size(), 2500u);
   ASSERT_EQ(FileFlush(kArts, kOk), kOk);
-  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 129u);
+  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 2500u);
   EXPECT_FALSE(IndexInfoOf(kArts).dirty);
-  EXPECT_EQ(FileClose(kArts), kOk);
-
-  // Loaded with N = 64 the lists already have room for 128.
-  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
-  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   for (int i = 0; i < 65; i++) {
-    ASSERT_EQ(FileFind(kArts, 1, StrOf(Num(i)), 0), kStatusFound);
+    ASSERT_EQ(FileFind(kArts, 1, StrOf(Num(i * 3)), 0), kStatusFound);
     ASSERT_EQ(FileDelete(kArts, 0), kOk);
   }
+  EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 0), 0u);   // the deletes wait for the close
   EXPECT_EQ(FileClose(kArts), kOk);
+  const std::string dir = ReadHost("data/arts.DIR");
+  EXPECT_EQ(LE(dir, 0), 65u);
+  EXPECT_EQ(LE(dir, 4), 2435u);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  EXPECT_EQ(IndexInfoOf(kArts).count, 64u);
-  EXPECT_EQ(IndexInfoOf(kArts).keySlack, 64u);
+  EXPECT_EQ(IndexInfoOf(kArts).count, 2435u);
   EXPECT_EQ(IndexInfoOf(kArts).freeCount, 65u);
-  EXPECT_EQ(IndexInfoOf(kArts).freeSlack, 63u);
+  const Codes walk = Walk(1);
+  ASSERT_EQ(walk.size(), 2435u);
+  EXPECT_EQ(walk[0], "0001");
+  EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end()));
+  EXPECT_EQ(FileClose(kArts), kOk);
+
+  ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
+  EXPECT_EQ(ReadHost("data/arts.FD").size(), 2435u * kArtsLen);
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(IndexInfoOf(kArts).freeCount, 0u);
+  EXPECT_EQ(Walk(1), walk);
+  ASSERT_EQ(FileFind(kArts, 2, "N0000", 0), kStatusFound);
+  EXPECT_EQ(Code(), "2493");   // the last one put: 2499 x 7 mod 2500
 }
 
 TEST_F(IndexTest, WrittenIndexHasTheLayoutAndLoadsBackTheSameLists) {
