@@ -92,7 +92,6 @@ bool HasIndex(uint8_t file) {
 
 void SetStatus(uint8_t file, uint16_t status) { g_df.ctrl[file].words[kCtrlStatus] = status; }
 
-
 // The record at the position is the one whose image the buffer holds.
 bool OnLoadedRecord(uint8_t file) {
   uint32_t r = CurrentRecordNumber(file);
@@ -158,8 +157,6 @@ uint16_t DataFileStream(uint8_t file) {
 }
 
 bool TemporaryMode() { return (SysVarGet(kSysUpStat) & 2) != 0; }
-
-RecordStore& FileRecordStore() { return g_fdStore; }
 
 MoveDir ActionDirection(uint16_t code) {
   switch (code & kActDirection) {

@@ -58,7 +58,4 @@ class RecordStore {
   virtual void Unlock(uint8_t file) = 0;
 };
 
-// The device's data and index files.
-RecordStore& FileRecordStore();
-
 }  // namespace gestor

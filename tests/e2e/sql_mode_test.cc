@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
 class SqlModeE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,8 +32,7 @@ class SqlModeE2E : public ::testing::Test {
     ASSERT_TRUE(admin.ok());
     admin.Query("DROP DATABASE IF EXISTS " + database_);
     ASSERT_EQ(admin.Query("CREATE DATABASE " + database_), "");
-    fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(run_.dir()) / "korma",
-             fs::copy_options::recursive);
+    run_.CopyKorma();
     // A first start writes the sample data, into the database, and ends.
     const RunResult seeded = run_.Run(Args("PrcExec X"));
     ASSERT_EQ(seeded.exit_code, 0) << seeded.err << seeded.screen;
@@ -86,8 +83,7 @@ TEST_F(SqlModeE2E, OneRunInsertsAndTheOtherFindsIt) {
             "Pinturas Arag                 |B55555555   ");
 
   GestorRun other;   // another device, the same database
-  fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(other.dir()) / "korma",
-           fs::copy_options::recursive);
+  other.CopyKorma();
   RunResult b = other.Run(Args("MantMain CLIENTES,1"), "type 000005\nEnter\ndump\nEsc\n");
   EXPECT_EQ(b.exit_code, 0) << b.err << b.screen;
   EXPECT_TRUE(Has(b.screen, "Pinturas Arag")) << b.screen;
@@ -102,8 +98,7 @@ TEST_F(SqlModeE2E, TheSecondToSaveOneRecordIsToldItIsInUse) {
   ASSERT_GT(a, 0);
   ASSERT_TRUE(WaitForDumps(run_.dir() + "/screen.txt", 1));
   GestorRun second;
-  fs::copy(fs::path(GESTOR_SOURCE_DIR) / "apps" / "korma", fs::path(second.dir()) / "korma",
-           fs::copy_options::recursive);
+  second.CopyKorma();
   RunResult b = second.Run(Args("MantMain CLIENTES,1"), "type 000003\nEnter\ntype Cambio de B\nTab\nCtrl+End\nEsc\n");
   EXPECT_EQ(b.exit_code, 0) << b.err << b.screen;
   EXPECT_EQ(Query("SELECT trim(nombre) FROM clientes WHERE codigo = '000003'"), "Cambio de B");
