@@ -25,11 +25,17 @@ constexpr uint16_t kPiece = 512;
 // known: a transfer that goes on in the same direction from there needs no
 // seek. A seek costs a system call and drops the read buffer, so records
 // read one after the other would each cost a read of the disk.
+//
+// A read elsewhere is taken straight from the file (one system call for the
+// bytes asked, the stream untouched), unless it goes on where the last such
+// read ended: reads that follow one another return to the buffered stream.
 enum class Last : uint8_t { kUnknown, kRead, kWrite };
+constexpr uint64_t kNoDirect = ~uint64_t{0};
 
 struct Track {
   Last last = Last::kUnknown;
   uint64_t at = 0;
+  uint64_t direct = kNoDirect;   // where the last read straight from the file ended
 };
 
 struct StreamState {
@@ -74,6 +80,23 @@ void Moved(uint16_t slot, uint32_t position, uint32_t count, Last last) {
 
 void Forget(uint16_t slot) {
   if (slot >= kFirstFileSlot && slot < kStreamSlots) g_streams.track[slot] = Track{};
+}
+
+// Reads `count` bytes at `position` straight from the file when that is the
+// cheaper way (above); false when the stream should read them.
+bool ReadDirect(uint16_t slot, std::FILE* f, uint32_t position, uint16_t count, char* buffer, uint16_t* done) {
+  if (slot < kFirstFileSlot || slot >= kStreamSlots || position == kStreamHere || __fpending(f) > 0) return false;
+  Track& t = g_streams.track[slot];
+  if ((t.last == Last::kRead && t.at == position) || t.direct == position) return false;
+  const int fd = ::fileno(f);
+  *done = 0;
+  while (*done < count) {
+    const ssize_t got = ::pread(fd, buffer + *done, count - *done, static_cast<off_t>(position) + *done);
+    if (got <= 0) break;
+    *done = static_cast<uint16_t>(*done + got);
+  }
+  t.direct = static_cast<uint64_t>(position) + *done;
+  return true;
 }
 
 // One line, without its line break, into buffer[0..capacity): kOk and its
@@ -163,14 +186,18 @@ bool StreamValid(uint16_t slot) { return SlotFile(slot) != nullptr; }
 uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buffer,
                     uint16_t capacity) {
   std::FILE* f = SlotFile(slot);
-  if (f == nullptr || buffer == nullptr || !Place(slot, f, position, Last::kRead)) return kStreamFail;
+  if (f == nullptr || buffer == nullptr) return kStreamFail;
+  assert(count <= capacity || count == kStreamLine);
+  if (count != kStreamLine && count > capacity) return kStreamFail;
+  uint16_t done = 0;
+  if (count != kStreamLine && ReadDirect(slot, f, position, count, buffer, &done)) {
+    return done == 0 && count > 0 ? kStreamFail : done;
+  }
+  if (!Place(slot, f, position, Last::kRead)) return kStreamFail;
   if (count == kStreamLine) {
     uint16_t len = 0;
     return ReadLine(f, buffer, capacity, &len) == kOk ? len : kStreamFail;
   }
-  assert(count <= capacity);
-  if (count > capacity) return kStreamFail;
-  uint16_t done = 0;
   while (done < count) {
     size_t want = count - done < kPiece ? count - done : kPiece;
     size_t got = std::fread(buffer + done, 1, want, f);
