@@ -11,6 +11,7 @@
 // settings (rollback journal, synchronous FULL).
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -351,6 +352,11 @@ void RunRecordBench(const Options& opt) {
   s = Measure(reps, [&] { CopyFile(s_deleted, s_work); }, [&] { sql.Vacuum(); });
   Check(eng.Scan(1) == left && eng.Scan(2) == left && sql.Scan(1) == left, "records kept by the reorganisation");
   PrintRow("reorganise vs VACUUM, after the deletes" + tag, g, s);
+
+  // Both stores live in this process: the figure bounds each of them.
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory of the process so far (both stores): %.1f MB\n", usage.ru_maxrss / 1024.0);
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

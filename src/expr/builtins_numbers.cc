@@ -59,11 +59,10 @@ struct LoopText {
 };
 
 ErrCode EvalAdd(const LoopText& expr, int64_t* sum) {
-  StackFrame frame;
-  const EvalResult r = ExprEvalForm(expr.form.get(), expr.text);
-  if (IsError(r.code)) return r.code;
-  StrSlice top = StackTop();
-  *sum += r.IsText() ? TextToFixed(top) : FixedOf(top);
+  FixedNum value = 0;
+  const ErrCode rc = ExprNumberForm(expr.form.get(), expr.text, &value);
+  if (IsError(rc)) return rc;
+  *sum += value;
   return kOk;
 }
 
@@ -93,16 +92,11 @@ ErrCode FnSumLoop(const FuncCall& call) {
     const LoopText last(t[3]);
     VarBinding slot;
     while (rc == kOk) {
-      int32_t end = 0;
-      {
-        StackFrame inner;
-        const EvalResult r = ExprEvalForm(last.form.get(), last.text);
-        rc = r.code;
-        if (IsError(rc)) break;
-        end = static_cast<int32_t>(FixedDiv(r.IsText() ? TextToFixed(StackTop()) : FixedOf(StackTop()),
-                                            FixedScale()));
-        rc = kOk;
-      }
+      FixedNum last_value = 0;
+      rc = ExprNumberForm(last.form.get(), last.text, &last_value);
+      if (IsError(rc)) break;
+      rc = kOk;
+      const auto end = static_cast<int32_t>(FixedDiv(last_value, FixedScale()));
       // An IntVar's value lives in the integer list by its slot.
       if (SysVarGet(VarSlotBound(var, kKindInt, &slot)) > end) break;
       rc = StopCheck();

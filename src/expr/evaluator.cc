@@ -7,7 +7,9 @@
 
 #include "expr/field_access.h"
 #include "expr/functions.h"
+#include "expr/operators.h"
 #include "expr/prepared.h"
+#include "expr/quick_expr.h"
 #include "expr/variables.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
@@ -26,13 +28,6 @@ constexpr const char* kOpTexts[kOpCount + 1] = {
     "==", ">=", "<=", "<>", "&", "|",   "@", "&&", "||", "@@"};
 constexpr uint8_t kOpPrecs[kOpCount + 1] = {0, 4, 4, 4, 4, 4, 3, 3, 0, 2, 2,
                                             2, 2, 2, 2, 1, 5, 1, 1, 1, 1};
-
-constexpr char kDotWords[] =
-    "envron,lang,cmdline,apname,apdesc,langmodule,docpath,docroot,helppath,funclist,"
-    "butlabels,maskparms,datem,datey,envvar,maincond,pdfhead,dialog,aux,scrbuf,fsel,wret,"
-    "fnparm,usrfil,fileln,usrfif,top,next,previous,bottom";
-constexpr int16_t kDotValues[] = {0,  0,  1,  2,  3,  4,  5,  5,  7,  8,  9,     10, 100, 10000, 9,
-                                  1,  3,  7,  31, 32, 33, 34, 35, 36, 37, 38, 36, 16,  20,    32};
 
 // Dialog shortcuts and what they become ("%s": the first argument).
 constexpr char kAcceptNum[] = "_ACCEPT#(";
@@ -210,26 +205,16 @@ uint16_t OperandEnd(const ParseState& st) {
   return static_cast<uint16_t>(st.tok_start + st.tok_len);
 }
 
-// Position of a dot word (".datey") in the dot-word list, 0 for any other
-// token.
-uint16_t DotWord(StrSlice tok) {
-  if (tok.len < 2 || tok[0] != '.' || tok[1] < 'A' || tok[1] > 127) return 0;
-  return ListPos(StrSlice(kDotWords), StrSub(tok, 1), ',');
-}
-
 // A numeric literal or dot word; `m` keeps the value read at a precision.
 ErrCode PushNumber(StrSlice tok, TokenMemo* m) {
   const uint16_t dot = m != nullptr ? m->dot : DotWord(tok);
-  if (dot != 0) return FixedPush(Wrap32(MulWrap(kDotValues[dot - 1], FixedScale())));
   const int precis = SysVarGet(kSysPrecis);
-  if (m != nullptr && m->precis == precis) {
+  if (dot == 0 && m != nullptr && m->precis == precis) {
     return m->number_rc == kOk ? FixedPush(m->number) : m->number_rc;
   }
-  // Any other dot operand is read without its dot.
-  if (tok.len >= 2 && tok[0] == '.' && tok[1] >= 'A' && tok[1] <= 127) tok = StrSub(tok, 1);
   FixedNum value;
-  ErrCode rc = TextToFixedAt(tok, precis, &value);
-  if (m != nullptr) {
+  const ErrCode rc = NumberOperand(tok, dot, precis, &value);
+  if (dot == 0 && m != nullptr) {
     m->precis = precis;
     m->number = value;
     m->number_rc = rc;
@@ -362,95 +347,16 @@ Val OperandLoad(ParseState* st) {
   return v;
 }
 
-// The two newest entries are a (below) and c; both are replaced by the
-// result.
-ErrCode ApplyNumbers(uint16_t op, int64_t a, int64_t c, FixedNum* out) {
-  const int64_t s = FixedScale();
-  const int precis = SysVarGet(kSysPrecis);
-  int64_t r = 0;
-  auto whole = [s](int64_t v) { return v / s; };
-  switch (op) {
-    case kOpMul: r = FixedDiv(a * c, s); break;
-    case kOpDiv: r = FixedDiv(MulWrap(a, s), c); break;
-    case kOpRound: r = FixedRound(a, precis, static_cast<int>(whole(c))); break;
-    case kOpPercent: r = FixedDiv(FixedDiv(a * c, 100), s); break;
-    case kOpLess: r = a - FixedDiv(FixedDiv(a * c, 100), s); break;
-    case kOpAdd: r = a + c; break;
-    case kOpSub: r = a - c; break;
-    case kOpGt: r = a > c ? s : 0; break;
-    case kOpLt: r = a < c ? s : 0; break;
-    case kOpEq: r = a == c ? s : 0; break;
-    case kOpGe: r = a >= c ? s : 0; break;
-    case kOpLe: r = a <= c ? s : 0; break;
-    case kOpNe: r = a != c ? s : 0; break;
-    case kOpBitAnd: r = MulWrap(whole(a) & whole(c), s); break;
-    case kOpBitXor:
-    case kOpBitXor2: {
-      int64_t x = whole(a), y = whole(c);
-      r = (x & y) != 0 ? 0 : MulWrap(x | y, s);
-      break;
-    }
-    case kOpAnd: r = a != 0 && c != 0 ? s : 0; break;
-    case kOpOr: r = a != 0 || c != 0 ? s : 0; break;
-    case kOpXor: {
-      int64_t x = whole(a), y = whole(c);
-      r = (x != 0 || y != 0) && (x & y) == 0 ? s : 0;
-      break;
-    }
-    default: return kErrSyntax;
-  }
-  *out = Wrap32(r);
-  return kOk;
-}
-
-// Upper-cased copy of n bytes for the pattern comparisons.
-bool SameUpper(const char* a, const char* b, uint16_t n) {
-  for (uint16_t i = 0; i < n; i++) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// "==" on unequal texts where r holds "*": a prefix or a substring test.
-bool StarMatch(StrSlice l, StrSlice r) {
-  uint16_t p = StrFindChar(r, 0, '*', true);
-  if (p > 0) return l.len >= p && SameUpper(l.text, r.text, p);
-  StrSlice q = StrSub(r, 1);
-  uint16_t star = StrFindChar(q, 0, '*', true);
-  if (star != kNotFound) q.len = star;
-  if (q.len > l.len) return false;
-  for (uint16_t i = 0; i + q.len <= l.len; i++) {
-    if (SameUpper(l.text + i, q.text, q.len)) return true;
-  }
-  return false;
-}
-
 ErrCode ApplyTexts(uint16_t op, StrSlice l, StrSlice r, bool* result_text) {
-  const int64_t s = FixedScale();
   if (op == kOpAdd) {
     *result_text = true;
     return StrErr(StrConcat(l, r));
   }
-  int cmp = StrCompare(l, r);
-  bool holds;
-  switch (op) {
-    case kOpGt: holds = cmp > 0; break;
-    case kOpLt: holds = cmp < 0; break;
-    case kOpGe: holds = cmp >= 0; break;
-    case kOpLe: holds = cmp <= 0; break;
-    case kOpNe: holds = cmp != 0; break;
-    case kOpEq:
-      holds = cmp == 0;
-      if (!holds && !SysVarTest(kSysAuxStat, 128) && StrFindChar(r, 0, '*', true) != kNotFound) {
-        holds = StarMatch(l, r);
-      }
-      break;
-    default: return kErrSyntax;
-  }
+  bool holds = false;
+  const ErrCode rc = CompareTexts(op, l, r, &holds);
+  if (rc != kOk) return rc;
   *result_text = false;
-  return FixedPush(holds ? Wrap32(s) : 0);
+  return FixedPush(holds ? Wrap32(FixedScale()) : 0);
 }
 
 // Applies `op` to the two newest entries (left below right) and leaves the
@@ -471,7 +377,7 @@ ErrCode Apply(uint16_t op, Val* left, const Val& right) {
     int64_t a = left->text ? TextToFixed(l) : FixedOf(l);
     int64_t c = right.text ? TextToFixed(r) : FixedOf(r);
     FixedNum v;
-    rc = ApplyNumbers(op, a, c, &v);
+    rc = ApplyNumbers(op, a, c, SysVarGet(kSysPrecis), &v);
     if (rc == kOk) rc = FixedPush(v);
   }
   if (rc != kOk) return rc;
@@ -607,6 +513,48 @@ void Climb(ParseState* st, uint16_t min, Val* left) {
   }
 }
 
+// A plain program's failed assignment, reported as the evaluator reports
+// its own: the target and what followed it, then the whole expression.
+ErrCode QuickFailed(const QuickExpr& q, StrSlice prep, ErrCode rc) {
+  Record(rc, StrSlice(prep.text + q.target_start(),
+                      static_cast<uint16_t>(q.cut() - q.target_start())));
+  return rc;
+}
+
+ErrCode NextByTokens(ParseState* st, bool* is_text);
+
+// The next expression, by the program of a plain expression when the state
+// walks a prepared form, else token by token.
+ErrCode NextExpression(ParseState* st, bool* is_text) {
+  QuickExpr* q = st->win != nullptr ? st->win->Quick(st->next) : nullptr;
+  if (q == nullptr) return NextByTokens(st, is_text);
+  QuickValue value;
+  const ErrCode rc = q->Run(StrSlice(st->text, st->len), true, &value);
+  if (rc == kQuickNotRun) return NextByTokens(st, is_text);
+  st->op = kOpNone;
+  st->status = rc;
+  if (rc != kOk) {
+    st->next = st->len;
+    return QuickFailed(*q, StrSlice(st->text, st->len), rc);
+  }
+  if (is_text != nullptr) *is_text = value.text;
+  st->sep = q->sep();
+  st->next = q->next();
+  return kOk;
+}
+
+// The program of a form that is one plain expression, or null.
+QuickExpr* WholeQuick(ExprProgram* form) { return form != nullptr ? form->Plain() : nullptr; }
+
+// Runs the program of a whole form: kQuickNotRun, 0 or the assignment's
+// error, reported as EvalPrepared reports an error.
+ErrCode RunWhole(ExprProgram* form, QuickExpr* q, bool keep, QuickValue* value) {
+  const StrSlice prep = form->Prepared();
+  const ErrCode rc = q->Run(prep, keep, value);
+  if (rc == kQuickNotRun || rc == kOk) return rc;
+  return Record(QuickFailed(*q, prep, rc), prep);
+}
+
 // Evaluates the expressions of `st`, a state over a prepared text, in the
 // caller's frame; gives the raw status (123 for an empty result) and leaves
 // the value unless the status is 128 or more.
@@ -617,7 +565,7 @@ ErrCode EvalPrepared(ParseState* st, StackFrame* frame, bool* is_text) {
   uint16_t expr_start = 0;
   for (;;) {
     expr_start = st->next;
-    status = ExprNext(st, is_text);
+    status = NextExpression(st, is_text);
     if (IsError(status)) break;
     StackMoveDown(base, StackTop());
     if (st->sep == 0 || st->AtEnd() || status == kErrCancelled) break;
@@ -842,7 +790,11 @@ ParseState ExprArgsState(const ParseState& st) {
   return args;
 }
 
-ErrCode ExprNext(ParseState* st, bool* is_text) {
+ErrCode ExprNext(ParseState* st, bool* is_text) { return NextExpression(st, is_text); }
+
+namespace {
+
+ErrCode NextByTokens(ParseState* st, bool* is_text) {
   const uint16_t mark = StackMark();
   Val v = OperandLoad(st);
   if (!IsError(st->status)) Climb(st, 0, &v);
@@ -858,8 +810,6 @@ ErrCode ExprNext(ParseState* st, bool* is_text) {
   if (is_text != nullptr) *is_text = v.text;
   return st->status;
 }
-
-namespace {
 
 ErrCode Subscripts(ParseState st, int16_t* subs, uint16_t* n) {
   *n = 0;
@@ -910,9 +860,29 @@ EvalResult ExprEval(StrSlice text) {
 }
 
 EvalResult ExprEvalForm(ExprProgram* form, StrSlice text) {
+  if (QuickExpr* q = WholeQuick(form)) {
+    QuickValue value;
+    const ErrCode rc = RunWhole(form, q, true, &value);
+    if (rc != kQuickNotRun) {
+      return EvalResult{rc, value.text ? ValueKind::kText : ValueKind::kNumber};
+    }
+  }
   bool is_text = false;
   const ErrCode rc = EvalSource(form, text, &is_text);
   return EvalResult{rc == kErrNullExpr ? kOk : rc, is_text ? ValueKind::kText : ValueKind::kNumber};
+}
+
+ErrCode ExprNumberForm(ExprProgram* form, StrSlice text, FixedNum* value) {
+  StackFrame frame;
+  if (QuickExpr* q = WholeQuick(form)) {
+    QuickValue v;
+    const ErrCode rc = RunWhole(form, q, q->text_result(), &v);
+    if (rc == kOk) *value = v.text ? TextToFixed(StackTop()) : v.num;
+    if (rc != kQuickNotRun) return rc;
+  }
+  const EvalResult r = ExprEvalForm(form, text);
+  if (!IsError(r.code)) *value = r.IsText() ? TextToFixed(StackTop()) : FixedOf(StackTop());
+  return r.code;
 }
 
 ErrCode ExprTruth(StrSlice text) {
@@ -922,6 +892,11 @@ ErrCode ExprTruth(StrSlice text) {
 
 ErrCode ExprTruthForm(ExprProgram* form, StrSlice text) {
   StackFrame frame;
+  if (QuickExpr* q = WholeQuick(form)) {
+    QuickValue value;
+    const ErrCode rc = RunWhole(form, q, false, &value);
+    if (rc != kQuickNotRun) return rc != kOk ? rc : !value.text && value.num != 0 ? 1 : 0;
+  }
   bool is_text = false;
   ErrCode rc = EvalSource(form, text, &is_text);
   if (rc == kErrNullExpr) return 1;
@@ -960,6 +935,11 @@ ErrCode ExprRun(StrSlice text) {
 
 ErrCode ExprRunForm(ExprProgram* form, StrSlice text) {
   StackFrame frame;
+  if (QuickExpr* q = WholeQuick(form)) {
+    QuickValue value;
+    const ErrCode rc = RunWhole(form, q, false, &value);
+    if (rc != kQuickNotRun) return rc;
+  }
   bool is_text = false;
   ErrCode rc = EvalSource(form, text, &is_text);
   return IsError(rc) ? rc : kOk;

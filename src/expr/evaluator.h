@@ -140,6 +140,10 @@ StrSlice ExprTextOrLiteral(StrSlice text);
 [[nodiscard]] EvalResult ExprEvalForm(ExprProgram* form, StrSlice text);
 ErrCode ExprTruthForm(ExprProgram* form, StrSlice text);
 ErrCode ExprRunForm(ExprProgram* form, StrSlice text);
+// ExprEvalForm for a value wanted as a number: the code ExprEvalForm gives
+// and, unless it is an error, the value in *value (a text result read with
+// TextToFixed, as a successful one is); nothing is left on StrStack.
+ErrCode ExprNumberForm(ExprProgram* form, StrSlice text, FixedNum* value);
 
 // Precedence of an operator index (0 for none).
 uint16_t ExprOpPrec(uint16_t op);

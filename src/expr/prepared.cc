@@ -89,6 +89,14 @@ TokenMemo* ExprWindow::Add(uint16_t offset) {
   return &memos.emplace_back();
 }
 
+QuickExpr* ExprWindow::Quick(uint16_t offset) {
+  assert(offset <= len);
+  for (const Plain& p : plain) {
+    if (p.start == offset) return p.prog.get();
+  }
+  return plain.emplace_back(Plain{offset, QuickExpr::Build(Text(), offset)}).prog.get();
+}
+
 // --- Forms ------------------------------------------------------------------------
 
 ExprProgramRef ExprProgram::Compile(StrSlice text) {
@@ -125,6 +133,15 @@ ExprWindow* ExprProgram::Window(uint16_t start, uint16_t len) {
   w.len = len;
   w.at.assign(len + 1u, kNoMemo);
   return &w;
+}
+
+QuickExpr* ExprProgram::Plain() {
+  if (!plain_known_) {
+    plain_known_ = true;
+    QuickExpr* q = prep_error_ == kOk ? Whole()->Quick(0) : nullptr;
+    if (q != nullptr && (q->sep() == 0 || q->next() >= prepared_.size())) plain_ = q;
+  }
+  return plain_;
 }
 
 // --- The cache ------------------------------------------------------------------

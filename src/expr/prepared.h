@@ -19,10 +19,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "expr/fixed_num.h"
+#include "expr/quick_expr.h"
 #include "expr/variables.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
@@ -83,12 +85,21 @@ struct ExprWindow {
   uint16_t len = 0;
   std::vector<uint16_t> at;        // memo index by offset; kNoMemo when not cut yet
   std::deque<TokenMemo> memos;     // stable addresses
+  struct Plain {
+    uint16_t start;
+    std::unique_ptr<QuickExpr> prog;   // null: not a plain expression
+  };
+  std::vector<Plain> plain;        // by the offset the expression starts at
 
   StrSlice Text() const;
   // The memo cut at `offset`, or null. REQUIRES: offset <= len.
   TokenMemo* Find(uint16_t offset);
   // Stores a new memo for `offset`. REQUIRES: none there yet.
   TokenMemo* Add(uint16_t offset);
+  // The program of the plain expression starting at `offset`, built on
+  // first use; null when that expression is not plain.
+  // REQUIRES: offset <= len.
+  QuickExpr* Quick(uint16_t offset);
 };
 
 class ExprProgram {
@@ -105,6 +116,9 @@ class ExprProgram {
   ExprWindow* Whole() { return &windows_.front(); }
   // The window over [start, start + len) of the prepared text.
   ExprWindow* Window(uint16_t start, uint16_t len);
+  // The program of the whole form when it is one plain expression (its
+  // evaluation ends with it), else null.
+  QuickExpr* Plain();
 
  private:
   friend class ExprProgramRef;
@@ -117,6 +131,8 @@ class ExprProgram {
   std::string source_;       // the text as given
   std::string prepared_;
   std::deque<ExprWindow> windows_;
+  bool plain_known_ = false;
+  QuickExpr* plain_ = nullptr;   // owned by the whole window
 };
 
 // The cached form of `text`, prepared now when it is not cached; null when

@@ -144,30 +144,69 @@ ErrCode VarReadBound(StrSlice name, int16_t kind, VarBinding* binding) {
     if (StrErr(answer) != kErrData) return StrErr(answer);
   }
   switch (kind) {
-    case kKindInt: {
-      const uint16_t slot = VarSlotBound(name, kind, binding);
-      int64_t v = slot == kNoSlot ? 0 : SysVarGet(slot);
-      return FixedPush(Wrap32(MulWrap(v, FixedScale())));
-    }
-    case kKindNum: {
-      const uint16_t slot = VarSlotBound(name, kind, binding);
-      const void* item = slot == kNoSlot ? nullptr : LocalGet(kListNumValues, slot);
-      FixedNum v = 0;
-      if (item != nullptr) std::memcpy(&v, item, 4);
-      return FixedPush(v);
-    }
+    case kKindInt:
+    case kKindNum:
+      return FixedPush(VarNumberBound(name, kind, binding, FixedScale()));
     case kKindText: {
       StrSlice constant = TextConstant(name);
       if (constant.ok()) return PushText(constant);
-      const uint16_t slot = VarSlotBound(name, kind, binding);
-      return PushText(slot == kNoSlot ? StrSlice() : DynGet(kDynVarValues, slot));
+      return PushText(VarTextBound(name, binding));
     }
     default:
       return kErrSyntax;
   }
 }
 
+FixedNum VarNumberBound(StrSlice name, int16_t kind, VarBinding* binding, int64_t scale) {
+  assert(kind == kKindInt || kind == kKindNum);
+  const uint16_t slot = VarSlotBound(name, kind, binding);
+  if (kind == kKindInt) {
+    const int64_t v = slot == kNoSlot ? 0 : SysVarGet(slot);
+    return Wrap32(MulWrap(v, scale));
+  }
+  const void* item = slot == kNoSlot ? nullptr : LocalGet(kListNumValues, slot);
+  FixedNum v = 0;
+  if (item != nullptr) std::memcpy(&v, item, 4);
+  return v;
+}
+
+StrSlice VarTextBound(StrSlice name, VarBinding* binding) {
+  const uint16_t slot = VarSlotBound(name, kKindText, binding);
+  return slot == kNoSlot ? StrSlice() : DynGet(kDynVarValues, slot);
+}
+
+namespace {
+
+// The slot of a scalar to store into, the name added when it is new; kNoSlot
+// when the lists have no room.
+uint16_t SlotToStore(StrSlice name, int16_t kind, VarBinding* binding) {
+  uint16_t slot = VarSlotBound(name, kind, binding);
+  if (slot == kNoSlot) {
+    slot = VarCreate(name, kind);
+    // The lists changed by this one name.
+    if (binding != nullptr) *binding = VarBinding{DynGeneration(kDynVarNames), slot};
+  }
+  return slot;
+}
+
+// An integer keeps the rounded whole part, a number the value itself.
+ErrCode StoreNumber(uint16_t slot, int16_t kind, FixedNum value) {
+  if (kind == kKindInt) {
+    int16_t v = static_cast<int16_t>(FixedDiv(value, FixedScale()));
+    return LocalSet(kListIntValues, slot, &v, 2) != nullptr ? kOk : kErrOutOfMemory;
+  }
+  return LocalSet(kListNumValues, slot, &value, 4) != nullptr ? kOk : kErrOutOfMemory;
+}
+
+}  // namespace
+
 ErrCode VarAssign(StrSlice name) { return VarAssignBound(name, VarKindOf(name), nullptr); }
+
+ErrCode VarAssignNumberBound(StrSlice name, int16_t kind, VarBinding* binding, FixedNum value) {
+  assert((kind == kKindInt || kind == kKindNum) && name.len > 0 && name[0] != '_');
+  const uint16_t slot = SlotToStore(name, kind, binding);
+  return Note(slot == kNoSlot ? kErrVarName : StoreNumber(slot, kind, value));
+}
 
 ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding) {
   const uint16_t value_mark = StackMark();
@@ -185,22 +224,13 @@ ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding) {
     }
   }
   if (!done && kind != kKindInvalid && kind != kKindArray && !TextConstant(name).ok()) {
-    uint16_t slot = VarSlotBound(name, kind, binding);
-    if (slot == kNoSlot) {
-      slot = VarCreate(name, kind);
-      // The lists changed by this one name.
-      if (binding != nullptr) *binding = VarBinding{DynGeneration(kDynVarNames), slot};
-    }
+    const uint16_t slot = SlotToStore(name, kind, binding);
     if (slot == kNoSlot) {
       rc = kErrVarName;
-    } else if (kind == kKindInt) {
-      int16_t v = static_cast<int16_t>(FixedDiv(FixedOf(value), FixedScale()));
-      rc = LocalSet(kListIntValues, slot, &v, 2) != nullptr ? kOk : kErrOutOfMemory;
-    } else if (kind == kKindNum) {
-      FixedNum v = FixedOf(value);
-      rc = LocalSet(kListNumValues, slot, &v, 4) != nullptr ? kOk : kErrOutOfMemory;
-    } else {
+    } else if (kind == kKindText) {
       rc = DynSet(kDynVarValues, slot, value);
+    } else {
+      rc = StoreNumber(slot, kind, FixedOf(value));
     }
   }
   StackRelease(static_cast<uint16_t>(value_mark - 1));

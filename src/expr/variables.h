@@ -155,9 +155,19 @@ ErrCode VarAssign(StrSlice name);
 // VarRead and VarAssign for a name whose kind (VarKindOf) is known, finding
 // its slot through `binding` and keeping it there.
 ErrCode VarReadBound(StrSlice name, int16_t kind, VarBinding* binding);
+// The stored value of an integer or number variable at `scale` (10^_PRECIS),
+// and of a text variable (a view into the store, good until it changes):
+// what VarReadBound gives for a name that is neither a screen field ("_")
+// nor a text constant ("."). A name not in the store reads as 0 or empty.
+FixedNum VarNumberBound(StrSlice name, int16_t kind, VarBinding* binding, int64_t scale);
+StrSlice VarTextBound(StrSlice name, VarBinding* binding);
 // VarFind's slot for a name of known kind, through `binding` (may be null).
 uint16_t VarSlotBound(StrSlice name, int16_t kind, VarBinding* binding);
 ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding);
+// VarAssignBound of a number into an integer or number variable of the
+// store, without the value on StrStack. REQUIRES: the name is not a screen
+// field (it does not begin with "_").
+ErrCode VarAssignNumberBound(StrSlice name, int16_t kind, VarBinding* binding, FixedNum value);
 // Stores a dialog answer: with `is_text` clear the text is first read as a
 // number. `name` is a scalar or an array element reference NAME(s;...).
 ErrCode VarAssignText(StrSlice name, StrSlice text, bool is_text);

@@ -262,6 +262,47 @@ TEST_F(PreparedTest, StateChangesBetweenUses) {
   ExpectSame(script);
 }
 
+// Plain expressions (variables, literals, groups and operators only) run as
+// straight-line programs; around them, what makes a run fall back to the
+// evaluator or fail.
+TEST_F(PreparedTest, PlainExpressionsAndWhatTheyDependOn) {
+  std::vector<std::string> script = {
+      "B#=3.5;C#=2;D#=10;E#=4;F#=1.5;G#=2;I=3;A$='ALFA';B$='BETA';C$='ALFA-BETA'",
+      "A#=B#*C#+D#/E#-F#*(G#+1)", "R=(B#>C#)&&(D#<=E#)||(F#<>G#)&&(I<10)",
+      "T$=A$+'-'+B$;R=T$==C$", "I=I+1", "I>=4", "N#=N#+1", "1|2+3", "7!1", "200%15*2",
+      "((I))+((((1))))",
+      // new variables, a text read from itself, kinds that do not agree
+      "NEWI=3*2", "NEWN#=NEWI/4", "NEWT$='a'+\"b\"", "T$=T$+T$", "T$=1+2", "I='a'", "'a'*2",
+      "'a'-'b'", "'b'>'a'", "A$<B$", "5=I", "I=J=2", "I=1+J=2",
+      // precision: literals read again, a literal that does not fit at one of them
+      "_PRECIS=3", "P#=1.2345+1", "I=7/2", "P#=40000000*1", "_PRECIS=0", "P#=40000000*1",
+      "P#=1.2345+1", "I=7/2", "_PRECIS=2",
+      // patterns with and without _AUXSTAT bit 128
+      "S$='ABCDEF'", "S$=='abc*'", "S$=='*CD*'", "_AUXSTAT=128", "S$=='abc*'", "_AUXSTAT=0",
+      // separators, unlisted operators, signs, empty operands
+      "(1;2)+3", "(1:2)+1", "1+2:3", "A=1:2", "A=1,B=2;C=3", "-1+2", "2*-3", "I=-I", "1+", "()",
+      "I=", "A=1;;B=2", "A=1;",
+      // screen fields and text constants are not store variables
+      ".lf$+'x'", "_F1+1", "_F1=4", "_F1", "_SGN=1+1",
+      // a text that grows past the longest a text may be
+      "L$='xxxxxxxxxxxxxxxx'",
+  };
+  for (int i = 0; i < 13; i++) script.push_back("L$=L$+L$");
+  ExpectSame(script);
+
+  // Long names until the store has no room for another: the assignment
+  // itself fails, and is reported as the evaluator reports it.
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; i++) {
+    const std::string name = "V" + std::to_string(i) + std::string(15000, 'X');
+    names.push_back(name + "=1+1");
+    names.push_back(name + "$='a'+'b'");
+  }
+  names.push_back("LAST=2*3");
+  names.push_back("LAST$='a'+'b';Q=1");
+  ExpectSame(names);
+}
+
 // --- Generated expressions ------------------------------------------------------
 
 class Gen {
