@@ -1,6 +1,8 @@
 // Stream slots over host FILE streams.
 #include "base/streams.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -19,8 +21,26 @@ namespace {
 constexpr uint16_t kFirstFileSlot = 3;
 constexpr uint16_t kPiece = 512;
 
+// Where a file slot's stream stands after the last transfer, when it is
+// known: a transfer that goes on in the same direction from there needs no
+// seek. A seek costs a system call and drops the read buffer, so records
+// read one after the other would each cost a read of the disk.
+//
+// A read elsewhere is taken straight from the file (one system call for the
+// bytes asked, the stream untouched), unless it goes on where the last such
+// read ended: reads that follow one another return to the buffered stream.
+enum class Last : uint8_t { kUnknown, kRead, kWrite };
+constexpr uint64_t kNoDirect = ~uint64_t{0};
+
+struct Track {
+  Last last = Last::kUnknown;
+  uint64_t at = 0;
+  uint64_t direct = kNoDirect;   // where the last read straight from the file ended
+};
+
 struct StreamState {
   std::FILE* files[kStreamSlots] = {};
+  Track track[kStreamSlots];
 };
 
 StreamState g_streams;
@@ -38,11 +58,45 @@ ErrCode Fail(uint16_t flags, ErrCode code, StrSlice name) {
   return code;
 }
 
-// Positions the stream for the next transfer; also the switch between
-// reading and writing that buffered streams require.
-bool Place(std::FILE* f, uint32_t position) {
+// Positions the stream for the next transfer in direction `next`; also the
+// switch between reading and writing that buffered streams require. The
+// slot's track is left unknown for the transfer to set.
+bool Place(uint16_t slot, std::FILE* f, uint32_t position, Last next) {
+  Track* t = slot >= kFirstFileSlot && slot < kStreamSlots ? &g_streams.track[slot] : nullptr;
+  if (t != nullptr) {
+    const bool goesOn = t->last == next && t->at == position && position != kStreamHere;
+    t->last = Last::kUnknown;
+    if (goesOn) return true;
+  }
   if (position == kStreamHere) return std::fseek(f, 0, SEEK_CUR) == 0;
   return std::fseek(f, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+// Notes where a transfer of `count` bytes from `position` left the stream.
+void Moved(uint16_t slot, uint32_t position, uint32_t count, Last last) {
+  if (slot < kFirstFileSlot || slot >= kStreamSlots || position == kStreamHere) return;
+  g_streams.track[slot] = Track{last, static_cast<uint64_t>(position) + count};
+}
+
+void Forget(uint16_t slot) {
+  if (slot >= kFirstFileSlot && slot < kStreamSlots) g_streams.track[slot] = Track{};
+}
+
+// Reads `count` bytes at `position` straight from the file when that is the
+// cheaper way (above); false when the stream should read them.
+bool ReadDirect(uint16_t slot, std::FILE* f, uint32_t position, uint16_t count, char* buffer, uint16_t* done) {
+  if (slot < kFirstFileSlot || slot >= kStreamSlots || position == kStreamHere || __fpending(f) > 0) return false;
+  Track& t = g_streams.track[slot];
+  if ((t.last == Last::kRead && t.at == position) || t.direct == position) return false;
+  const int fd = ::fileno(f);
+  *done = 0;
+  while (*done < count) {
+    const ssize_t got = ::pread(fd, buffer + *done, count - *done, static_cast<off_t>(position) + *done);
+    if (got <= 0) break;
+    *done = static_cast<uint16_t>(*done + got);
+  }
+  t.direct = static_cast<uint64_t>(position) + *done;
+  return true;
 }
 
 // One line, without its line break, into buffer[0..capacity): kOk and its
@@ -115,6 +169,7 @@ uint16_t StreamOpen(StrSlice name, uint16_t flags) {
     return kStreamFail;
   }
   g_streams.files[slot] = f;
+  Forget(slot);
   return slot;
 }
 
@@ -122,6 +177,7 @@ ErrCode StreamClose(uint16_t slot) {
   if (slot < kFirstFileSlot || slot >= kStreamSlots || g_streams.files[slot] == nullptr) return kOk;
   const int closed = std::fclose(g_streams.files[slot]);
   g_streams.files[slot] = nullptr;
+  Forget(slot);
   return closed == 0 ? kOk : kErrDiskIo;
 }
 
@@ -130,20 +186,25 @@ bool StreamValid(uint16_t slot) { return SlotFile(slot) != nullptr; }
 uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buffer,
                     uint16_t capacity) {
   std::FILE* f = SlotFile(slot);
-  if (f == nullptr || buffer == nullptr || !Place(f, position)) return kStreamFail;
+  if (f == nullptr || buffer == nullptr) return kStreamFail;
+  assert(count <= capacity || count == kStreamLine);
+  if (count != kStreamLine && count > capacity) return kStreamFail;
+  uint16_t done = 0;
+  if (count != kStreamLine && ReadDirect(slot, f, position, count, buffer, &done)) {
+    return done == 0 && count > 0 ? kStreamFail : done;
+  }
+  if (!Place(slot, f, position, Last::kRead)) return kStreamFail;
   if (count == kStreamLine) {
     uint16_t len = 0;
     return ReadLine(f, buffer, capacity, &len) == kOk ? len : kStreamFail;
   }
-  assert(count <= capacity);
-  if (count > capacity) return kStreamFail;
-  uint16_t done = 0;
   while (done < count) {
     size_t want = count - done < kPiece ? count - done : kPiece;
     size_t got = std::fread(buffer + done, 1, want, f);
     done = static_cast<uint16_t>(done + got);
     if (got < want) break;
   }
+  if (done == count) Moved(slot, position, done, Last::kRead);   // a short read leaves it unknown
   if (done == 0 && count > 0) return kStreamFail;
   return done;
 }
@@ -151,7 +212,8 @@ uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buff
 uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data) {
   std::FILE* f = SlotFile(slot);
   if (f == nullptr || !data.ok()) return kStreamFail;
-  bool placed = position == kStreamEnd ? std::fseek(f, 0, SEEK_END) == 0 : Place(f, position);
+  if (position == kStreamEnd) Forget(slot);
+  bool placed = position == kStreamEnd ? std::fseek(f, 0, SEEK_END) == 0 : Place(slot, f, position, Last::kWrite);
   if (!placed) return kStreamFail;
   uint16_t done = 0;
   while (done < data.len) {
@@ -161,19 +223,20 @@ uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data) {
     if (put < want) return kStreamFail;
   }
   if (std::fflush(f) != 0) return kStreamFail;
+  Moved(slot, position, done, Last::kWrite);
   return done;
 }
 
 ErrCode StreamReadLine(uint16_t slot, char* buffer, uint16_t capacity, uint16_t* len) {
   *len = 0;
   std::FILE* f = SlotFile(slot);
-  if (f == nullptr || buffer == nullptr || !Place(f, kStreamHere)) return kErrNoData;
+  if (f == nullptr || buffer == nullptr || !Place(slot, f, kStreamHere, Last::kRead)) return kErrNoData;
   return ReadLine(f, buffer, capacity, len);
 }
 
 ErrCode StreamSeek(uint16_t slot, uint32_t position) {
   std::FILE* f = SlotFile(slot);
-  if (f == nullptr || position == kStreamHere || !Place(f, position)) return kErrDiskIo;
+  if (f == nullptr || position == kStreamHere || !Place(slot, f, position, Last::kUnknown)) return kErrDiskIo;
   return kOk;
 }
 
@@ -181,11 +244,12 @@ uint32_t StreamSize(uint16_t slot) {
   if (slot < kFirstFileSlot) return 0xFFFFFFFFu;
   std::FILE* f = SlotFile(slot);
   if (f == nullptr) return 0;
-  long here = std::ftell(f);
-  if (std::fseek(f, 0, SEEK_END) != 0) return 0;
-  long size = std::ftell(f);
-  std::fseek(f, here < 0 ? 0 : here, SEEK_SET);
-  return size < 0 ? 0 : static_cast<uint32_t>(size);
+  // Asked of the open file, the stream untouched: bytes still in its buffer
+  // go first.
+  if (__fpending(f) > 0 && std::fflush(f) != 0) return 0;
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) != 0) return 0;
+  return static_cast<uint32_t>(st.st_size);
 }
 
 bool StreamAtEnd(uint16_t slot) {
@@ -206,6 +270,7 @@ ErrCode StreamSync(uint16_t slot) {
 ErrCode StreamTruncate(uint16_t slot, uint32_t size) {
   std::FILE* f = slot >= kFirstFileSlot ? SlotFile(slot) : nullptr;
   if (f == nullptr || std::fflush(f) != 0) return kErrDiskIo;
+  Forget(slot);   // nothing read before the cut may be taken for what follows
   if (::ftruncate(::fileno(f), static_cast<off_t>(size)) != 0) return kErrDiskIo;
   return kOk;
 }

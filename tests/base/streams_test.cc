@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <random>
+
 #include "data/data_fixture.h"
 #include "runtime/errors.h"
 
@@ -105,6 +108,44 @@ TEST_F(StreamsTest, ReadWriteSeekSizeAcrossPieces) {
   EXPECT_EQ(StreamRead(slot, 0, 4, buf.data(), 4), 4);
   EXPECT_EQ(std::string(buf.data(), 4), "aZZd");
   EXPECT_EQ(StreamSize(0), 0xFFFFFFFFu);
+  StreamClose(slot);
+}
+
+// Reads that go on where the last transfer ended skip the seek and read
+// from the stream's buffer: every write, append and cut must still be seen.
+TEST_F(StreamsTest, TransfersThatGoOnWhereTheLastEndedSeeEveryChange) {
+  const uint16_t slot = StreamOpen("\\track.bin", kStreamCreate);
+  std::string model;
+  std::mt19937 rng(11);
+  const auto pick = [&rng](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
+  constexpr uint32_t kRec = 44;
+  uint32_t next = 0;   // where the last transfer ended
+  char buf[kRec];
+  for (int step = 0; step < 4000; step++) {
+    const uint32_t records = static_cast<uint32_t>(model.size()) / kRec;
+    const uint32_t op = pick(10);
+    if (op < 5 && records > 0) {   // read a record, mostly the one that follows
+      const uint32_t r = pick(4) != 0 && next / kRec < records ? next / kRec : pick(records);
+      ASSERT_EQ(StreamRead(slot, r * kRec, kRec, buf, kRec), kRec) << step;
+      ASSERT_EQ(std::string(buf, kRec), model.substr(r * kRec, kRec)) << step;
+      next = (r + 1) * kRec;
+    } else if (op < 9 || records == 0) {   // write one: at the end, after the last, anywhere
+      const uint32_t r = op == 8 ? records : pick(3) == 0 && records > 0 ? pick(records) : std::min(next / kRec, records);
+      const std::string rec(kRec, static_cast<char>('A' + step % 26));
+      if (op == 8) {
+        ASSERT_EQ(StreamWrite(slot, kStreamEnd, StrOf(rec)), kRec) << step;
+      } else {
+        ASSERT_EQ(StreamWrite(slot, r * kRec, StrOf(rec)), kRec) << step;
+      }
+      model.replace(r * kRec, std::min<size_t>(kRec, model.size() - r * kRec), rec);
+      next = (r + 1) * kRec;
+    } else {   // cut the last records off
+      const uint32_t keep = records - std::min(records, 1 + pick(3));
+      ASSERT_EQ(StreamTruncate(slot, keep * kRec), kOk);
+      model.resize(keep * kRec);
+    }
+    ASSERT_EQ(StreamSize(slot), model.size()) << step;
+  }
   StreamClose(slot);
 }
 
