@@ -38,9 +38,21 @@ start)
     rm -rf "$dir"
     exit 1
   fi
+  # One user must give a password ("clerk", password "clerk-pw"); the
+  # others are trusted.
+  hba="$dir/data/pg_hba.conf"
+  { echo "local all clerk scram-sha-256"; cat "$hba"; } >"$hba.new" && mv "$hba.new" "$hba"
+  if [ "$(id -u)" = 0 ]; then chown postgres: "$hba"; fi
   if ! as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
       -o "-k $dir -c listen_addresses= -c fsync=off" start >>"$dir/setup.log" 2>&1; then
     cat "$dir/setup.log" "$dir/server.log" >&2
+    rm -rf "$dir"
+    exit 1
+  fi
+  if ! "$bindir/psql" -h "$dir" -U "$user" -d postgres -q -c "CREATE ROLE clerk LOGIN PASSWORD 'clerk-pw'" \
+      >>"$dir/setup.log" 2>&1; then
+    cat "$dir/setup.log" >&2
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1
     rm -rf "$dir"
     exit 1
   fi

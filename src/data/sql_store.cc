@@ -177,17 +177,30 @@ ErrCode EnsureTable(uint8_t file, const SqlFile& f) {
               ") = " + w + ")";
   }
   create += ")";
-  ErrCode rc = SqlBegin();
-  // Two runs making the same table wait for each other here.
-  if (rc == kOk) rc = SqlRun("SELECT pg_advisory_xact_lock(hashtext($1))", {"gestor table " + f.name}, nullptr);
-  if (rc == kOk) rc = SqlCommand(create);
-  for (uint16_t k = 1; rc == kOk && k <= KeyCount(file); k++) {
-    const std::string index = SqlIdent(f.name + "_k" + std::to_string(k));
-    rc = SqlCommand("CREATE INDEX IF NOT EXISTS " + index + " ON " + f.table + " ((" + f.st.keyExpr[k - 1] +
-                    "), rec)");
+  // What exists is not made again: a user allowed to read and write the
+  // rows need not own the table.
+  std::vector<std::string> names{f.name};
+  for (uint16_t k = 1; k <= KeyCount(file); k++) names.push_back(f.name + "_k" + std::to_string(k));
+  std::string missing;
+  for (const std::string& name : names) {
+    SqlResult r;
+    const ErrCode rc = SqlRun("SELECT to_regclass($1) IS NULL", {SqlIdent(name)}, &r);
+    if (rc != kOk) return rc;
+    missing += r.Value(0, 0) == "t" ? '1' : '0';
   }
-  rc = SqlEnd(rc);
-  if (rc != kOk) return rc;
+  if (missing.find('1') != std::string::npos) {
+    ErrCode rc = SqlBegin();
+    // Two runs making the same table wait for each other here.
+    if (rc == kOk) rc = SqlRun("SELECT pg_advisory_xact_lock(hashtext($1))", {"gestor table " + f.name}, nullptr);
+    if (rc == kOk) rc = SqlCommand(create);
+    for (uint16_t k = 1; rc == kOk && k <= KeyCount(file); k++) {
+      rc = SqlCommand("CREATE INDEX IF NOT EXISTS " + SqlIdent(names[k]) + " ON " + f.table + " ((" +
+                      f.st.keyExpr[k - 1] + "), rec)");
+    }
+    rc = SqlEnd(rc);
+    if (rc != kOk) return rc;
+  }
+  ErrCode rc = kOk;
   SqlResult shape;
   rc = SqlRun(f.st.select + " WHERE false", {}, &shape);
   if (rc != kOk) return rc;

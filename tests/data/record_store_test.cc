@@ -13,18 +13,11 @@ namespace {
 
 using Codes = std::vector<std::string>;
 
-enum class Store { kFiles, kDatabase };
-
 class StoreTest : public DataFileTest, public ::testing::WithParamInterface<Store> {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    if (GetParam() == Store::kFiles) return;
-    PgCluster* c = PgCluster::Get();
-    if (c == nullptr) GTEST_SKIP() << PgCluster::SkipReason();
-    database_ = std::make_unique<TestDatabase>(*c);
-    ASSERT_TRUE(database_->ok());
-    ASSERT_EQ(SqlConnect(database_->Target()), kOk);
+    UseStore(GetParam(), &database_);
   }
   void TearDown() override {
     DataFileTest::TearDown();   // closes the files and the connection
@@ -34,8 +27,7 @@ class StoreTest : public DataFileTest, public ::testing::WithParamInterface<Stor
   std::unique_ptr<TestDatabase> database_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Store::kFiles, Store::kDatabase),
-                         [](const auto& info) { return info.param == Store::kFiles ? "Files" : "Database"; });
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Store::kFiles, Store::kDatabase), StoreName);
 
 TEST_P(StoreTest, MovesFollowTheCurrentKey) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);

@@ -42,6 +42,25 @@ class TestDatabase {
   bool ok_ = false;
 };
 
+// The two record stores a table of tests runs on.
+enum class Store { kFiles, kDatabase };
+
+inline std::string StoreName(const ::testing::TestParamInfo<Store>& info) {
+  return info.param == Store::kFiles ? "Files" : "Database";
+}
+
+// For kDatabase: a database of its own and the connection to it (skips
+// without a server). Call after the dictionary is loaded; DataDone closes the
+// connection, then reset `database`.
+inline void UseStore(Store store, std::unique_ptr<TestDatabase>* database) {
+  if (store == Store::kFiles) return;
+  PgCluster* c = PgCluster::Get();
+  if (c == nullptr) GTEST_SKIP() << PgCluster::SkipReason();
+  *database = std::make_unique<TestDatabase>(*c);
+  ASSERT_TRUE((*database)->ok());
+  ASSERT_EQ(SqlConnect((*database)->Target()), kOk);
+}
+
 // The articles fixture on a database of its own, or skipped without a
 // server (`database_` then stays null).
 class SqlFileTest : public DataFileTest {

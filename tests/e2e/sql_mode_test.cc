@@ -89,6 +89,35 @@ TEST_F(SqlModeE2E, OneRunInsertsAndTheOtherFindsIt) {
   EXPECT_TRUE(Has(b.screen, "Pinturas Arag")) << b.screen;
 }
 
+TEST_F(SqlModeE2E, ThePasswordOpensTheDatabaseAndIsWrittenNowhere) {
+  // The cluster's user "clerk" must give its password.
+  ASSERT_EQ(Query("GRANT ALL ON ALL TABLES IN SCHEMA public TO clerk"), "");
+  ASSERT_EQ(Query("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO clerk"), "");
+  std::vector<std::string> args = Args("MantMain CLIENTES,1");
+  args[3] = "/USER:clerk";
+  auto written_nowhere = [&](const RunResult& r, const std::string& secret) {
+    EXPECT_FALSE(Has(r.screen + r.out + r.err, secret));
+    for (const auto& e : fs::recursive_directory_iterator(run_.dir())) {
+      if (!e.is_regular_file() || e.path().filename() == "keys.txt") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_FALSE(Has(bytes, secret)) << e.path();
+    }
+  };
+
+  args.push_back("/PASSW:wrong-secret");
+  RunResult r = run_.Run(args, "dump\n");
+  EXPECT_EQ(r.exit_code, 162) << r.screen;
+  EXPECT_TRUE(Has(r.screen, "password authentication failed")) << r.screen;
+  written_nowhere(r, "wrong-secret");
+
+  args.back() = "/PASSW:clerk-pw";
+  r = run_.Run(args, "type 000001\nEnter\ndump\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
+  EXPECT_TRUE(Has(r.screen, "Ferreteria Lopez")) << r.screen;
+  written_nowhere(r, "clerk-pw");
+}
+
 TEST_F(SqlModeE2E, TheSecondToSaveOneRecordIsToldItIsInUse) {
   // A reads customer 3 and edits it, then waits; B changes and saves the
   // same customer; then A saves.
