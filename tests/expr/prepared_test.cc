@@ -284,6 +284,12 @@ TEST_F(PreparedTest, PlainExpressionsAndWhatTheyDependOn) {
       "I=", "A=1;;B=2", "A=1;",
       // screen fields and text constants are not store variables
       ".lf$+'x'", "_F1+1", "_F1=4", "_F1", "_SGN=1+1",
+      // array elements: created by a first read, out of range, text arrays,
+      // names that become functions and back
+      "J=5", "X(9)", "X(J)=X(J-1)+X(J+1)+1", "X(J)", "X(20)=1", "X(20)", "X(-1)+1", "X()+1",
+      "X(1;2;3;4;5)", "X('a')", "X(J=2)", "X(1)=X(2)=3", "X(2.5)=7.9", "X(3)", "Y(3)+1",
+      "Y(1)=Y(2)+1", "Q(2;3)", "Q(1;2)=Q(0;1)+5", "Q(1;2)", "N#(3)=1.5", "N#(3)*2", "M$(2)",
+      "X(1;)", "X(1:2)", "@funclist _#,FN#FLEN,X", "X(1)+1", "@funclist _#,FN#FLEN", "X(1)+1",
       // a text that grows past the longest a text may be
       "L$='xxxxxxxxxxxxxxxx'",
   };
