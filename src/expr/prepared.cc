@@ -36,6 +36,14 @@ struct Recent {
 };
 constexpr size_t kRecentSlots = 256;
 
+// Texts a few bytes apart (the arguments of one call) must not share a slot,
+// so address and length are mixed by a multiplicative hash.
+size_t RecentSlot(StrSlice text) {
+  const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text.text)) ^
+                       (static_cast<uint64_t>(text.len) << 48);
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 56) % kRecentSlots;
+}
+
 struct ExprCache {
   bool on = true;
   uint64_t tick = 0;
@@ -150,8 +158,7 @@ ExprProgramRef ExprPrepared(StrSlice text) {
   // An error slice goes its own way through the evaluator.
   if (!g_cache.on || !text.ok()) return ExprProgramRef();
   const std::string_view key = text.view();
-  Recent& recent = g_cache.recent[(reinterpret_cast<uintptr_t>(text.text) >> 3 ^ text.len) %
-                                  kRecentSlots];
+  Recent& recent = g_cache.recent[RecentSlot(text)];
   if (recent.at == text.text && recent.form->source_ == key) return recent.form;
   g_cache.tick++;
   ExprProgramRef form;
