@@ -9,9 +9,10 @@
 #   make golden rewrite the expected screens of tests/e2e/golden after an
 #               intended change of the picture (review the diff, then commit)
 #   make crash-test TRIALS=N   kill -9 the binary N times while it inserts, check every restart
+#   make try-sql  the default application in SQL mode on a throwaway local PostgreSQL cluster
 
-PACKAGES       := cmake ninja-build g++ libgtest-dev libncurses-dev libxml2-dev tmux
-BENCH_PACKAGES := pkg-config libsqlite3-dev liblua5.4-dev
+PACKAGES       := cmake ninja-build g++ pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql
+BENCH_PACKAGES := libsqlite3-dev liblua5.4-dev
 FUZZ_PACKAGES  := clang
 FUZZ_SECONDS   ?= 60
 CMAKE_FLAGS    ?=
@@ -20,7 +21,7 @@ TRIALS         ?= 100
 JOBS           ?= 2
 PREFIX         ?= /usr/local
 
-.PHONY: release run test bench install crash-test deps bench-deps clean
+.PHONY: release run try-sql test bench install crash-test deps bench-deps clean
 
 # Installs what is missing when run as root; otherwise names the one line to run.
 define ensure_packages
@@ -55,6 +56,15 @@ release: deps build/release/build.ninja
 
 run: release
 	./build/release/gestor $(ARGS)
+
+# The cluster (tests/pg_cluster.sh) lives in a folder under /tmp, reached by
+# its socket only, and goes when gestor ends.
+try-sql: release
+	@state=$$(mktemp -u /tmp/gestor-try-XXXXXX); \
+	sh tests/pg_cluster.sh start $$state || exit 1; \
+	if [ -f $$state.skip ]; then cat $$state.skip; rm -f $$state.skip; exit 1; fi; \
+	./build/release/gestor "/HOST:'$$(cat $$state)'" /DATABASE:postgres /USER:gestor $(ARGS); rc=$$?; \
+	sh tests/pg_cluster.sh stop $$state; exit $$rc
 
 install: release
 	cmake --install build/release --prefix $(PREFIX)

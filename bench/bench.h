@@ -22,6 +22,9 @@ void RunExprBench(const Options& opt);
 // A report with a group break and totals printed to a file against the
 // same lines from an SQLite query, on `opt.records` records.
 void RunReportBench(const Options& opt);
+// The record store of SQL mode against the same statements sent directly
+// through libpq, on `opt.records` records in a throwaway cluster.
+void RunSqlBench(const Options& opt);
 // The gestor binary started headless on a fixture application.
 void RunStartupBench(const Options& opt);
 // A procedure loop of `opt.evaluations` turns, run by the gestor binary,

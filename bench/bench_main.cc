@@ -1,12 +1,13 @@
 // Entry point of the side-by-side benchmark.
 //
 //   gestor_bench [--quick] [--records=100000,1000000] [--reps=3] [--big-reps=1]
-//                [--only=expr,proc,startup,report,records] [--evaluations=1000000]
+//                [--only=expr,proc,startup,report,records,sql] [--evaluations=1000000]
 //
 // --quick is a run of a few minutes: 100 000 records and 200 000
 // evaluations (and procedure turns); options after it still apply.
 // Record-store passes of 1 000 000 records or more run --big-reps times
-// (their bulk work takes minutes); every other body runs --reps times, or
+// (their bulk work takes minutes); the SQL-mode pass takes 20 000 records
+// on a throwaway PostgreSQL cluster; every other body runs --reps times, or
 // once when it takes more than half a minute, and the median is printed.
 #include <lua.hpp>
 #include <sqlite3.h>
@@ -48,6 +49,9 @@ void CopyFolder(const std::string& from, const std::string& to) {
 
 namespace {
 
+// Records of the SQL-mode workload: each operation is a round trip to the
+// server, so fewer records tell as much.
+constexpr uint32_t kSqlRecords = 20000;
 // Records of the report workload.
 constexpr uint32_t kReportRecords = 100000;
 
@@ -111,7 +115,7 @@ int main(int argc, char** argv) {
       only = a.substr(7);
     } else {
       std::fprintf(stderr, "usage: %s [--quick] [--records=N,...] [--reps=N] [--big-reps=N] "
-                   "[--only=expr,proc,startup,report,records] "
+                   "[--only=expr,proc,startup,report,records,sql] "
                    "[--evaluations=N]\n",
                    argv[0]);
       return 2;
@@ -143,6 +147,11 @@ int main(int argc, char** argv) {
       pass.reps = n >= 1000000 ? big_reps : reps;
       RunRecordBench(pass);
     }
+  }
+  if (Wanted(only, "sql")) {
+    Options pass = opt;
+    pass.records = kSqlRecords;
+    RunSqlBench(pass);
   }
   std::error_code ec;
   std::filesystem::remove_all(opt.dir, ec);

@@ -5,6 +5,7 @@
 #include "data/dictionary.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
+#include "data/sql_link.h"
 #include "data/data_builtins.h"
 #include "expr/field_access.h"
 
@@ -43,6 +44,7 @@ void DataInit() {
 ErrCode DataDone() {
   FieldAccessSet(nullptr);
   const ErrCode rc = DataFilesDone();
+  SqlDisconnect();
   IndexesDone();
   RecordBuffersDone();
   DictionaryDone();

@@ -10,6 +10,10 @@
 #include "data/index.h"
 #include "data/index_repair.h"
 #include "data/record_buffer.h"
+#include "data/record_store.h"
+#include "data/reorganise.h"
+#include "data/sql_store.h"
+#include "data/sql_link.h"
 #include "base/streams.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
@@ -27,9 +31,37 @@ struct FileExtra {
   bool temporary = false;          // nobody else knows the name: deleted by the close
 };
 
+// The device's data and index files.
+class FdStore final : public RecordStore {
+ public:
+  ErrCode Open(uint8_t file, uint8_t mode) override;
+  ErrCode Close(uint8_t file) override;
+  ErrCode Flush(uint8_t file, ErrCode error) override;
+  uint16_t Move(uint8_t file, uint16_t code) override;
+  uint16_t Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) override;
+  ErrCode Insert(uint8_t file) override;
+  ErrCode Update(uint8_t file) override;
+  ErrCode Delete(uint8_t file, uint16_t flags) override;
+  ErrCode Read(uint8_t file, uint32_t number, uint8_t target) override;
+  ErrCode Write(uint8_t file, uint32_t number) override;
+  uint32_t RecordNumber(uint8_t file) override { return HasIndexOpen(file) ? CurrentRecordNumber(file) : kNoRecord; }
+  FilePlace Tell(uint8_t file) override;
+  void Seek(uint8_t file, const FilePlace& place) override;
+  bool KeyTaken(uint8_t file, uint16_t key, StrSlice value) override;
+  uint32_t Count(uint8_t file) override;
+  ErrCode Reorganise(uint8_t file) override { return gestor::Reorganise(file, nullptr); }
+  void Unlock(uint8_t file) override { LockDelete(file); }
+
+ private:
+  static bool HasIndexOpen(uint8_t file);
+};
+
+FdStore g_fdStore;
+
 struct DataFileState {
   DataFileCtrl ctrl[kMaxFiles + 1];
   FileExtra extra[kMaxFiles + 1];
+  RecordStore* store[kMaxFiles + 1];   // the store of each open file
   std::vector<std::string> sets;   // the open-file set stack
 };
 
@@ -41,7 +73,17 @@ ErrCode Resolve(uint8_t* file) {
   return CheckFileField(*file, kNoField);
 }
 
-bool IsOpen(uint8_t file) { return g_df.ctrl[file].words[kCtrlStream] != 0xFFFF; }
+bool IsOpen(uint8_t file) {
+  return g_df.ctrl[file].words[kCtrlStream] != 0xFFFF || FileOpenMode(file) != 0;
+}
+
+RecordStore& StoreOf(uint8_t file) { return *g_df.store[file]; }
+
+// Files open on the database in SQL mode, except the private files of the
+// temporary mode.
+RecordStore& StoreToOpen() {
+  return SqlActive() && !TemporaryMode() ? SqlRecordStore() : g_fdStore;
+}
 
 bool HasIndex(uint8_t file) {
   uint8_t mode = FileOpenMode(file);
@@ -49,16 +91,6 @@ bool HasIndex(uint8_t file) {
 }
 
 void SetStatus(uint8_t file, uint16_t status) { g_df.ctrl[file].words[kCtrlStatus] = status; }
-
-MoveDir DirectionOf(uint16_t code) {
-  switch (code & kActDirection) {
-    case 0x24: return MoveDir::kFirst;
-    case 0x20: return MoveDir::kLast;
-    case 0x10: return MoveDir::kNext;
-    case 0x14: return MoveDir::kPrevious;
-    default: return MoveDir::kStay;
-  }
-}
 
 // The record at the position is the one whose image the buffer holds.
 bool OnLoadedRecord(uint8_t file) {
@@ -111,6 +143,7 @@ void DataFileCtrlReset(uint8_t file) {
   c.words[4] = 0xFFFF;
   c.words[kCtrlRelup] = 0xFFFF;
   g_df.extra[file] = FileExtra{};
+  g_df.store[file] = &g_fdStore;
 }
 
 uint8_t FileOpenMode(uint8_t file) {
@@ -125,12 +158,33 @@ uint16_t DataFileStream(uint8_t file) {
 
 bool TemporaryMode() { return (SysVarGet(kSysUpStat) & 2) != 0; }
 
+MoveDir ActionDirection(uint16_t code) {
+  switch (code & kActDirection) {
+    case 0x24: return MoveDir::kFirst;
+    case 0x20: return MoveDir::kLast;
+    case 0x10: return MoveDir::kNext;
+    case 0x14: return MoveDir::kPrevious;
+    default: return MoveDir::kStay;
+  }
+}
+
 ErrCode FileOpen(uint8_t file, uint8_t mode) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
   if ((mode & kOpenCurrent) != 0) SetCurrentFile(file);
   if (mode == FileOpenMode(file)) return kOk;
   InitRecordBuffer(file);
+  RecordStore& store = StoreToOpen();
+  rc = store.Open(file, mode);
+  if (rc != kOk) return rc;
+  g_df.store[file] = &store;
+  g_df.ctrl[file].words[kCtrlMode] = mode;
+  uint16_t moved = FileMove(file, kActTop);
+  return moved >= 128 ? moved : kOk;
+}
+
+ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
+  ErrCode rc = kOk;
   const bool lock = (mode & kOpenLocked) != 0 && !TemporaryMode();
   if (lock && LockExists(file)) {
     StackFrame frame;
@@ -173,14 +227,17 @@ ErrCode FileOpen(uint8_t file, uint8_t mode) {
       return rc;
     }
   }
-  g_df.ctrl[file].words[kCtrlMode] = mode;
-  uint16_t moved = FileMove(file, kActTop);
-  return moved >= 128 ? moved : kOk;
+  return kOk;
 }
 
 ErrCode FileClose(uint8_t file) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
+  return StoreOf(file).Close(file);
+}
+
+ErrCode FdStore::Close(uint8_t file) {
+  ErrCode rc = kOk;
   const uint16_t slot = DataFileStream(file);
   ErrCode synced = kOk;
   if (slot != 0xFFFF) {
@@ -207,6 +264,10 @@ ErrCode FileFlush(uint8_t file, ErrCode error) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return CodeOr(error, rc);
   if (!IsOpen(file)) return error;
+  return StoreOf(file).Flush(file, error);
+}
+
+ErrCode FdStore::Flush(uint8_t file, ErrCode error) {
   const uint8_t mode = FileOpenMode(file);
   const uint16_t old = DataFileStream(file);
   ErrCode synced = StreamSync(old);
@@ -226,10 +287,15 @@ ErrCode FileFlush(uint8_t file, ErrCode error) {
 uint16_t FileMove(uint8_t file, uint16_t code) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
+  return StoreOf(file).Move(file, code);
+}
+
+uint16_t FdStore::Move(uint8_t file, uint16_t code) {
+  ErrCode rc = kOk;
   uint16_t status = kStatusCleared;
   IndexHit hit;
   if ((code & kActClear) == 0) {
-    if (HasIndex(file)) hit = IndexMove(file, DirectionOf(code));
+    if (HasIndex(file)) hit = IndexMove(file, ActionDirection(code));
     status = hit.status;
   }
   if (status == kStatusFound || (status == kStatusBefore && (code & kActReadBefore) != 0)) {
@@ -253,6 +319,11 @@ uint16_t FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
                     StrFormat(40, "(File:%u, Key:%u)", static_cast<unsigned>(file), static_cast<unsigned>(key)));
   }
   SelectKey(file, key);
+  return StoreOf(file).Find(file, key, value, flags);
+}
+
+uint16_t FdStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
+  ErrCode rc = kOk;
   // The value may live in the record buffer, which the read below replaces.
   std::string wanted = value.ok() ? value.str() : std::string();
   IndexHit hit = IndexSearch(file, key, StrOf(wanted), MatchRule::kFirst);
@@ -269,6 +340,11 @@ uint16_t FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
 ErrCode FileInsert(uint8_t file) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
+  return StoreOf(file).Insert(file);
+}
+
+ErrCode FdStore::Insert(uint8_t file) {
+  ErrCode rc = kOk;
   if (!HasIndex(file) || !RecordBufferReady(file)) return kErrFileNotInit;
   const uint16_t key = CurrentKey(file);
   uint32_t record = 0;
@@ -299,6 +375,11 @@ ErrCode FileInsert(uint8_t file) {
 ErrCode FileUpdate(uint8_t file) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
+  return StoreOf(file).Update(file);
+}
+
+ErrCode FdStore::Update(uint8_t file) {
+  ErrCode rc = kOk;
   if (!HasIndex(file)) return kErrFileNotInit;
   if (!RecordChanged(file)) return kOk;
   if (!OnLoadedRecord(file)) return kErrNoData;
@@ -310,6 +391,11 @@ ErrCode FileUpdate(uint8_t file) {
 ErrCode FileDelete(uint8_t file, uint16_t flags) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
+  return StoreOf(file).Delete(file, flags);
+}
+
+ErrCode FdStore::Delete(uint8_t file, uint16_t flags) {
+  ErrCode rc = kOk;
   if (!HasIndex(file)) return kErrFileNotInit;
   if (!OnLoadedRecord(file)) return kErrNoData;
   const uint16_t key = CurrentKey(file);
@@ -333,6 +419,10 @@ ErrCode FileDelete(uint8_t file, uint16_t flags) {
 ErrCode ReadRecord(uint8_t file, uint32_t number, uint8_t target) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
+  return StoreOf(file).Read(file, number, target);
+}
+
+ErrCode FdStore::Read(uint8_t file, uint32_t number, uint8_t target) {
   if (!RecordBufferReady(file)) return kErrFileNotInit;
   const uint16_t len = RecordLength(file);
   const uint64_t at = static_cast<uint64_t>(number) * len;
@@ -350,6 +440,11 @@ ErrCode ReadRecord(uint8_t file, uint32_t number, uint8_t target) {
 ErrCode WriteRecord(uint8_t file, uint32_t number) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
+  return StoreOf(file).Write(file, number);
+}
+
+ErrCode FdStore::Write(uint8_t file, uint32_t number) {
+  ErrCode rc = kOk;
   if (!RecordBufferReady(file)) return kErrFileNotInit;
   const uint16_t len = RecordLength(file);
   const uint64_t at = static_cast<uint64_t>(number) * len;
@@ -412,5 +507,71 @@ uint16_t LastStatus(uint8_t file) {
   return g_df.ctrl[file].words[kCtrlStatus];
 }
 
+
+
+uint32_t FileRecordNumber(uint8_t file) {
+  if (Resolve(&file) != kOk) return kNoRecord;
+  return StoreOf(file).RecordNumber(file);
+}
+
+FilePlace FileTell(uint8_t file) {
+  if (Resolve(&file) != kOk) return FilePlace{};
+  return StoreOf(file).Tell(file);
+}
+
+void FileSeek(uint8_t file, const FilePlace& place) {
+  if (Resolve(&file) != kOk) return;
+  StoreOf(file).Seek(file, place);
+}
+
+bool FileKeyTaken(uint8_t file, uint16_t key, StrSlice value) {
+  if (Resolve(&file) != kOk || !HasIndex(file) || key == 0 || key > KeyCount(file)) return false;
+  std::string wanted = value.ok() ? value.str() : std::string();
+  return StoreOf(file).KeyTaken(file, key, StrOf(wanted));
+}
+
+uint32_t FileRecordCount(uint8_t file) {
+  if (Resolve(&file) != kOk || !IsOpen(file)) return 0;
+  return StoreOf(file).Count(file);
+}
+
+ErrCode FileReorganise(uint8_t file) {
+  ErrCode rc = Resolve(&file);
+  if (rc != kOk) return rc;
+  if (IsOpen(file) && (rc = FileClose(file)) != kOk) return rc;
+  return StoreToOpen().Reorganise(file);
+}
+
+void FileUnlock(uint8_t file) {
+  if (Resolve(&file) != kOk) return;
+  StoreToOpen().Unlock(file);
+}
+
+ErrCode FileWorkBegin() { return SqlBegin(); }
+
+ErrCode FileWorkEnd(ErrCode result) { return SqlEnd(result); }
+
+bool FdStore::HasIndexOpen(uint8_t file) { return HasIndex(file); }
+
+FilePlace FdStore::Tell(uint8_t file) {
+  FilePlace place;
+  if (HasIndex(file)) place.position = IndexPosition(file, kKeepPosition).position;
+  return place;
+}
+
+void FdStore::Seek(uint8_t file, const FilePlace& place) {
+  if (HasIndex(file)) IndexPosition(file, place.position);
+}
+
+bool FdStore::KeyTaken(uint8_t file, uint16_t key, StrSlice value) {
+  return IndexSearch(file, key, value, MatchRule::kFirst).status == kStatusFound;
+}
+
+uint32_t FdStore::Count(uint8_t file) {
+  if (HasIndex(file)) return IndexInfoOf(file).count;
+  const uint16_t slot = DataFileStream(file);
+  const uint16_t len = RecordLength(file);
+  return StreamValid(slot) && len != 0 ? StreamSize(slot) / len : 0;
+}
 
 }  // namespace gestor

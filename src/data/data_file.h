@@ -23,6 +23,9 @@
 // torn last record (power lost in the middle of a write) is dropped by that
 // open, never read as data.
 //
+// Where the records live is the file's store (record_store.h), chosen when
+// it opens: the files above, or the database in SQL mode (sql_store.h).
+//
 // The tables live from DataFilesInit to DataFilesDone; DataFilesDone closes
 // every open file, writing its index back.
 #pragma once
@@ -31,6 +34,8 @@
 
 #include "runtime/err_codes.h"
 #include "base/record_actions.h"
+#include "data/index.h"
+#include "data/record_store.h"
 #include "runtime/str_slice.h"
 
 namespace gestor {
@@ -113,5 +118,33 @@ uint16_t CurrentKey(uint8_t file);
 // key 0xFFFF keeps the current key (at least 1); gives the key.
 uint16_t SelectKey(uint8_t file, uint16_t key);
 uint16_t LastStatus(uint8_t file);
+// The direction of a move code's bits 0x34 (anything else: stay).
+MoveDir ActionDirection(uint16_t code);
+
+// The record at the position (what ReadRecord reads back), kNoRecord when
+// there is none.
+uint32_t FileRecordNumber(uint8_t file);
+// Where the file stands, and back there.
+FilePlace FileTell(uint8_t file);
+void FileSeek(uint8_t file, const FilePlace& place);
+// True when a record's `key` value starts with `value` (a duplicate test
+// before an insert; the record buffer is left alone).
+bool FileKeyTaken(uint8_t file, uint16_t key, StrSlice value);
+// Live records of an open file (0 when closed); without index, the data
+// file's size in records.
+uint32_t FileRecordCount(uint8_t file);
+// Rebuilds a file's storage (files: Reorganise; database: VACUUM); the file
+// ends closed.
+[[nodiscard]] ErrCode FileReorganise(uint8_t file);
+// A piece of record work written whole or not at all (a save with its
+// relational update, a document): in SQL mode one transaction, rolled back
+// when End gets an error or the connection goes; with files nothing. They
+// nest: only the outermost commits. End gives `result`, or the failure of
+// the commit.
+[[nodiscard]] ErrCode FileWorkBegin();
+[[nodiscard]] ErrCode FileWorkEnd(ErrCode result);
+// Removes the lock a run left behind (a lock file; database locks end with
+// their session).
+void FileUnlock(uint8_t file);
 
 }  // namespace gestor

@@ -46,7 +46,7 @@ ErrCode RecordListBuild(uint8_t file, uint16_t key, StrSlice first, StrSlice bou
     // The record found is tested as it is; later ones are moved to first.
     if (!first_pass && (status = LocateMove(file, kNextRecord, bound)) != kOk) break;
     status = RecordLocate(file, kNextRecord, condition, bound, LocateEach{});
-    if (status == kStatusFound) g_list.numbers.push_back(CurrentRecordNumber(file));
+    if (status == kStatusFound) g_list.numbers.push_back(FileRecordNumber(file));
   }
   if (g_list.numbers.empty()) {
     SetRecordText(file, kRecordWhole, StrOf(kept));

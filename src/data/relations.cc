@@ -113,12 +113,10 @@ uint32_t CountRecords(uint8_t file, uint16_t key, StrSlice value, StrSlice bound
   file = ResolveDataFile(file);
   if (file == 0) return 0;
   const FileSnapshot snapshot = TakeSnapshot(file);
-  const IndexPos position = IndexPosition(file, kKeepPosition);
+  const FilePlace place = FileTell(file);
   uint32_t count = 0;
   if ((FileOpenMode(file) & kOpenNoIndex) != 0) {
-    const uint16_t slot = DataFileStream(file);
-    const uint16_t len = RecordLength(file);
-    if (StreamValid(slot) && len != 0) count = StreamSize(slot) / len;
+    count = FileRecordCount(file);
   } else {
     const uint16_t found = FileFind(file, key, value, kFindReadNext);
     if (found <= kStatusBefore && BoundCheck(file, 0, bound) == kWalkInside) {
@@ -131,7 +129,7 @@ uint32_t CountRecords(uint8_t file, uint16_t key, StrSlice value, StrSlice bound
         if (r == kWalkInside) r = FileLocate(file, kActNext, condition, bound, LocateEach{}, nullptr);
       }
     }
-    IndexPosition(file, position.position);
+    FileSeek(file, place);
   }
   PutSnapshot(file, snapshot);
   return count;
@@ -163,11 +161,7 @@ ErrCode ScanUpdate(uint8_t file, uint16_t key, StrSlice value, uint16_t flags, S
     if (BoundCheck(file, 0, value) != kWalkInside) break;
     err = ExprRun(expression);
     if (err != kOk) break;
-    if (RecordChanged(file)) {
-      err = WriteRecord(file, CurrentRecordNumber(file));
-      if (err == kOk) err = IndexRekey(file);
-      if (err != kOk) break;
-    }
+    if (RecordChanged(file) && (err = FileUpdate(file)) != kOk) break;
     const uint16_t moved = FileMove(file, 0x10);
     if (IsError(moved)) err = moved;
   }

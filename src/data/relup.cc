@@ -182,9 +182,9 @@ bool EmptyTest(uint8_t file, StrSlice condition) {
   return current.view() == onBlank;
 }
 
-ErrCode SaveDispatch(uint16_t code, uint8_t file, StrSlice selection, StrSlice emptyTest) {
-  file = ResolveDataFile(file);
-  if (file == 0) return kErrDataOutBound;
+namespace {
+
+ErrCode SaveSteps(uint16_t code, uint8_t file, StrSlice selection, StrSlice emptyTest) {
   StackFrame frame;
   const uint16_t operation = code & kSaveOperation;
   bool empty = false;
@@ -192,8 +192,7 @@ ErrCode SaveDispatch(uint16_t code, uint8_t file, StrSlice selection, StrSlice e
   if ((code & kSaveCheck) != 0) {
     empty = EmptyTest(file, emptyTest);
     if (!empty && ((code >> 8) & 3) == 1 && !SysVarTest(kSysUpStat, kUpStatNoDupCheck)) {
-      const IndexHit hit = IndexSearch(file, 1, CurrentKeyValue(file, 1), MatchRule::kFirst);
-      if (hit.status == kStatusFound) e = kSaveDuplicateKey;
+      if (FileKeyTaken(file, 1, CurrentKeyValue(file, 1))) e = kSaveDuplicateKey;
     }
   }
   if (e == kOk && !empty) {
@@ -213,6 +212,19 @@ ErrCode SaveDispatch(uint16_t code, uint8_t file, StrSlice selection, StrSlice e
     e = RelupEvaluate(kSavePutIn, file, expressions);
   }
   return e;
+}
+
+}  // namespace
+
+// In SQL mode the record and every record its relational update touches are
+// written in one transaction: all of them, or none when a step fails or the
+// connection goes.
+ErrCode SaveDispatch(uint16_t code, uint8_t file, StrSlice selection, StrSlice emptyTest) {
+  file = ResolveDataFile(file);
+  if (file == 0) return kErrDataOutBound;
+  const ErrCode begun = FileWorkBegin();
+  if (begun != kOk) return FileWorkEnd(begun);
+  return FileWorkEnd(SaveSteps(code, file, selection, emptyTest));
 }
 
 }  // namespace gestor

@@ -1,6 +1,8 @@
 // Headless display: key script in, screen dumps out.
 #include "platform/display_headless.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,6 +109,11 @@ ScriptStep KeyScriptParse(std::string_view line) {
     step.kind = ScriptStep::kDump;
     return step;
   }
+  if (trimmed.size() >= 5 && SameWord(trimmed.substr(0, 5), "wait ")) {
+    step.kind = ScriptStep::kWait;
+    step.text = std::string(trimmed.substr(5));
+    return step;
+  }
   for (const KeyName& k : kKeyNames) {
     if (SameWord(trimmed, k.name)) {
       step.kind = ScriptStep::kKey;
@@ -186,6 +193,23 @@ bool HeadlessStart() {
   return true;
 }
 
+namespace {
+
+// The wait step: polls for the file, reporting a wait that runs out.
+void WaitForFile(const std::string& path, size_t lineNo) {
+  constexpr int kPollMs = 20;
+  constexpr int kLimitMs = 60000;
+  for (int waited = 0; access(path.c_str(), F_OK) != 0; waited += kPollMs) {
+    if (waited >= kLimitMs) {
+      std::fprintf(stderr, "gestor: key script line %zu: %s did not appear\n", lineNo, path.c_str());
+      return;
+    }
+    usleep(kPollMs * 1000);
+  }
+}
+
+}  // namespace
+
 void HeadlessWait(int) {
   while (g.next < g.lines.size()) {
     size_t lineNo = g.next + 1;
@@ -200,6 +224,9 @@ void HeadlessWait(int) {
         break;
       case ScriptStep::kDump:
         DumpAppend();
+        break;
+      case ScriptStep::kWait:
+        WaitForFile(step.text, lineNo);
         break;
       case ScriptStep::kError:
         std::fprintf(stderr, "gestor: key script line %zu: %s\n", lineNo, step.text.c_str());

@@ -10,6 +10,9 @@
 //                            type TEXT  the characters of TEXT (UTF-8 in the
 //                              file, Latin-1 once read; others become '?')
 //                            dump       append the rendered screen to the dump file
+//                            wait PATH  hold the keys until the file PATH (a
+//                              host path) exists, at most a minute: lets a
+//                              test line up two runs that share data
 //                            # ...      a comment; blank lines are skipped
 //   GESTOR_SCREEN=FILE     receives the dumps: the grid rows as UTF-8 with
 //                          trailing blanks removed, then a line "----". The
@@ -30,10 +33,10 @@
 namespace gestor {
 
 struct ScriptStep {
-  enum Kind : uint8_t { kSkip, kKey, kType, kDump, kError };
+  enum Kind : uint8_t { kSkip, kKey, kType, kDump, kWait, kError };
   Kind kind = kSkip;
   InputEvent key;
-  std::string text;  // kType: Latin-1 characters; kError: the message
+  std::string text;  // kType: Latin-1 characters; kWait: the path; kError: the message
 };
 
 ScriptStep KeyScriptParse(std::string_view line);

@@ -118,7 +118,9 @@ uint16_t DocumentFind(uint8_t file, uint16_t key, StrSlice text) {
   return status;
 }
 
-ErrCode DocumentDelete() {
+namespace {
+
+ErrCode DocumentDeleteSteps() {
   const uint8_t file = MainFile();
   if (file == 0) return kErrScreenStruct;
   StackFrame frame;
@@ -138,6 +140,15 @@ ErrCode DocumentDelete() {
   if (rc == kOk) ScreenRegion(kRegionRestoreRecord);
   return rc;
 }
+
+}  // namespace
+
+ErrCode DocumentDelete() {
+  const ErrCode begun = FileWorkBegin();
+  if (begun != kOk) return FileWorkEnd(begun);
+  return FileWorkEnd(DocumentDeleteSteps());
+}
+
 
 ErrCode DocumentReadLines(LineTable& t, StrSlice first, StrSlice last) {
   const uint8_t file = MainFile();
@@ -234,7 +245,9 @@ ErrCode HeaderWrite(uint16_t count, StrSlice first, StrSlice more, StrSlice afte
   return IsError(status) ? status : kOk;
 }
 
-ErrCode DocumentWrite(LineTable& t) {
+namespace {
+
+ErrCode DocumentWriteSteps(LineTable& t) {
   const uint8_t file = MainFile();
   if (file == 0) return kErrScreenStruct;
   StackFrame frame;
@@ -262,6 +275,16 @@ ErrCode DocumentWrite(LineTable& t) {
   if (rc != kOk) return rc;
   t.flags &= static_cast<uint16_t>(~kLinesUnsaved);
   return Run(Expanded(kParSaved, 0));
+}
+
+}  // namespace
+
+// The old lines go and the header and the new lines come in one piece of
+// work: a run that stops half-way leaves the document as it was.
+ErrCode DocumentWrite(LineTable& t) {
+  const ErrCode begun = FileWorkBegin();
+  if (begun != kOk) return FileWorkEnd(begun);
+  return FileWorkEnd(DocumentWriteSteps(t));
 }
 
 }  // namespace gestor

@@ -8,6 +8,7 @@
 
 #include "data/data.h"
 #include "data/dictionary.h"
+#include "data/sql_link.h"
 #include "expr/bracket.h"
 #include "expr/builtins.h"
 #include "expr/evaluator.h"
@@ -177,6 +178,28 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   return rc;
 }
 
+// SQL mode: with HOST and DATABASE on the command line the data files live
+// in that database. Slot 11 names the connection (host, database, user) for
+// the status line and the environment; the password goes to the connection
+// only.
+ErrCode DatabaseConnect() {
+  StackFrame frame;
+  SqlTarget target;
+  target.host = OptText(kOptHost).str();
+  target.database = OptText(kOptDatabase).str();
+  if (target.host.empty() || target.database.empty()) return kOk;
+  target.user = OptText(kOptUser).str();
+  target.password = CmdLineSecret().str();
+  const ErrCode rc = SqlConnect(target);
+  target.password.assign(target.password.size(), '\0');
+  if (rc != kOk) {
+    g_app.exit_note = "gestor: no connection to database " + target.database + " on " + target.host;
+    return rc;
+  }
+  if (EnvGet(kEnvDatabase).len != 0) return kOk;
+  return EnvSet(kEnvDatabase, StrOf(target.host + "," + target.database + "," + target.user));
+}
+
 // The start menu when neither the command line nor the program gives one:
 // the prefix followed by "MENU", when a menu or parameter file of that name
 // exists.
@@ -299,6 +322,7 @@ ErrCode AppInit(const AppStartup& startup) {
                       ((flags & kStartDictIfOther) && !StrEq(EnvGet(kEnvApName), startup.code));
     if (load) {
       rc = LoadApplicationDictionary(startup);
+      if (rc == kOk) rc = DatabaseConnect();
     } else {
       FontsLoad();
     }
@@ -372,9 +396,9 @@ ErrCode MainDispatch(uint32_t action_code, StrSlice args) {
     case kActReport: rc = ReportAction(args); break;
     case kActReorg: rc = UtilitiesAction(); break;
     case kActHelp: rc = HelpAction(args); break;
+    case kActFileTrans: rc = FileTransAction(args); break;
     case kActPrcExec:
     case kActCopy:
-    case kActFileTrans:
     case kActFontSet: rc = kOk; break;
     default: rc = NotAvailable(); break;
   }

@@ -194,7 +194,7 @@ ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t fi
       rc = printable;
       break;
     }
-    const uint32_t record = file != 0 ? CurrentRecordNumber(file) : 0;
+    const uint32_t record = file != 0 ? FileRecordNumber(file) : 0;
     if (printable == 1) {
       if (!SysVarTest(kSysAuxStat, kAuxStatKeepTotals)) ExprRun("_#('CLS')");
       const int copies = ParamNumberIn(kParCounter, kParamAll, params);
@@ -210,7 +210,7 @@ ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t fi
     // printed alone is moved past.
     if (LastStatus(file) > kStatusBefore) break;
     uint16_t r = kWalkInside;
-    if (CurrentRecordNumber(file) == record) r = LocateMove(file, kActNext, run.last_key);
+    if (FileRecordNumber(file) == record) r = LocateMove(file, kActNext, run.last_key);
     if (r == kWalkInside) r = FileLocate(file, kActNext, run.selection, run.last_key, LocateEach{}, nullptr);
     if (r >= kErrCancelled && r != kWalkOutside) {
       rc = r;

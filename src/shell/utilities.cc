@@ -2,16 +2,19 @@
 #include "shell/utilities.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "base/folders.h"
 #include "data/dictionary.h"
-#include "data/index.h"
-#include "data/reorganise.h"
+#include "data/data_file.h"
+#include "data/sql_copy.h"
 #include "expr/dates.h"
 #include "expr/variables.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 #include "runtime/str_stack.h"
 #include "screens/accept_dialog.h"
 #include "shell/files_copy.h"
@@ -87,14 +90,34 @@ ErrCode UtilitiesRun(uint16_t bits) {
     for (uint8_t file = 1; file <= files && rc == kOk; file++) {
       StackFrame frame;
       progress.Show(FileName(file));
-      if (bits & kUtilUnlock) LockDelete(file);
-      if (bits & kUtilReorg) rc = Reorganise(file, nullptr);
+      if (bits & kUtilUnlock) FileUnlock(file);
+      if (bits & kUtilReorg) rc = FileReorganise(file);
     }
   }
   if (rc == kOk && (bits & (kUtilBackup | kUtilRestore))) {
     rc = FilesCopy((bits & kUtilRestore) ? CopyDirection::kRestore : CopyDirection::kBackup);
   }
   return rc;
+}
+
+ErrCode FileTransAction(StrSlice args) {
+  StackFrame frame;
+  const uint16_t way = ListPos("TODB,FROMDB", StrCase(StrTrimBlanks(args), 1), ',');
+  if (way == 0) return kOk;
+  std::vector<CopiedFile> done;
+  ErrCode rc;
+  {
+    Progress progress;
+    progress.Show(way == 1 ? StrSlice("-> SQL") : StrSlice("SQL ->"));
+    rc = DataCopy(way == 1 ? CopyWay::kToDatabase : CopyWay::kToFiles, &done);
+  }
+  if (rc != kOk) return rc;
+  std::string text;
+  for (const CopiedFile& c : done) {
+    text += FileName(c.file).str() + (c.skipped ? std::string(": -") : ": " + std::to_string(c.records)) + "\r\n";
+  }
+  MsgBox(StrOf(text), StrSlice(), kMsgInfo);
+  return kOk;
 }
 
 ErrCode UtilitiesAction() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/err_codes.h"
+#include "runtime/str_slice.h"
 
 namespace gestor {
 
@@ -19,6 +20,12 @@ inline constexpr uint16_t kUtilRestore = 8;   // the backup folder into the data
 // then the chosen work and the "0005" box when it went well. 0, 122 when
 // cancelled, or the code of the first failure (its file in the incidents).
 ErrCode UtilitiesAction();
+
+// The "FileTrans" action with TODB or FROMDB: copies every data file of the
+// application into the database of SQL mode, or back into the device's
+// files (sql_copy.h), then shows how many records each file took. Other
+// arguments do nothing. 0, or the first failure.
+ErrCode FileTransAction(StrSlice args);
 
 // Whether a backup is due: 0 when a data file (extension "FD") of the
 // backup folder was last written today, else 1. A missing backup folder is

@@ -47,33 +47,6 @@ TEST_F(DataFileTest, AWriteThatCannotReachTheDiskAtCloseIsReported) {
   EXPECT_EQ(FileOpenMode(kArts), 0);   // closed all the same
 }
 
-TEST_F(DataFileTest, MovesFollowTheCurrentKey) {
-  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  ASSERT_EQ(Put("3", "Cuerda"), kOk);
-  ASSERT_EQ(Put("1", "Brida"), kOk);
-  ASSERT_EQ(Put("2", "Anilla"), kOk);
-  EXPECT_EQ(Walk(1), (Codes{"1", "2", "3"}));
-  EXPECT_EQ(Walk(2), (Codes{"2", "1", "3"}));
-
-  // NXT on the last record: status 2, position kept, record cleared.
-  SelectKey(kArts, 1);
-  EXPECT_EQ(FileMove(kArts, kActBottom), kStatusFound);
-  EXPECT_EQ(Code(), "3");
-  EXPECT_EQ(FileMove(kArts, kActNext), kStatusEnd);
-  EXPECT_EQ(Show(RecordText(kArts, kRecordCurrent)), std::string(kArtsLen, ' '));
-  EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
-  EXPECT_EQ(Code(), "3");
-  // PRV on the first record: status 1 and the first record is read.
-  FileMove(kArts, kActTop);
-  EXPECT_EQ(FileMove(kArts, kActPrevious), kStatusBefore);
-  EXPECT_EQ(Code(), "1");
-  EXPECT_EQ(FileMove(kArts, kActNew), kStatusCleared);
-  EXPECT_EQ(LastStatus(kArts), kStatusCleared);
-  // The action words give the codes FileMove takes.
-  EXPECT_EQ(FileMove(kArts, RecordActionCode("next")), kStatusFound);
-  EXPECT_EQ(Code(), "2");
-}
-
 TEST_F(DataFileTest, ActionWords) {
   const struct {
     const char* word;
@@ -83,36 +56,6 @@ TEST_F(DataFileTest, ActionWords) {
                {"INS", 0x0D00}, {"DEL", 0x0642}, {"LST", 0x42}, {"NLS", 0xFF}, {"BLS", 0x46},
                {"TSL", 0xFF}, {"XYZ", 0xFFFF}};
   for (const auto& c : cases) EXPECT_EQ(RecordActionCode(StrOf(c.word)), c.code) << c.word;
-}
-
-TEST_F(DataFileTest, FindRules) {
-  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("100", "Anilla");
-  Put("200", "Brida");
-  Put("210", "Brocha");
-  EXPECT_EQ(FileFind(kArts, 2, "Br", 0), kStatusFound);   // a prefix: the first match
-  EXPECT_EQ(Code(), "200");
-  EXPECT_EQ(FileFind(kArts, 2, "Bra", 0), kStatusBefore);  // on the next greater key
-  EXPECT_EQ(Code(), "200");                                // buffer left as it was
-  EXPECT_EQ(FileFind(kArts, 2, "Brj", kFindReadNext), kStatusBefore);
-  EXPECT_EQ(Field(2), "Brocha    ");
-  EXPECT_EQ(FileFind(kArts, 2, "Zz", 0), kStatusEnd);
-  EXPECT_EQ(FileFind(kArts, 1, "300", kFindSeed), kStatusEnd);
-  EXPECT_EQ(Show(RecordText(kArts, kRecordCurrent)), "300" + std::string(kArtsLen - 3, ' '));
-  EXPECT_EQ(CurrentKey(kArts), 1);
-  // A value longer than the key is cut to it.
-  EXPECT_EQ(FileFind(kArts, 1, "210   and more", 0), kStatusFound);
-  EXPECT_EQ(Code(), "210");
-  // An empty value searches a space: before every code here.
-  EXPECT_EQ(FileFind(kArts, 1, "", kFindReadNext), kStatusBefore);
-  EXPECT_EQ(Code(), "100");
-  EXPECT_EQ(FileFind(kArts, 9, "1", 0), kErrDataOutBound);
-  EXPECT_EQ(CurrentKey(kArts), 1);
-}
-
-TEST_F(DataFileTest, FindOnAnEmptyFileGivesEnd) {
-  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  EXPECT_EQ(FileFind(kArts, 1, "1", 0), kStatusEnd);
 }
 
 TEST_F(DataFileTest, DuplicatesKeepInsertionOrder) {

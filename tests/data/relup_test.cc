@@ -3,6 +3,7 @@
 
 #include "data/relations.h"
 #include "relations_fixture.h"
+#include "sql_fixture.h"
 
 namespace gestor {
 namespace {
@@ -198,10 +199,12 @@ TEST_F(RelupTest, EmptyTestByKeyOrCondition) {
 // The relational update keeps per account the total of the amounts and
 // the number of movements, and traces the passes: each take-out adds a 1
 // and each put-in a 2 as the next digit of ORD#.
-class SaveTest : public RelupTest {
+class SaveTest : public RelupTest, public ::testing::WithParamInterface<Store> {
  protected:
   void SetUp() override {
     RelupTest::SetUp();
+    UseStore(GetParam(), &database_);
+    if (IsSkipped()) return;
     WriteHost("data/TSRELUP.DAT",
               "0100FILEREL(1;2;1;4;TOTAL{2}=TOTAL{2}+_SGN*AMOUNT{1})\r\n"
               "0100FILEREL(1;2;1;4;HITS{2}=HITS{2}+_SGN)\r\n"
@@ -230,9 +233,17 @@ class SaveTest : public RelupTest {
     EXPECT_EQ(ExprRun("ORD#=0"), kOk);
     return t;
   }
+  void TearDown() override {
+    RelupTest::TearDown();   // closes the files and the connection
+    database_.reset();
+  }
+
+  std::unique_ptr<TestDatabase> database_;
 };
 
-TEST_F(SaveTest, TotalsFollowInsertsUpdatesAndDeletes) {
+INSTANTIATE_TEST_SUITE_P(Stores, SaveTest, ::testing::Values(Store::kFiles, Store::kDatabase), StoreName);
+
+TEST_P(SaveTest, TotalsFollowInsertsUpdatesAndDeletes) {
   ASSERT_EQ(Insert("A1", "X", "10"), kOk);
   EXPECT_EQ(Trace(), "N:2");
   ASSERT_EQ(Insert("A2", "X", "5"), kOk);
@@ -298,7 +309,7 @@ TEST_F(SaveTest, TotalsFollowInsertsUpdatesAndDeletes) {
   EXPECT_EQ(Lookup(kMovs, "A2", 3), "5.00");
 }
 
-TEST_F(SaveTest, EmptyRecordsDuplicatesAndUnloadedSlots) {
+TEST_P(SaveTest, EmptyRecordsDuplicatesAndUnloadedSlots) {
   // An empty record is not inserted and not put in.
   SetMov("", "X", "10");
   EXPECT_EQ(Save(kActInsert), kOk);
@@ -329,15 +340,16 @@ TEST_F(SaveTest, EmptyRecordsDuplicatesAndUnloadedSlots) {
   EXPECT_EQ(Totals("X"), "11.00/2");
   EXPECT_EQ(Lookup(kMovs, "B2", 1), "B2");
 
-  // A selection that fails ends the dispatch after the write.
+  // A selection that fails ends the dispatch after the write: the record
+  // stays in the files, and the database takes none of the save.
   ASSERT_EQ(RelupLoad(kMovs, ""), kOk);
   SetMov("B3", "X", "1");
   EXPECT_EQ(SaveDispatch(kActInsert, kMovs, "NOPE{9}", ""), kErrFileOutBound);
-  EXPECT_EQ(Lookup(kMovs, "B3", 1), "B3");
+  EXPECT_EQ(Lookup(kMovs, "B3", 1), GetParam() == Store::kFiles ? "B3" : "<missing>");
   EXPECT_EQ(Totals("X"), "11.00/2");
 }
 
-TEST_F(SaveTest, SqlModeUpdatesEveryRecordOfTheRelatedKey) {
+TEST_P(SaveTest, SqlModeUpdatesEveryRecordOfTheRelatedKey) {
   // In SQL mode the relational update reads its own file, and while it runs
   // a follow updates every related record through a scan.
   WriteHost("data/TSRELUPSQL.DAT", "0100FILEREL(1;2;1;4;TOTAL{2}=TOTAL{2}+_SGN*AMOUNT{1})\r\n");
@@ -361,6 +373,27 @@ TEST_F(SaveTest, SqlModeUpdatesEveryRecordOfTheRelatedKey) {
   EXPECT_EQ(CountRecords(kCtas, 1, "X", "X", "TOTAL{2}==5"), 1u);
   EXPECT_EQ(CountRecords(kCtas, 1, "X", "X", "TOTAL{2}==-5"), 1u);
   EXPECT_FALSE(SysVarTest(kSysUpStat, kUpStatSqlRelup));
+}
+
+TEST_P(SaveTest, AFailedRelationalUpdateWritesNothingOnTheDatabase) {
+  ASSERT_EQ(Insert("A1", "X", "10"), kOk);
+  // The relational update fails half-way: the total is written, then the
+  // next expression fails (lines of a slot run from the last one up).
+  ASSERT_EQ(RelupUnload(kMovs, 0), kOk);
+  WriteHost("data/TSRELUP.DAT",
+            "0100NOPE{9}\r\n"
+            "0100FILEREL(1;2;1;4;TOTAL{2}=TOTAL{2}+_SGN*AMOUNT{1})\r\n");
+  ASSERT_EQ(RelupLoad(kMovs, ""), kOk);
+  EXPECT_EQ(Insert("A2", "X", "5"), kErrFileOutBound);
+  if (GetParam() == Store::kDatabase) {
+    // One transaction: neither the movement nor the total.
+    EXPECT_EQ(Lookup(kMovs, "A2", 1), "<missing>");
+    EXPECT_EQ(Totals("X"), "10.00/1");
+  } else {
+    // Files keep what was written before the failure.
+    EXPECT_EQ(Lookup(kMovs, "A2", 1), "A2");
+    EXPECT_EQ(Totals("X"), "15.00/1");
+  }
 }
 
 }  // namespace

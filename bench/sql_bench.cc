@@ -1,0 +1,299 @@
+// The record store of SQL mode against libpq itself: the same records
+// (record_set.h) in a table of a throwaway PostgreSQL cluster
+// (tests/pg_cluster.sh, socket only), worked on through the engine's record
+// operations, and by the same statements sent directly with libpq, prepared,
+// one at a time as the engine sends them (no transaction around the bulk
+// work on either side). The ratio is what the engine's bookkeeping costs on
+// top of the statements it needs.
+#include <libpq-fe.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+#include "data/data.h"
+#include "data/data_file.h"
+#include "data/dictionary.h"
+#include "data/record_buffer.h"
+#include "data/sql_link.h"
+#include "harness.h"
+#include "record_set.h"
+#include "runtime/errors.h"
+#include "runtime/runtime.h"
+#include "runtime/str_stack.h"
+
+namespace gestor::bench {
+namespace {
+
+constexpr uint8_t kRecs = 1;
+constexpr uint32_t kFinds = 10000;
+constexpr char kUser[] = "gestor";
+constexpr char kDatabase[] = "postgres";
+
+// The statements the engine sends for this file, written out for the peer.
+constexpr char kInsert[] = "INSERT INTO recs (code, name, city, amount) VALUES ($1, $2, $3, $4) RETURNING rec";
+constexpr char kAfter1[] =
+    "SELECT rec, code, name, city, amount FROM recs WHERE (code, rec) > ($1::text COLLATE \"C\", $2::bigint) "
+    "ORDER BY code, rec LIMIT $3";
+constexpr char kAfter2[] =
+    "SELECT rec, code, name, city, amount FROM recs WHERE (name, rec) > ($1::text COLLATE \"C\", $2::bigint) "
+    "ORDER BY name, rec LIMIT $3";
+constexpr char kUpdate[] =
+    "UPDATE recs SET code = $2, name = $3, city = $4, amount = $5 WHERE rec = $1 AND code = $6 AND name = $7 "
+    "AND city = $8 AND amount = $9";
+constexpr char kDelete[] =
+    "DELETE FROM recs WHERE rec = $1 AND code = $2 AND name = $3 AND city = $4 AND amount = $5";
+
+std::string Pad(const std::string& s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+// The cluster of the run, stopped when it ends.
+class Cluster {
+ public:
+  Cluster(const std::string& dir) : state_(dir + "/pg.state") {
+    const std::string script = std::string(GESTOR_SOURCE_DIR) + "/tests/pg_cluster.sh";
+    Check(std::system(("sh " + script + " start " + state_).c_str()) == 0, "the PostgreSQL cluster starts");
+    std::ifstream in(state_);
+    std::getline(in, socket_);
+    Check(!socket_.empty(), "a PostgreSQL server (the postgresql package) for the SQL workloads");
+    stop_ = "sh " + script + " stop " + state_;
+  }
+  ~Cluster() { std::system(stop_.c_str()); }
+  const std::string& socket() const { return socket_; }
+
+ private:
+  std::string state_, socket_, stop_;
+};
+
+class EngineSide {
+ public:
+  EngineSide(const std::string& root, const Cluster& cluster, const RecordSet& set) : set_(set) {
+    FreshFolder(root + "/data");
+    std::ofstream(root + "/data/BNDICC.DAT", std::ios::binary) << Dictionary();
+    setenv("GESTOR_ROOT", root.c_str(), 1);
+    StackSizeSet(512);
+    Check(RuntimeInit() == kOk, "RuntimeInit");
+    ErrNote(2, 0, 0, 0);
+    DataInit();
+    Check(LoadDictionary("\\data", "BN", "\\My Documents") == kOk, "LoadDictionary");
+    SqlTarget t;
+    t.host = cluster.socket();
+    t.database = kDatabase;
+    t.user = kUser;
+    Check(SqlConnect(t) == kOk, "SqlConnect");
+  }
+  ~EngineSide() {
+    Check(DataDone() == kOk, "DataDone");
+    RuntimeDone();
+  }
+
+  // An empty table whose record numbers start again (made on the first call).
+  void Wipe() {
+    Open();
+    Check(SqlCommand("TRUNCATE recs RESTART IDENTITY") == kOk, "TRUNCATE");
+    Close();
+  }
+  void Open() { Check(FileOpen(kRecs, kOpenCurrent) == kOk, "FileOpen"); }
+  void Close() { Check(FileClose(kRecs) == kOk, "FileClose"); }
+
+  void Insert(const std::vector<uint32_t>& order) {
+    Open();
+    for (uint32_t i : order) {
+      StackFrame frame;
+      FileMove(kRecs, kActNew);
+      SetField(kRecs, 1, StrOf(set_.Code(i)));
+      SetField(kRecs, 2, StrOf(set_.Name(i)));
+      SetField(kRecs, 3, StrOf(set_.City(i)));
+      SetField(kRecs, 4, StrOf(set_.Amount(i)));
+      Check(FileInsert(kRecs) == kOk, "FileInsert " + set_.Code(i));
+    }
+    Close();
+  }
+  void Find(uint32_t i) {
+    const std::string code = set_.Code(i);
+    Check(FileFind(kRecs, 1, StrOf(code), 0) == kStatusFound, "FileFind " + code);
+  }
+  void Finds(const std::vector<uint32_t>& which) {
+    Open();
+    for (uint32_t i : which) {
+      StackFrame frame;
+      Find(i);
+    }
+    Close();
+  }
+  uint32_t Scan(uint16_t key) {
+    Open();
+    SelectKey(kRecs, key);
+    uint32_t count = 0;
+    for (uint16_t st = FileMove(kRecs, kActTop); st == kStatusFound; st = FileMove(kRecs, kActNext)) count++;
+    Close();
+    return count;
+  }
+  void Update(const std::vector<uint32_t>& which) {
+    Open();
+    for (uint32_t i : which) {
+      StackFrame frame;
+      Find(i);
+      SetField(kRecs, 2, StrOf(set_.NewName(i)));
+      Check(FileUpdate(kRecs) == kOk, "FileUpdate " + set_.Code(i));
+    }
+    Close();
+  }
+  void Delete(const std::vector<uint32_t>& which) {
+    Open();
+    for (uint32_t i : which) {
+      StackFrame frame;
+      Find(i);
+      Check(FileDelete(kRecs, 0) == kOk, "FileDelete " + set_.Code(i));
+    }
+    Close();
+  }
+
+ private:
+  const RecordSet& set_;
+};
+
+// The same statements through libpq.
+class LibpqSide {
+ public:
+  LibpqSide(const Cluster& cluster, const RecordSet& set) : set_(set) {
+    const std::string info = "host=" + cluster.socket() + " dbname=" + kDatabase + " user=" + kUser +
+                             " client_encoding=LATIN1 options='-c client_min_messages=warning'";
+    conn_ = PQconnectdb(info.c_str());
+    Check(PQstatus(conn_) == CONNECTION_OK, "libpq connection");
+    for (const char* sql : {kInsert, kAfter1, kAfter2, kUpdate, kDelete}) {
+      PGresult* r = PQprepare(conn_, Name(sql).c_str(), sql, 0, nullptr);
+      Check(PQresultStatus(r) == PGRES_COMMAND_OK, std::string("PQprepare ") + sql);
+      PQclear(r);
+    }
+  }
+  ~LibpqSide() { PQfinish(conn_); }
+
+  void Insert(const std::vector<uint32_t>& order) {
+    for (uint32_t i : order) {
+      Run(kInsert, {Pad(set_.Code(i), 6), Pad(set_.Name(i), 20), Pad(set_.City(i), 10), Pad(set_.Amount(i), 8)});
+      // The engine looks for an older record of the same key.
+      Run(kAfter1, {Pad(set_.Code(i), 6), "-1", "1"});
+    }
+  }
+  // The row found, as the engine keeps it: rec and the four fields.
+  std::vector<std::string> Find(uint32_t i) {
+    PGresult* r = Exec(kAfter1, {set_.Code(i), "-1", "2"});
+    Check(PQntuples(r) > 0, "found " + set_.Code(i));
+    std::vector<std::string> row;
+    for (int c = 0; c < 5; c++) row.push_back(PQgetvalue(r, 0, c));
+    PQclear(r);
+    return row;
+  }
+  void Finds(const std::vector<uint32_t>& which) {
+    for (uint32_t i : which) Find(i);
+  }
+  uint32_t Scan(uint16_t key) {
+    const char* sql = key == 1 ? kAfter1 : kAfter2;
+    std::string value = " ", rec = "-1";
+    uint32_t count = 0;
+    for (;;) {
+      PGresult* r = Exec(sql, {value, rec, "16"});
+      const int rows = PQntuples(r);
+      if (rows > 0) {
+        value = PQgetvalue(r, rows - 1, key);
+        rec = PQgetvalue(r, rows - 1, 0);
+      }
+      PQclear(r);
+      count += static_cast<uint32_t>(rows);
+      if (rows < 16) return count;
+    }
+  }
+  void Update(const std::vector<uint32_t>& which) {
+    for (uint32_t i : which) {
+      const std::vector<std::string> row = Find(i);
+      Run(kUpdate, {row[0], row[1], Pad(set_.NewName(i), 20), row[3], row[4], row[1], row[2], row[3], row[4]});
+    }
+  }
+  void Delete(const std::vector<uint32_t>& which) {
+    for (uint32_t i : which) {
+      const std::vector<std::string> row = Find(i);
+      Run(kDelete, {row[0], row[1], row[2], row[3], row[4]});
+      // The engine moves on to the record that followed.
+      Run(kAfter1, {row[1], row[0], "16"});
+    }
+  }
+
+ private:
+  static std::string Name(const char* sql) { return "b" + std::to_string(std::hash<std::string>()(sql)); }
+  PGresult* Exec(const char* sql, const std::vector<std::string>& params) {
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    PGresult* r = PQexecPrepared(conn_, Name(sql).c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                                 nullptr, 0);
+    const ExecStatusType s = PQresultStatus(r);
+    Check(s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK, std::string(sql) + ": " + PQerrorMessage(conn_));
+    return r;
+  }
+  void Run(const char* sql, const std::vector<std::string>& params) { PQclear(Exec(sql, params)); }
+
+  PGconn* conn_ = nullptr;
+  const RecordSet& set_;
+};
+
+}  // namespace
+
+void RunSqlBench(const Options& opt) {
+  const uint32_t n = opt.records;
+  RecordSet set{n};
+  const std::string dir = opt.dir + "/sql-" + std::to_string(n);
+  FreshFolder(dir);
+  Cluster cluster(dir);
+  EngineSide eng(dir + "/root", cluster, set);
+  LibpqSide pq(cluster, set);
+
+  std::vector<uint32_t> in_order(n);
+  for (uint32_t i = 0; i < n; i++) in_order[i] = i;
+  std::vector<uint32_t> finds(kFinds);
+  std::mt19937 rng(7);
+  for (uint32_t& f : finds) f = static_cast<uint32_t>(rng() % n);
+  std::vector<uint32_t> tenth = Shuffled(n, 99);
+  tenth.resize(n / 10);
+  const std::string tag = " (" + std::to_string(n) + ")";
+  auto wipe = [&] { eng.Wipe(); };
+  auto fill = [&] {
+    eng.Wipe();
+    eng.Insert(in_order);
+  };
+
+  std::printf("\nSQL mode: %u records of 44 bytes, two keys, on PostgreSQL through a local socket", n);
+  PrintHeader("libpq");
+  Timing g = Measure(opt.reps, wipe, [&] { eng.Insert(in_order); });
+  Timing p = Measure(opt.reps, wipe, [&] { pq.Insert(in_order); });
+  PrintRow("insert, key order" + tag, g, p);
+
+  fill();
+  g = Measure(opt.reps, nullptr, [&] { eng.Finds(finds); });
+  p = Measure(opt.reps, nullptr, [&] { pq.Finds(finds); });
+  PrintRow(std::to_string(kFinds) + " random finds by key 1" + tag, g, p);
+
+  for (uint16_t key : {1, 2}) {
+    uint32_t seen_g = 0, seen_p = 0;
+    g = Measure(opt.reps, nullptr, [&] { seen_g = eng.Scan(key); });
+    p = Measure(opt.reps, nullptr, [&] { seen_p = pq.Scan(key); });
+    Check(seen_g == n && seen_p == n, "scan saw every record");
+    PrintRow("ordered scan by key " + std::to_string(key) + tag, g, p);
+  }
+
+  g = Measure(opt.reps, fill, [&] { eng.Update(tenth); });
+  p = Measure(opt.reps, fill, [&] { pq.Update(tenth); });
+  PrintRow("update 10 %, key 2 changed" + tag, g, p);
+
+  g = Measure(opt.reps, fill, [&] { eng.Delete(tenth); });
+  p = Measure(opt.reps, fill, [&] { pq.Delete(tenth); });
+  PrintRow("delete 10 %" + tag, g, p);
+}
+
+}  // namespace gestor::bench

@@ -1,0 +1,279 @@
+// The connection to PostgreSQL: connect, statements, transactions.
+#include "data/sql_link.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <unordered_map>
+
+#include "runtime/errors.h"
+#include "runtime/messages.h"
+#include "runtime/str_stack.h"
+
+namespace gestor {
+
+namespace {
+
+// A save never waits long for a row another terminal holds.
+constexpr char kSessionSetup[] = "SET lock_timeout = '3s'; SET client_min_messages = warning";
+constexpr char kConnectTimeout[] = "10";
+constexpr char kLostMessage[] = "0021";
+
+struct SqlState {
+  PGconn* conn = nullptr;
+  SqlTarget target;        // without the password, which is not kept
+  uint32_t epoch = 0;
+  std::unordered_map<std::string, std::string> prepared;   // statement text -> name
+  int depth = 0;           // nested SqlBegin calls
+  bool broken = false;     // the open transaction failed or was lost
+};
+
+SqlState g_sql;
+
+ErrCode Lost(uint16_t module) {
+  StackFrame frame;
+  return ErrFail(module, kErrSql, Msg(kLostMessage));
+}
+
+// The server's words, without the password (libpq never echoes it).
+ErrCode ServerError(uint16_t module, const char* message) {
+  std::string text = message != nullptr ? message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return ErrFail(module, kErrSql, StrOf(text));
+}
+
+ErrCode Setup(PGconn* conn) {
+  if (PQsetClientEncoding(conn, "LATIN1") != 0) return ServerError(kModSqlConnect, PQerrorMessage(conn));
+  PGresult* r = PQexec(conn, kSessionSetup);
+  const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+  PQclear(r);
+  return ok ? kOk : ServerError(kModSqlConnect, PQerrorMessage(conn));
+}
+
+PGconn* Open(const SqlTarget& t, const std::string& password) {
+  const char* keys[] = {"host", "dbname", "user", "password", "sslmode", "connect_timeout",
+                        "application_name", nullptr};
+  const char* values[] = {t.host.c_str(),
+                          t.database.c_str(),
+                          t.user.empty() ? nullptr : t.user.c_str(),
+                          password.empty() ? nullptr : password.c_str(),
+                          "prefer",
+                          kConnectTimeout,
+                          "gestor",
+                          nullptr};
+  // Keys whose value is null are skipped by libpq; keep the list dense.
+  const char* k[8];
+  const char* v[8];
+  int n = 0;
+  for (int i = 0; keys[i] != nullptr; i++) {
+    if (values[i] == nullptr) continue;
+    k[n] = keys[i];
+    v[n] = values[i];
+    n++;
+  }
+  k[n] = nullptr;
+  v[n] = nullptr;
+  return PQconnectdbParams(k, v, 0);
+}
+
+// A connection that went away is made again, outside a transaction only:
+// inside one the work so far is lost and the save must fail whole.
+bool EnsureConnected() {
+  if (g_sql.conn == nullptr) return false;
+  if (PQstatus(g_sql.conn) == CONNECTION_OK) return true;
+  if (g_sql.depth > 0) return false;
+  PQreset(g_sql.conn);
+  if (PQstatus(g_sql.conn) != CONNECTION_OK || Setup(g_sql.conn) != kOk) return false;
+  g_sql.epoch++;
+  g_sql.prepared.clear();
+  return true;
+}
+
+bool IsQuiet(const char* quiet, const std::string& state) {
+  if (quiet == nullptr || state.empty()) return false;
+  for (std::string_view list = quiet; !list.empty();) {
+    const size_t comma = list.find(',');
+    if (list.substr(0, comma) == state) return true;
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+ErrCode SqlConnect(const SqlTarget& target) {
+  SqlDisconnect();
+  // The password file is libpq's own default when no password is given.
+  PGconn* conn = Open(target, target.password);
+  if (PQstatus(conn) != CONNECTION_OK) {
+    StackFrame frame;
+    std::string why = PQerrorMessage(conn);
+    PQfinish(conn);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    ErrFail(kModSqlConnect, kErrSql, Msg(kLostMessage));
+    return ErrFail(kModSqlConnect, kErrSql, StrOf(why));
+  }
+  const ErrCode rc = Setup(conn);
+  if (rc != kOk) {
+    PQfinish(conn);
+    return rc;
+  }
+  g_sql.conn = conn;
+  g_sql.target = target;
+  g_sql.target.password.clear();
+  g_sql.epoch++;
+  g_sql.prepared.clear();
+  g_sql.depth = 0;
+  g_sql.broken = false;
+  return kOk;
+}
+
+void SqlDisconnect() {
+  if (g_sql.conn != nullptr) PQfinish(g_sql.conn);
+  g_sql.conn = nullptr;
+  g_sql.prepared.clear();
+  g_sql.depth = 0;
+  g_sql.broken = false;
+}
+
+bool SqlActive() { return g_sql.conn != nullptr; }
+PGconn* SqlConn() { return g_sql.conn; }
+uint32_t SqlEpoch() { return g_sql.epoch; }
+
+SqlResult& SqlResult::operator=(SqlResult&& o) noexcept {
+  if (this != &o) {
+    if (r_ != nullptr) PQclear(r_);
+    r_ = o.r_;
+    o.r_ = nullptr;
+  }
+  return *this;
+}
+
+SqlResult::~SqlResult() {
+  if (r_ != nullptr) PQclear(r_);
+}
+
+int SqlResult::Rows() const { return r_ != nullptr ? PQntuples(r_) : 0; }
+
+int SqlResult::Affected() const {
+  const char* n = r_ != nullptr ? PQcmdTuples(r_) : "";
+  return n[0] != '\0' ? std::atoi(n) : 0;
+}
+
+std::string_view SqlResult::Value(int row, int col) const {
+  if (r_ == nullptr || row >= PQntuples(r_) || col >= PQnfields(r_)) return {};
+  return std::string_view(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+}
+
+int SqlResult::Modifier(int col) const { return r_ != nullptr && col < PQnfields(r_) ? PQfmod(r_, col) : -1; }
+
+std::string SqlResult::SqlState() const {
+  const char* s = r_ != nullptr ? PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
+  return s != nullptr ? s : "";
+}
+
+ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* result, const char* quiet,
+               std::string* state) {
+  if (state != nullptr) state->clear();
+  if (g_sql.depth > 0 && g_sql.broken) return Lost(kModSqlExec);
+  if (!EnsureConnected()) {
+    if (g_sql.depth > 0) g_sql.broken = true;
+    return Lost(kModSqlExec);
+  }
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const std::string& p : params) values.push_back(p.c_str());
+  const int n = static_cast<int>(params.size());
+  PGresult* r = nullptr;
+  if (!params.empty()) {
+    auto it = g_sql.prepared.find(sql);
+    if (it == g_sql.prepared.end()) {
+      const std::string name = "g" + std::to_string(g_sql.prepared.size() + 1);
+      PGresult* made = PQprepare(g_sql.conn, name.c_str(), sql.c_str(), n, nullptr);
+      const bool prepared = PQresultStatus(made) == PGRES_COMMAND_OK;
+      PQclear(made);
+      if (PQstatus(g_sql.conn) != CONNECTION_OK) {
+        if (g_sql.depth > 0) g_sql.broken = true;
+        return Lost(kModSqlExec);
+      }
+      if (!prepared) {
+        if (g_sql.depth > 0) g_sql.broken = true;
+        return ServerError(kModSqlExec, PQerrorMessage(g_sql.conn));
+      }
+      it = g_sql.prepared.emplace(sql, name).first;
+    }
+    r = PQexecPrepared(g_sql.conn, it->second.c_str(), n, values.data(), nullptr, nullptr, 0);
+  } else {
+    r = PQexecParams(g_sql.conn, sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+  }
+  SqlResult out(r);
+  const ExecStatusType status = r != nullptr ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    if (result != nullptr) *result = std::move(out);
+    return kOk;
+  }
+  if (g_sql.depth > 0) g_sql.broken = true;
+  if (PQstatus(g_sql.conn) != CONNECTION_OK) return Lost(kModSqlExec);
+  const std::string code = out.SqlState();
+  if (state != nullptr) *state = code;
+  if (IsQuiet(quiet, code)) return kErrSql;
+  return ServerError(kModSqlExec, PQerrorMessage(g_sql.conn));
+}
+
+ErrCode SqlCommand(const std::string& sql) { return SqlRun(sql, {}, nullptr); }
+
+std::string SqlIdent(std::string_view name) {
+  if (g_sql.conn != nullptr) {
+    char* quoted = PQescapeIdentifier(g_sql.conn, name.data(), name.size());
+    if (quoted != nullptr) {
+      std::string out = quoted;
+      PQfreemem(quoted);
+      return out;
+    }
+  }
+  // Same rule without a connection: double quotes, inner quotes doubled.
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+ErrCode SqlBegin() {
+  if (g_sql.conn == nullptr) return kOk;
+  if (g_sql.depth++ > 0) return g_sql.broken ? Lost(kModSqlExec) : kOk;
+  g_sql.broken = false;
+  // Taken outside the transaction's count so that a lost connection is
+  // made again here, before any of the save's work.
+  g_sql.depth = 0;
+  const ErrCode rc = SqlCommand("BEGIN");
+  g_sql.depth = 1;
+  if (rc != kOk) g_sql.broken = true;
+  return rc;
+}
+
+ErrCode SqlEnd(ErrCode result) {
+  if (g_sql.conn == nullptr || g_sql.depth == 0) return result;
+  if (--g_sql.depth > 0) return result;
+  const bool failed = IsError(result) || g_sql.broken;
+  ErrCode rc = kOk;
+  if (PQstatus(g_sql.conn) == CONNECTION_OK) {
+    PGresult* r = PQexec(g_sql.conn, failed ? "ROLLBACK" : "COMMIT");
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!failed && !ok) rc = PQstatus(g_sql.conn) == CONNECTION_OK ? ServerError(kModSqlExec, PQerrorMessage(g_sql.conn))
+                                                                     : Lost(kModSqlExec);
+  } else if (!failed) {
+    rc = Lost(kModSqlExec);
+  }
+  const bool wasBroken = g_sql.broken;
+  g_sql.broken = false;
+  if (IsError(result)) return result;
+  if (rc != kOk) return rc;
+  return wasBroken ? Lost(kModSqlExec) : result;
+}
+
+bool SqlInTransaction() { return g_sql.depth > 0; }
+
+}  // namespace gestor

@@ -1,0 +1,163 @@
+// What only the database store does: tables made from the dictionary, other
+// terminals on the same rows, a lost connection, texts that must stay data.
+#include "data/sql_store.h"
+
+#include "data/sql_copy.h"
+
+#include "data/data_file.h"
+#include "data/record_buffer.h"
+#include "runtime/errors.h"
+#include "runtime/messages.h"
+#include "runtime/str_stack.h"
+#include "sql_fixture.h"
+
+namespace gestor {
+namespace {
+
+TEST_F(SqlFileTest, TablesAndIndexesFollowTheDictionary) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  OtherTerminal other(*cluster_, database_->name());
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ(other.Query("SELECT string_agg(column_name || ':' || coalesce(character_maximum_length, 0)::text, ',' "
+                        "ORDER BY ordinal_position) FROM information_schema.columns WHERE table_name = 'arts'"),
+            "rec:0,code:6,name:10,family:4,price:10");
+  EXPECT_EQ(other.Query("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes "
+                        "WHERE tablename = 'arts' AND indexname <> 'arts_pkey'"),
+            "arts_k1,arts_k2,arts_k3");
+  // The key of two slices is one expression, in byte order.
+  EXPECT_NE(other.Query("SELECT indexdef FROM pg_indexes WHERE indexname = 'arts_k3'").find("(family)::text || (code)::text"),
+            std::string::npos);
+}
+
+TEST_F(SqlFileTest, TextsStayDataAndSortByTheirBytes) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  const std::string hostile = "x'); DROP";
+  ASSERT_EQ(Put("1", hostile), kOk);
+  ASSERT_EQ(Put("2", "\xF1" "and\xFA"), kOk);   // Latin-1 letters
+  ASSERT_EQ(Put("3", "zz"), kOk);
+  EXPECT_EQ(Walk(2), (std::vector<std::string>{"1", "3", "2"}));   // 0xF1 after 'z'
+  ASSERT_EQ(FileFind(kArts, 2, StrOf(hostile), 0), kStatusFound);
+  EXPECT_EQ(Field(2), hostile + " ");
+  ASSERT_EQ(FileFind(kArts, 2, "\xF1", 0), kStatusFound);
+  EXPECT_EQ(Field(2), "\xF1" "and\xFA     ");
+  OtherTerminal other(*cluster_, database_->name());
+  EXPECT_EQ(other.Query("SELECT count(*) FROM arts"), "3");
+}
+
+TEST_F(SqlFileTest, AnotherTerminalsChangeIsNeverOverwritten) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  ASSERT_EQ(Put("1", "Mine"), kOk);
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  OtherTerminal other(*cluster_, database_->name());
+  ASSERT_EQ(other.Query("UPDATE arts SET name = 'Theirs    ' WHERE code = '1     '"), "");
+  SetField(kArts, 2, "Changed");
+  IncidentClear();
+  EXPECT_EQ(FileUpdate(kArts), kErrPermission);
+  EXPECT_NE(IncidentText().str().find("En uso: arts"), std::string::npos);
+  EXPECT_EQ(other.Query("SELECT name FROM arts"), "Theirs    ");
+  EXPECT_EQ(FileDelete(kArts, 0), kErrPermission);
+  // Read again, the record can be changed.
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  SetField(kArts, 2, "Changed");
+  EXPECT_EQ(FileUpdate(kArts), kOk);
+  EXPECT_EQ(other.Query("SELECT name FROM arts"), "Changed   ");
+  // A record the other terminal deleted is in use too, not brought back.
+  ASSERT_EQ(other.Query("DELETE FROM arts"), "");
+  SetField(kArts, 2, "Again");
+  EXPECT_EQ(FileUpdate(kArts), kErrPermission);
+  EXPECT_EQ(other.Query("SELECT count(*) FROM arts"), "0");
+}
+
+TEST_F(SqlFileTest, ARowHeldByAnotherSaveIsInUseWithoutWaitingLong) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  ASSERT_EQ(Put("1", "Mine"), kOk);
+  ASSERT_EQ(SqlCommand("SET lock_timeout = '50ms'"), kOk);
+  OtherTerminal other(*cluster_, database_->name());
+  ASSERT_EQ(other.Query("BEGIN"), "");
+  ASSERT_EQ(other.Query("SELECT name FROM arts FOR UPDATE"), "Mine      ");
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  SetField(kArts, 2, "Changed");
+  EXPECT_EQ(FileUpdate(kArts), kErrPermission);
+  ASSERT_EQ(other.Query("ROLLBACK"), "");
+  EXPECT_EQ(FileUpdate(kArts), kOk);
+}
+
+TEST_F(SqlFileTest, ALockedOpeningOfAnotherRunKeepsThisOneOut) {
+  OtherTerminal other(*cluster_, database_->name());
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // makes the table
+  ASSERT_EQ(FileClose(kArts), kOk);
+  ASSERT_EQ(other.Query("SELECT pg_advisory_lock(hashtext('gestor lock arts'))"), "");
+  EXPECT_EQ(FileOpen(kArts, kOpenLocked), kErrPermission);
+  EXPECT_EQ(FileOpenMode(kArts), 0);
+  EXPECT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // unlocked openings do not ask
+}
+
+TEST_F(SqlFileTest, ALostConnectionInASaveWritesNothing) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  ASSERT_EQ(Put("1", "Before"), kOk);
+  OtherTerminal other(*cluster_, database_->name());
+  SqlResult pid;
+  ASSERT_EQ(SqlRun("SELECT pg_backend_pid()", {}, &pid), kOk);
+  const std::string backend(pid.Value(0, 0));
+
+  ASSERT_EQ(SqlBegin(), kOk);
+  ASSERT_EQ(Put("2", "Half"), kOk);
+  ASSERT_EQ(other.Query("SELECT pg_terminate_backend(" + backend + ")"), "t");
+  IncidentClear();
+  EXPECT_EQ(Put("3", "Other half"), kErrSql);
+  {
+    StackFrame frame;
+    EXPECT_NE(IncidentText().str().find(Msg("0021").str()), std::string::npos);
+  }
+  EXPECT_EQ(SqlEnd(kOk), kErrSql);   // the save fails whole
+  EXPECT_EQ(other.Query("SELECT string_agg(trim(code), ',' ORDER BY code) FROM arts"), "1");
+  // The next operation connects again.
+  EXPECT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  EXPECT_EQ(Field(2), "Before    ");
+}
+
+TEST_F(SqlFileTest, ATableOfAnotherShapeIsRefused) {
+  OtherTerminal other(*cluster_, database_->name());
+  ASSERT_EQ(other.Query("CREATE TABLE arts (rec bigint PRIMARY KEY, code varchar(6), name varchar(99), "
+                        "family varchar(4), price varchar(10))"),
+            "");
+  IncidentClear();
+  EXPECT_EQ(FileOpen(kArts, kOpenCurrent), kErrSql);
+  EXPECT_NE(IncidentText().str().find("arts"), std::string::npos);
+  EXPECT_EQ(FileOpenMode(kArts), 0);
+}
+
+TEST_F(SqlFileTest, CopyToTheDatabaseAndBackRecordByRecord) {
+  const std::string a = "1     Anilla    F1        1.00";
+  const std::string gone = "\x1B" + std::string(kArtsLen - 1, ' ');
+  const std::string c = "3     Cuerda    F2        2.50";
+  WriteHost("data/arts.FD", a + gone + c);
+  WriteHost("data/arts.DIR", "");
+  std::vector<CopiedFile> done;
+  ASSERT_EQ(DataCopy(CopyWay::kToDatabase, &done), kOk);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].records, 2u);   // the deleted record stays behind
+  EXPECT_TRUE(done[1].skipped);     // LINES has no data file
+  OtherTerminal other(*cluster_, database_->name());
+  EXPECT_EQ(other.Query("SELECT string_agg(rec || ':' || trim(name), ',' ORDER BY rec) FROM arts"),
+            "0:Anilla,2:Cuerda");   // record numbers kept
+  // The file works on the database, and new records come after the copied ones.
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(2), (std::vector<std::string>{"1", "3"}));
+  ASSERT_EQ(Put("4", "Dado"), kOk);
+  EXPECT_EQ(FileRecordNumber(kArts), 3u);
+
+  ASSERT_EQ(DataCopy(CopyWay::kToFiles, &done), kOk);
+  EXPECT_EQ(FileOpenMode(kArts), 0);   // closed for the copy
+  EXPECT_EQ(done[0].records, 3u);
+  EXPECT_EQ(ReadHost("data/arts.FD"), a + c + "4     Dado      F1        1.00");
+  EXPECT_FALSE(HostExists("data/arts.DIR"));   // rebuilt from the records at the next open
+  SqlDisconnect();
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(2), (std::vector<std::string>{"1", "3", "4"}));
+  // Without a database there is nothing to copy to.
+  EXPECT_EQ(DataCopy(CopyWay::kToDatabase, &done), kErrSql);
+}
+
+}  // namespace
+}  // namespace gestor
