@@ -54,22 +54,33 @@ std::string Pad(const std::string& s, size_t width) {
   return out;
 }
 
-// The cluster of the run, stopped when it ends.
+// The cluster of the run, stopped at the end of the workloads, or when a
+// failed check ends the process.
 class Cluster {
  public:
-  Cluster(const std::string& dir) : state_(dir + "/pg.state") {
+  explicit Cluster(const std::string& dir) {
     const std::string script = std::string(GESTOR_SOURCE_DIR) + "/tests/pg_cluster.sh";
-    Check(std::system(("sh " + script + " start " + state_).c_str()) == 0, "the PostgreSQL cluster starts");
-    std::ifstream in(state_);
+    const std::string state = dir + "/pg.state";
+    Check(std::system(("sh " + script + " start " + state).c_str()) == 0, "the PostgreSQL cluster starts");
+    StopCommand() = "sh " + script + " stop " + state;
+    std::atexit(Stop);
+    std::ifstream in(state);
     std::getline(in, socket_);
     Check(!socket_.empty(), "a PostgreSQL server (the postgresql package) for the SQL workloads");
-    stop_ = "sh " + script + " stop " + state_;
   }
-  ~Cluster() { std::system(stop_.c_str()); }
+  ~Cluster() { Stop(); }
   const std::string& socket() const { return socket_; }
 
  private:
-  std::string state_, socket_, stop_;
+  static void Stop() {
+    if (!StopCommand().empty()) std::system(StopCommand().c_str());
+    StopCommand().clear();
+  }
+  static std::string& StopCommand() {
+    static std::string command;
+    return command;
+  }
+  std::string socket_;
 };
 
 class EngineSide {
@@ -252,6 +263,7 @@ void RunSqlBench(const Options& opt) {
   FreshFolder(dir);
   Cluster cluster(dir);
   EngineSide eng(dir + "/root", cluster, set);
+  eng.Wipe();   // the table, made by the engine, for the peer's statements
   LibpqSide pq(cluster, set);
 
   std::vector<uint32_t> in_order(n);

@@ -17,7 +17,7 @@
 // its bytes to the operating system before it returns: a process killed at
 // any moment loses no record operation that returned. FileFlush and
 // FileClose also sync the data file and the index to the disk. The index
-// lists are written back only on growth, flush and close, so a run that ends
+// lists are written back only on flush and close, so a run that ends
 // without closing leaves them older than the records; the data file is the
 // truth, and the next open rebuilds the lists from it (index_repair.h). A
 // torn last record (power lost in the middle of a write) is dropped by that

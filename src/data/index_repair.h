@@ -3,10 +3,10 @@
 // stale mark that tells the check whether the records must be read.
 //
 // Records reach the operating system on every write, but the lists are
-// written back only now and then (growth, flush, close). A run that ends
-// without closing (killed, power lost) leaves lists older than the records:
-// records missing from them, freed numbers whose records are live again,
-// deleted records still listed, entries in the wrong order.
+// written back only on a flush or a close. A run that ends without closing
+// (killed, power lost) leaves lists older than the records: records missing
+// from them, freed numbers whose records are live again, deleted records
+// still listed, entries in the wrong order.
 //
 // Stale mark: the file named like the index file plus ".stale" (NAME.DIR.stale)
 // exists while the lists on disk may be older than the records. It is made,

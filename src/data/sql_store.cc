@@ -13,6 +13,7 @@
 #include "data/sql_link.h"
 #include "expr/variables.h"
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -207,7 +208,8 @@ ErrCode EnsureTable(uint8_t file, const SqlFile& f) {
   for (uint16_t i = 1; i <= FieldCount(file); i++) {
     if (shape.Modifier(i) != FieldWidth(file, i) + 4) {
       StackFrame frame;
-      return ErrFail(kModSqlExec, kErrSql, StrOf("table " + f.name + ": columns differ from the dictionary"));
+      return ErrFail(kModSqlExec, kErrSql,
+                     StrOf(Msg("0054").str() + ": " + f.name + " (columns differ from the dictionary)"));
     }
   }
   g_ss.ready.insert(f.table);

@@ -1,4 +1,7 @@
 // Built-in functions over numbers, masks and evaluated sums and checks.
+#include <cstring>
+#include <initializer_list>
+
 #include "expr/builtin_args.h"
 #include "expr/evaluator.h"
 #include "expr/prepared.h"
@@ -51,6 +54,25 @@ ErrCode FnMask(const FuncCall& call) {
   return PushText(ApplyMask(mask, value, static_cast<uint8_t>(mode)));
 }
 
+// The texts one after the other as one new StrStack entry (StrConcat of
+// them all, without the entries in between).
+StrSlice Joined(std::initializer_list<StrSlice> parts) {
+  uint32_t len = 0;
+  for (const StrSlice& p : parts) {
+    if (!p.ok()) return p;
+    len += p.len;
+  }
+  if (len > kMaxTextLen) return StrSlice::Err(kErrStringTooLong);
+  const ErrCode rc = StackPush(static_cast<uint16_t>(len));
+  if (rc != kOk) return StrSlice::Err(rc);
+  char* out = StackTopData();
+  for (const StrSlice& p : parts) {
+    if (p.len > 0) std::memcpy(out, p.text, p.len);
+    out += p.len;
+  }
+  return StackTop();
+}
+
 // An argument text of FN#ACUM with its prepared form, evaluated each turn.
 struct LoopText {
   explicit LoopText(StrSlice t) : text(t), form(ExprPrepared(t)) {}
@@ -87,8 +109,8 @@ ErrCode FnSumLoop(const FuncCall& call) {
     StrSlice var = t[1];
     if (VarKindOf(var) != kKindInt) return kErrSyntax;
     StackFrame frame;
-    rc = ExprRun(StrConcat(StrConcat(var, "="), t[2]));
-    const LoopText step(StrConcat(StrConcat(var, "="), StrConcat(var, "+1")));
+    rc = ExprRun(Joined({var, "=", t[2]}));
+    const LoopText step(Joined({var, "=", var, "+1"}));
     const LoopText last(t[3]);
     VarBinding slot;
     while (rc == kOk) {

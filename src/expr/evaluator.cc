@@ -873,13 +873,16 @@ EvalResult ExprEvalForm(ExprProgram* form, StrSlice text) {
 }
 
 ErrCode ExprNumberForm(ExprProgram* form, StrSlice text, FixedNum* value) {
-  StackFrame frame;
-  if (QuickExpr* q = WholeQuick(form)) {
+  if (QuickExpr* q = WholeQuick(form); q != nullptr && !q->text_result()) {
+    // A number needs no entry; texts joined on the way to it go.
+    const uint16_t mark = StackMark();
     QuickValue v;
-    const ErrCode rc = RunWhole(form, q, q->text_result(), &v);
-    if (rc == kOk) *value = v.text ? TextToFixed(StackTop()) : v.num;
+    const ErrCode rc = RunWhole(form, q, false, &v);
+    StackRelease(mark);
+    if (rc == kOk) *value = v.num;
     if (rc != kQuickNotRun) return rc;
   }
+  StackFrame frame;
   const EvalResult r = ExprEvalForm(form, text);
   if (!IsError(r.code)) *value = r.IsText() ? TextToFixed(StackTop()) : FixedOf(StackTop());
   return r.code;

@@ -36,6 +36,19 @@ struct Recent {
 };
 constexpr size_t kRecentSlots = 256;
 
+// Texts a few bytes apart (the arguments of one call) must not share a slot,
+// so address and length are mixed by a multiplicative (Fibonacci) hash whose
+// top byte picks the slot.
+constexpr uint64_t kFibonacciHash = 0x9E3779B97F4A7C15ull;
+constexpr int kSlotShift = 56;
+static_assert(kRecentSlots == size_t{1} << (64 - kSlotShift));
+
+size_t RecentSlot(StrSlice text) {
+  const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text.text)) ^
+                       (static_cast<uint64_t>(text.len) << 48);
+  return static_cast<size_t>((key * kFibonacciHash) >> kSlotShift);
+}
+
 struct ExprCache {
   bool on = true;
   uint64_t tick = 0;
@@ -150,8 +163,7 @@ ExprProgramRef ExprPrepared(StrSlice text) {
   // An error slice goes its own way through the evaluator.
   if (!g_cache.on || !text.ok()) return ExprProgramRef();
   const std::string_view key = text.view();
-  Recent& recent = g_cache.recent[(reinterpret_cast<uintptr_t>(text.text) >> 3 ^ text.len) %
-                                  kRecentSlots];
+  Recent& recent = g_cache.recent[RecentSlot(text)];
   if (recent.at == text.text && recent.form->source_ == key) return recent.form;
   g_cache.tick++;
   ExprProgramRef form;

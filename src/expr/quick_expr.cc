@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "expr/evaluator.h"
+#include "expr/functions.h"
 #include "expr/operators.h"
+#include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -17,23 +19,17 @@ namespace {
 // Deepest value stack a program may need.
 constexpr uint16_t kQuickDepth = 16;
 
-constexpr char kOpChars[] = "*/!%\xF7+-(;,:)=><&@|";
-
-bool IsOpChar(char c) { return c != 0 && std::strchr(kOpChars, c) != nullptr; }
-
 // Whether the expression text may hold only what a program handles: no data
-// field ("{") and no "NAME(" (a call or an array, which the function list
-// decides). Looking inside quotes too only keeps out a few plain ones.
-bool MayBePlain(StrSlice expr) {
-  for (uint16_t i = 0; i < expr.len; i++) {
-    const char c = expr.text[i];
-    if (c == '{') return false;
-    if (c == '(' && i > 0 && !IsOpChar(expr.text[i - 1])) return false;
-  }
-  return true;
-}
+// field ("{"), whose type the tokenizer asks the data layer for. Looking
+// inside quotes too only keeps out a few plain ones.
+bool MayBePlain(StrSlice expr) { return std::memchr(expr.text, '{', expr.len) == nullptr; }
 
 bool IsComparison(uint16_t op) { return op >= kOpGt && op <= kOpNe; }
+
+// Rounds the n numbers at `from` to subscripts, as the evaluator does.
+void TakeSubscripts(const FixedNum* from, uint16_t n, int64_t scale, int16_t* subs) {
+  for (uint16_t i = 0; i < n; i++) subs[i] = static_cast<int16_t>(FixedDiv(from[i], scale));
+}
 
 }  // namespace
 
@@ -48,10 +44,11 @@ class QuickExpr::Builder {
     ExprToken(&peek);
     if (peek.op == kOpAssign) {
       if (!Target(peek)) return false;
+      if (peek.kind == kOpdArray && !Subscripts(peek, &q_->target_subs_)) return false;
       *st = peek;
       bool text = false;
       if (!Operand(st, &text) || !Climb(st, 1, &text)) return false;
-      // The value must have the target's kind.
+      // The value must have the target's kind (array elements: numbers).
       if ((q_->target_.kind == kKindText) != text) return false;
       q_->text_result_ = text;
     } else {
@@ -68,6 +65,11 @@ class QuickExpr::Builder {
   // A store variable's name: not a screen field, not a text constant.
   static bool StoreName(StrSlice tok) { return tok.len > 0 && tok[0] != '_' && tok[0] != '.'; }
 
+  // An array the store would make of numbers (texts have a "$").
+  static bool NumberArrayName(StrSlice tok) {
+    return StoreName(tok) && std::memchr(tok.text, '$', tok.len) == nullptr;
+  }
+
   static int16_t VarKind(uint16_t kind) {
     switch (kind) {
       case kOpdIntVar: return kKindInt;
@@ -79,14 +81,32 @@ class QuickExpr::Builder {
 
   bool Target(const ParseState& st) {
     const StrSlice tok = st.Token();
-    const int16_t kind = VarKind(st.kind);
+    const int16_t kind = st.kind == kOpdArray ? kKindArray : VarKind(st.kind);
     if (st.status != kOk || kind == kKindInvalid || !StoreName(tok)) return false;
-    q_->target_ = Var{Offset(tok), tok.len, kind, VarBinding()};
+    if (kind == kKindArray && !NumberArrayName(tok)) return false;
+    q_->target_ = Var{Offset(tok), static_cast<uint16_t>(tok.len + (kind == kKindArray ? 1 : 0)),
+                      kind, VarBinding()};
+    return true;
+  }
+
+  // The subscripts of the array operand just cut, each a plain number, as
+  // the evaluator reads them; *n their count.
+  bool Subscripts(const ParseState& st, uint16_t* n) {
+    ParseState in = ExprStateOver(st.Args());
+    *n = 0;
+    while (!in.AtEnd()) {
+      if (*n == 4) return false;
+      bool text = false;
+      if (!Operand(&in, &text) || !Climb(&in, 0, &text) || in.op != kOpNone || text) return false;
+      // Only a separator lets a further subscript follow.
+      if (in.sep == 0) in.next = in.len;
+      (*n)++;
+    }
     return true;
   }
 
   bool Emit(Code code, uint16_t op, size_t arg, int delta) {
-    depth_ += delta;
+    depth_ = static_cast<uint16_t>(depth_ + delta);
     if (depth_ > kQuickDepth) return false;
     q_->steps_.push_back(Step{code, static_cast<uint8_t>(op), static_cast<uint16_t>(arg)});
     return true;
@@ -120,6 +140,13 @@ class QuickExpr::Builder {
         *text = kind == kKindText;
         return Emit(kind == kKindInt ? kIntVar : kind == kKindNum ? kNumVar : kTextVar, 0,
                     q_->vars_.size() - 1, 1);
+      }
+      case kOpdArray: {
+        uint16_t n = 0;
+        if (!NumberArrayName(tok) || !Subscripts(*st, &n)) return false;
+        q_->vars_.push_back(
+            Var{Offset(tok), static_cast<uint16_t>(tok.len + 1), kKindArray, VarBinding()});
+        return Emit(kArrayRead, n, q_->vars_.size() - 1, 1 - n);
       }
       case kOpdGroup: {
         // The evaluator prepares a group's text again; it must come out the
@@ -181,6 +208,10 @@ std::unique_ptr<QuickExpr> QuickExpr::Build(StrSlice text, uint16_t start) {
   if (expr.len == 0 || !MayBePlain(expr)) return nullptr;
   std::unique_ptr<QuickExpr> q(new QuickExpr());
   if (!Builder(q.get(), text).Top(&st)) return nullptr;
+  // Read after the lookups: the first may store the function list.
+  q->env_gen_ = DynGeneration(kDynEnv);
+  q->has_arrays_ = q->target_.kind == kKindArray;
+  for (const Var& v : q->vars_) q->has_arrays_ = q->has_arrays_ || v.kind == kKindArray;
   q->sep_ = st.sep;
   q->cut_ = st.next;
   q->next_ = st.sep != 0 ? st.next : text.len;
@@ -198,9 +229,25 @@ bool QuickExpr::ReadNumbers(StrSlice text, int precis) {
   return true;
 }
 
+bool QuickExpr::ArraysStand(StrSlice text) {
+  const uint32_t gen = DynGeneration(kDynEnv);
+  if (gen == env_gen_) return true;
+  auto stands = [&text](const Var& v) {
+    return v.kind != kKindArray ||
+           FuncFind(StrSlice(text.text + v.start, static_cast<uint16_t>(v.len - 1))) == 0;
+  };
+  for (const Var& v : vars_) {
+    if (!stands(v)) return false;
+  }
+  if (!stands(target_)) return false;
+  env_gen_ = gen;
+  return true;
+}
+
 ErrCode QuickExpr::Run(StrSlice text, bool keep, QuickValue* out) {
   const int precis = SysVarGet(kSysPrecis);
   if (precis != precis_ && !ReadNumbers(text, precis)) return kQuickNotRun;
+  if (has_arrays_ && !ArraysStand(text)) return kQuickNotRun;
   const int64_t scale = Pow10(precis);
   const uint16_t mark = StackMark();
   struct Value {
@@ -254,6 +301,21 @@ ErrCode QuickExpr::Run(StrSlice text, bool keep, QuickValue* out) {
         vals[sp - 1].num = holds ? Wrap32(scale) : 0;
         break;
       }
+      case kArrayRead: {
+        Var& v = vars_[s.arg];
+        sp = static_cast<uint16_t>(sp - s.op);
+        FixedNum subs_values[4];
+        for (uint16_t i = 0; i < s.op; i++) subs_values[i] = vals[sp + i].num;
+        int16_t subs[4];
+        TakeSubscripts(subs_values, s.op, scale, subs);
+        ArrayNumberRef ref;
+        if (ArrayNumberAt(StrSlice(text.text + v.start, v.len), subs, s.op, &v.binding, &ref) != kOk) {
+          StackRelease(mark);
+          return kQuickNotRun;
+        }
+        vals[sp++].num = ArrayNumberGet(ref, scale);
+        break;
+      }
       case kConcat: {
         sp--;
         // Texts already on the stack stay where they are while others are pushed.
@@ -267,21 +329,37 @@ ErrCode QuickExpr::Run(StrSlice text, bool keep, QuickValue* out) {
       }
     }
   }
-  assert(sp == 1);
+  assert(sp == 1 + target_subs_);
+  const Value& result = vals[target_subs_];
   out->text = text_result_;
-  out->num = text_result_ ? 0 : vals[0].num;
+  out->num = text_result_ ? 0 : result.num;
   const StrSlice name(text.text + target_.start, target_.len);
+  if (target_.kind == kKindArray) {
+    // The element must exist and hold numbers before anything is changed.
+    FixedNum subs_values[4];
+    for (uint16_t i = 0; i < target_subs_; i++) subs_values[i] = vals[i].num;
+    int16_t subs[4];
+    TakeSubscripts(subs_values, target_subs_, scale, subs);
+    ArrayNumberRef ref;
+    if (ArrayNumberAt(name, subs, target_subs_, &target_.binding, &ref) != kOk ||
+        (keep && FixedPush(out->num) != kOk)) {
+      StackRelease(mark);
+      return kQuickNotRun;
+    }
+    ArrayNumberSet(ref, out->num, scale);
+    return kOk;
+  }
   if (!text_result_) {
     if (keep && FixedPush(out->num) != kOk) return kQuickNotRun;
     if (!assigns()) return kOk;
-    const ErrCode rc = VarAssignNumberBound(name, target_.kind, &target_.binding, out->num);
+    const ErrCode rc = VarAssignNumberBound(name, target_.kind, &target_.binding, out->num, scale);
     if (rc != kOk) StackRelease(mark);
     return rc;
   }
   if (!keep && !assigns()) return kOk;
   // The text as the one entry above the mark, copied before an assignment
   // can change the store it was read from; the assignment takes a copy.
-  ErrCode rc = StackPushCopy(vals[0].Str());
+  ErrCode rc = StackPushCopy(result.Str());
   if (rc == kOk && StackMark() != mark + 1) rc = StrErr(StackMoveDown(mark, StackTop()));
   if (rc == kOk && assigns()) rc = StackPushCopy(StackTop());
   if (rc != kOk) {

@@ -1,18 +1,21 @@
 // Straight-line programs for plain expressions. An expression made only of
-// store variables (integers, numbers, texts), numeric and quoted literals,
-// parenthesised groups of the same and operators whose operand kinds agree,
-// optionally assigned to a store variable, is compiled once into a list of
-// steps over a small value stack: no tokens, no StrStack entries between
-// the steps, no nested evaluations for groups.
+// store variables (integers, numbers, texts), elements of numeric arrays,
+// numeric and quoted literals, parenthesised groups of the same and
+// operators whose operand kinds agree, optionally assigned to a store
+// variable or array element, is compiled once into a list of steps over a
+// small value stack: no tokens, no StrStack entries between the steps, no
+// nested evaluations for groups or subscripts.
 //
 // Whatever could make such an expression fail (a kind mismatch, an
 // operator that has no meaning on texts, an empty operand, a screen field
 // or a text constant, a call, an array, a data field, a chained or misplaced
 // assignment) keeps it out, so the evaluator takes those expressions itself.
 // What a program depends on is checked on each run: variable slots through
-// their bindings, numeric literals against _PRECIS. A program that cannot
-// run now (a literal that does not read at this _PRECIS, no string-stack
-// room) does nothing and says so, and the evaluator takes that run.
+// their bindings, numeric literals against _PRECIS, array names against the
+// function list. A program that cannot run now (a literal that does not
+// read at this _PRECIS, an array that does not exist yet, holds texts or
+// has no such element, no string-stack room) does nothing and says so, and
+// the evaluator takes that run.
 #pragma once
 
 #include <cstdint>
@@ -62,32 +65,39 @@ class QuickExpr {
   uint16_t target_start() const { return target_.start; }
 
  private:
-  enum Code : uint8_t { kNum, kIntVar, kNumVar, kTextVar, kLit, kNumOp, kTextCmp, kConcat };
+  enum Code : uint8_t {
+    kNum, kIntVar, kNumVar, kTextVar, kLit, kNumOp, kTextCmp, kConcat, kArrayRead
+  };
   struct Step {
     Code code;
-    uint8_t op;       // operator of kNumOp, kTextCmp
-    uint16_t arg;     // index into nums_, vars_ or lits_
+    uint8_t op;       // operator of kNumOp, kTextCmp; subscripts of kArrayRead
+    uint16_t arg;     // index into nums_, vars_ (arrays too) or lits_
   };
   struct Num {
     uint16_t start, len, dot;
     FixedNum value = 0;   // read at precis_
   };
   struct Var {
-    uint16_t start = 0, len = 0;
-    int16_t kind = 0;     // kKindInt, kKindNum or kKindText; 0 for no target
+    uint16_t start = 0, len = 0;   // an array's name with its "("
+    int16_t kind = 0;     // kKindInt, kKindNum, kKindText, kKindArray; 0 for no target
     VarBinding binding;
   };
   class Builder;
 
   QuickExpr() = default;
   bool ReadNumbers(StrSlice text, int precis);
+  // Whether every array name still names an array and no function.
+  bool ArraysStand(StrSlice text);
 
   std::vector<Step> steps_;
   std::vector<Num> nums_;
   std::vector<Var> vars_;
   std::vector<std::string> lits_;
   Var target_;
+  uint16_t target_subs_ = 0;   // subscripts of an array element target
   bool text_result_ = false;
+  bool has_arrays_ = false;
+  uint32_t env_gen_ = 0;       // environment generation the array names were checked at
   int precis_ = -1;          // _PRECIS the literals were read at
   char sep_ = 0;
   uint16_t cut_ = 0, next_ = 0;

@@ -189,23 +189,35 @@ uint16_t SlotToStore(StrSlice name, int16_t kind, VarBinding* binding) {
   return slot;
 }
 
-// An integer keeps the rounded whole part, a number the value itself.
-ErrCode StoreNumber(uint16_t slot, int16_t kind, FixedNum value) {
-  if (kind == kKindInt) {
-    int16_t v = static_cast<int16_t>(FixedDiv(value, FixedScale()));
-    return LocalSet(kListIntValues, slot, &v, 2) != nullptr ? kOk : kErrOutOfMemory;
+// Copies a value into item `slot` of a value list, growing the list when
+// the slot is new.
+ErrCode StoreItem(uint16_t list, uint16_t slot, const void* value, uint16_t size) {
+  if (void* at = LocalGet(list, slot); at != nullptr && LocalCount(list, kLocalItemSize) == size) {
+    std::memcpy(at, value, size);
+    return kOk;
   }
-  return LocalSet(kListNumValues, slot, &value, 4) != nullptr ? kOk : kErrOutOfMemory;
+  return LocalSet(list, slot, value, size) != nullptr ? kOk : kErrOutOfMemory;
+}
+
+// An integer keeps the rounded whole part at `scale`, a number the value
+// itself.
+ErrCode StoreNumber(uint16_t slot, int16_t kind, FixedNum value, int64_t scale) {
+  if (kind == kKindInt) {
+    const auto v = static_cast<int16_t>(FixedDiv(value, scale));
+    return StoreItem(kListIntValues, slot, &v, 2);
+  }
+  return StoreItem(kListNumValues, slot, &value, 4);
 }
 
 }  // namespace
 
 ErrCode VarAssign(StrSlice name) { return VarAssignBound(name, VarKindOf(name), nullptr); }
 
-ErrCode VarAssignNumberBound(StrSlice name, int16_t kind, VarBinding* binding, FixedNum value) {
+ErrCode VarAssignNumberBound(StrSlice name, int16_t kind, VarBinding* binding, FixedNum value,
+                             int64_t scale) {
   assert((kind == kKindInt || kind == kKindNum) && name.len > 0 && name[0] != '_');
   const uint16_t slot = SlotToStore(name, kind, binding);
-  return Note(slot == kNoSlot ? kErrVarName : StoreNumber(slot, kind, value));
+  return Note(slot == kNoSlot ? kErrVarName : StoreNumber(slot, kind, value, scale));
 }
 
 ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding) {
@@ -230,7 +242,7 @@ ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding) {
     } else if (kind == kKindText) {
       rc = DynSet(kDynVarValues, slot, value);
     } else {
-      rc = StoreNumber(slot, kind, FixedOf(value));
+      rc = StoreNumber(slot, kind, FixedOf(value), FixedScale());
     }
   }
   StackRelease(static_cast<uint16_t>(value_mark - 1));
@@ -359,7 +371,45 @@ uint16_t ArraySlot(StrSlice name, VarBinding* binding) {
   return binding != nullptr ? VarSlotBound(name, kKindArray, binding) : VarFind(name).slot;
 }
 
+// An integer element holds the whole part, a number element the value.
+FixedNum ElemNumber(int16_t kind, StrSlice elem, int64_t scale) {
+  if (kind != kKindInt) return FixedOf(elem);
+  int16_t v;
+  std::memcpy(&v, elem.text, 2);
+  return Wrap32(MulWrap(v, scale));
+}
+
+void ElemStoreNumber(int16_t kind, StrSlice elem, FixedNum value, int64_t scale) {
+  char* at = const_cast<char*>(elem.text);
+  if (kind == kKindInt) {
+    // Truncated toward zero, unlike an integer variable.
+    const auto v = static_cast<int16_t>(value / scale);
+    std::memcpy(at, &v, 2);
+  } else {
+    std::memcpy(at, &value, 4);
+  }
+}
+
 }  // namespace
+
+ErrCode ArrayNumberAt(StrSlice name, const int16_t* subs, uint16_t nsubs, VarBinding* binding,
+                      ArrayNumberRef* ref) {
+  assert(!ForeignArrayName(name));
+  ref->slot = VarSlotBound(name, kKindArray, binding);
+  if (ref->slot == kNoSlot) return kErrDimStruct;
+  ref->elem = ArrayElem(ref->slot, subs, nsubs);
+  if (!ref->elem.ok()) return StrErr(ref->elem);
+  ref->kind = DescOf(ref->slot)->elem_kind;
+  return ref->kind == kKindText ? kErrTypes : kOk;
+}
+
+FixedNum ArrayNumberGet(const ArrayNumberRef& ref, int64_t scale) {
+  return ElemNumber(ref.kind, ref.elem, scale);
+}
+
+void ArrayNumberSet(const ArrayNumberRef& ref, FixedNum value, int64_t scale) {
+  ElemStoreNumber(ref.kind, ref.elem, value, scale);
+}
 
 ErrCode ArrayRead(StrSlice name, const int16_t* subs, uint16_t nsubs, VarBinding* binding,
                   bool* is_text) {
@@ -377,15 +427,7 @@ ErrCode ArrayRead(StrSlice name, const int16_t* subs, uint16_t nsubs, VarBinding
   if (!elem.ok()) return StrErr(elem);
   const int16_t kind = DescOf(slot)->elem_kind;
   if (is_text != nullptr) *is_text = kind == kKindText;
-  switch (kind) {
-    case kKindInt: {
-      int16_t v;
-      std::memcpy(&v, elem.text, 2);
-      return FixedPush(Wrap32(MulWrap(v, FixedScale())));
-    }
-    case kKindNum: return FixedPush(FixedOf(elem));
-    default: return PushText(elem);
-  }
+  return kind == kKindText ? PushText(elem) : FixedPush(ElemNumber(kind, elem, FixedScale()));
 }
 
 ErrCode ArrayAssign(StrSlice name, const int16_t* subs, uint16_t nsubs, bool value_is_text,
@@ -406,18 +448,12 @@ ErrCode ArrayAssign(StrSlice name, const int16_t* subs, uint16_t nsubs, bool val
   }
   if (rc == kOk) {
     const int16_t kind = DescOf(slot)->elem_kind;
-    char* at = const_cast<char*>(elem.text);
     if ((kind == kKindText) != value_is_text) {
       rc = kErrTypes;
-    } else if (kind == kKindInt) {
-      // Truncated toward zero, unlike an integer variable.
-      int16_t v = static_cast<int16_t>(FixedOf(value) / FixedScale());
-      std::memcpy(at, &v, 2);
-    } else if (kind == kKindNum) {
-      FixedNum v = FixedOf(value);
-      std::memcpy(at, &v, 4);
+    } else if (kind == kKindText) {
+      std::memcpy(const_cast<char*>(elem.text), value.text, value.len < elem.len ? value.len : elem.len);
     } else {
-      std::memcpy(at, value.text, value.len < elem.len ? value.len : elem.len);
+      ElemStoreNumber(kind, elem, FixedOf(value), FixedScale());
     }
   }
   StackRelease(static_cast<uint16_t>(value_mark - 1));

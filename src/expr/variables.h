@@ -165,9 +165,10 @@ StrSlice VarTextBound(StrSlice name, VarBinding* binding);
 uint16_t VarSlotBound(StrSlice name, int16_t kind, VarBinding* binding);
 ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding);
 // VarAssignBound of a number into an integer or number variable of the
-// store, without the value on StrStack. REQUIRES: the name is not a screen
-// field (it does not begin with "_").
-ErrCode VarAssignNumberBound(StrSlice name, int16_t kind, VarBinding* binding, FixedNum value);
+// store, without the value on StrStack; `scale` is 10^_PRECIS. REQUIRES:
+// the name is not a screen field (it does not begin with "_").
+ErrCode VarAssignNumberBound(StrSlice name, int16_t kind, VarBinding* binding, FixedNum value,
+                             int64_t scale);
 // Stores a dialog answer: with `is_text` clear the text is first read as a
 // number. `name` is a scalar or an array element reference NAME(s;...).
 ErrCode VarAssignText(StrSlice name, StrSlice text, bool is_text);
@@ -183,6 +184,22 @@ StrSlice ArrayElem(uint16_t slot, const int16_t* subs, uint16_t nsubs);
 // be null) keeps the array's slot.
 ErrCode ArrayRead(StrSlice name, const int16_t* subs, uint16_t nsubs,
                   VarBinding* binding = nullptr, bool* is_text = nullptr);
+// An element of an existing array of integers or numbers, found without
+// creating anything.
+struct ArrayNumberRef {
+  uint16_t slot = kNoSlot;
+  int16_t kind = 0;   // kKindInt or kKindNum
+  StrSlice elem;      // the element's bytes, good until the array changes
+};
+// Finds the element: 0, 149 when the array does not exist, 168 when the
+// element is out of range, 128 when the array holds texts. REQUIRES: the
+// name is not one a resolver answers (only "_#(" may begin with "_").
+ErrCode ArrayNumberAt(StrSlice name, const int16_t* subs, uint16_t nsubs, VarBinding* binding,
+                      ArrayNumberRef* ref);
+// The element's value as ArrayRead gives it, at `scale` (10^_PRECIS) ...
+FixedNum ArrayNumberGet(const ArrayNumberRef& ref, int64_t scale);
+// ... and stored as ArrayAssign stores a number.
+void ArrayNumberSet(const ArrayNumberRef& ref, FixedNum value, int64_t scale);
 // Stores the top StrStack entry into the element and consumes it.
 ErrCode ArrayAssign(StrSlice name, const int16_t* subs, uint16_t nsubs, bool value_is_text,
                     VarBinding* binding = nullptr);

@@ -123,7 +123,10 @@ TEST_F(SqlFileTest, ATableOfAnotherShapeIsRefused) {
             "");
   IncidentClear();
   EXPECT_EQ(FileOpen(kArts, kOpenCurrent), kErrSql);
-  EXPECT_NE(IncidentText().str().find("arts"), std::string::npos);
+  {
+    StackFrame frame;
+    EXPECT_NE(IncidentText().str().find(Msg("0054").str() + ": arts"), std::string::npos);
+  }
   EXPECT_EQ(FileOpenMode(kArts), 0);
 }
 

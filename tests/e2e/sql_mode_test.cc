@@ -118,6 +118,34 @@ TEST_F(SqlModeE2E, ThePasswordOpensTheDatabaseAndIsWrittenNowhere) {
   written_nowhere(r, "clerk-pw");
 }
 
+TEST_F(SqlModeE2E, FilesCopiedIntoTheDatabaseAndBack) {
+  // A device that kept its data in files, with a customer of its own.
+  GestorRun device;
+  device.CopyKorma();
+  ASSERT_EQ(device.Run({"/DPATH:'korma'", "/RUN:'PrcExec X'"}).exit_code, 0);
+  RunResult r = device.Run({"/DPATH:'korma'", "/RUN:'MantMain CLIENTES,1'"},
+                           "type 000009\nEnter\ntype Solo en ficheros\nTab\nCtrl+End\nEsc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.screen;
+
+  // Its files into the database, from the command line: each file's count.
+  std::vector<std::string> args = Args("FileTrans TODB");
+  r = device.Run(args, "dump\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
+  EXPECT_TRUE(Has(r.screen, "clientes: 5")) << r.screen;
+  EXPECT_EQ(Query("SELECT count(*) FROM clientes"), "5");
+  EXPECT_EQ(Query("SELECT trim(nombre) FROM clientes WHERE codigo = '000009'"), "Solo en ficheros");
+
+  // And back into the files of another device, which then works without
+  // the database.
+  GestorRun other;
+  other.CopyKorma();
+  r = other.Run(Args("FileTrans FROMDB"), "dump\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
+  r = other.Run({"/DPATH:'korma'", "/RUN:'MantMain CLIENTES,1'"}, "type 000009\nEnter\ndump\nEsc\n");
+  EXPECT_TRUE(Has(r.screen, "Solo en ficheros")) << r.screen;
+  EXPECT_EQ(other.ReadFile("root/My Documents/clientes.FD").size(), 5u * 135);
+}
+
 TEST_F(SqlModeE2E, TheSecondToSaveOneRecordIsToldItIsInUse) {
   // A reads customer 3 and edits it, then waits; B changes and saves the
   // same customer; then A saves.

@@ -122,9 +122,16 @@ std::string Step(const std::string& text, std::vector<VarMark>* marks) {
     // Another writer of the name lists.
     return "names " + std::to_string(DynSet(kDynVarNames, 0, StrOf(text.substr(7))));
   }
-  const EvalResult r = ExprEval(StrOf(text));
-  std::string out = std::to_string(r.code) + (r.IsText() ? "T" : "");
-  if (r.code == kOk) out += ":" + Hex(StackTop());
+  std::string out;
+  if (text.rfind("@truth ", 0) == 0) {
+    out = "truth " + std::to_string(ExprTruth(StrOf(text.substr(7))));
+  } else if (text.rfind("@run ", 0) == 0) {
+    out = "run " + std::to_string(ExprRun(StrOf(text.substr(5))));
+  } else {
+    const EvalResult r = ExprEval(StrOf(text));
+    out = std::to_string(r.code) + (r.IsText() ? "T" : "");
+    if (r.code == kOk) out += ":" + Hex(StackTop());
+  }
   const PendingError e = ErrPending();
   out += " pending " + std::to_string(e.code) + "/" + std::to_string(e.module);
   out += " incidents " + Show(IncidentText());
@@ -284,10 +291,22 @@ TEST_F(PreparedTest, PlainExpressionsAndWhatTheyDependOn) {
       "I=", "A=1;;B=2", "A=1;",
       // screen fields and text constants are not store variables
       ".lf$+'x'", "_F1+1", "_F1=4", "_F1", "_SGN=1+1",
+      // array elements: created by a first read, out of range, text arrays,
+      // names that become functions and back
+      "J=5", "X(9)", "X(J)=X(J-1)+X(J+1)+1", "X(J)", "X(20)=1", "X(20)", "X(-1)+1", "X()+1",
+      "X(1;2;3;4;5)", "X('a')", "X(J=2)", "X(1)=X(2)=3", "X(2.5)=7.9", "X(3)", "Y(3)+1",
+      "Y(1)=Y(2)+1", "Q(2;3)", "Q(1;2)=Q(0;1)+5", "Q(1;2)", "N#(3)=1.5", "N#(3)*2", "M$(2)",
+      "X(1;)", "X(1:2)", "@funclist _#,FN#FLEN,X", "X(1)+1", "@funclist _#,FN#FLEN", "X(1)+1",
       // a text that grows past the longest a text may be
       "L$='xxxxxxxxxxxxxxxx'",
   };
   for (int i = 0; i < 13; i++) script.push_back("L$=L$+L$");
+  // conditions and statements whose values are not kept
+  for (const char* t : {"I>2", "I=I+1", "A$+'x'", "A$+'x'=='ALFAx'", "X(J)=X(1)+1", "", "I='a'",
+                        "(1", "X(40)", "_F1>1", "1;I"}) {
+    script.push_back(std::string("@truth ") + t);
+    script.push_back(std::string("@run ") + t);
+  }
   ExpectSame(script);
 
   // Long names until the store has no room for another: the assignment
@@ -297,6 +316,8 @@ TEST_F(PreparedTest, PlainExpressionsAndWhatTheyDependOn) {
     const std::string name = "V" + std::to_string(i) + std::string(15000, 'X');
     names.push_back(name + "=1+1");
     names.push_back(name + "$='a'+'b'");
+    names.push_back("@run " + name + "W=1+1");
+    names.push_back("@truth " + name + "Z#=2");
   }
   names.push_back("LAST=2*3");
   names.push_back("LAST$='a'+'b';Q=1");

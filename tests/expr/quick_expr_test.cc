@@ -35,8 +35,12 @@ TEST_F(QuickExprTest, PlainExpressionsAndTheOthers) {
       {".datey*2", true},
       {"A = 1", true},
       {"I=I+1;FN#SLEN('a')", true},    // the first expression only
+      {"X(J)=X(J-1)+X(J+1)+1", true},
       {"FN#SLEN('a')", false},         // a call
-      {"X(1)+1", false},               // an array
+      {"X(1;'a')+1", false},           // a text subscript
+      {"X(1;2;3;4;5)", false},         // more than four
+      {"X$(1)+1", false},              // an array of texts ...
+      {"X(1)='a'", false},             // ... or a text into an element
       {"NAME{F}+1", false},            // a data field
       {"_SGN+1", false},               // may be a screen field
       {".lf$+'x'", false},             // a text constant
