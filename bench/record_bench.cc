@@ -10,7 +10,6 @@
 // statements and one transaction for the bulk work, with its default
 // settings (rollback journal, synchronous FULL).
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "data/record_buffer.h"
 #include "data/reorganise.h"
 #include "harness.h"
+#include "platform/files.h"
 #include "record_set.h"
 #include "runtime/errors.h"
 #include "runtime/runtime.h"
@@ -47,7 +47,9 @@ class EngineStore {
     FreshFolder(root_ + "/data");
     FreshFolder(files());
     std::ofstream(root_ + "/data/BNDICC.DAT", std::ios::binary) << Dictionary();
-    setenv("GESTOR_ROOT", root_.c_str(), 1);
+    // The device root of this pass: set here, since the platform keeps the
+    // first one it was given for the whole process.
+    FilesInit(root_.c_str());
     StackSizeSet(512);
     Check(RuntimeInit() == kOk, "RuntimeInit");
     ErrNote(2, 0, 0, 0);
