@@ -878,7 +878,7 @@ ErrCode ExprNumberForm(ExprProgram* form, StrSlice text, FixedNum* value) {
     const uint16_t mark = StackMark();
     QuickValue v;
     const ErrCode rc = RunWhole(form, q, false, &v);
-    StackRelease(mark);
+    if (StackMark() != mark) StackRelease(mark);
     if (rc == kOk) *value = v.num;
     if (rc != kQuickNotRun) return rc;
   }

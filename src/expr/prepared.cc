@@ -37,11 +37,16 @@ struct Recent {
 constexpr size_t kRecentSlots = 256;
 
 // Texts a few bytes apart (the arguments of one call) must not share a slot,
-// so address and length are mixed by a multiplicative hash.
+// so address and length are mixed by a multiplicative (Fibonacci) hash whose
+// top byte picks the slot.
+constexpr uint64_t kFibonacciHash = 0x9E3779B97F4A7C15ull;
+constexpr int kSlotShift = 56;
+static_assert(kRecentSlots == size_t{1} << (64 - kSlotShift));
+
 size_t RecentSlot(StrSlice text) {
   const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text.text)) ^
                        (static_cast<uint64_t>(text.len) << 48);
-  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 56) % kRecentSlots;
+  return static_cast<size_t>((key * kFibonacciHash) >> kSlotShift);
 }
 
 struct ExprCache {

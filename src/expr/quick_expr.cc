@@ -212,6 +212,8 @@ std::unique_ptr<QuickExpr> QuickExpr::Build(StrSlice text, uint16_t start) {
   q->env_gen_ = DynGeneration(kDynEnv);
   q->has_arrays_ = q->target_.kind == kKindArray;
   for (const Var& v : q->vars_) q->has_arrays_ = q->has_arrays_ || v.kind == kKindArray;
+  q->constant_ = !q->assigns();
+  for (const Step& s : q->steps_) q->constant_ = q->constant_ && (s.code == kNum || s.code == kNumOp);
   q->sep_ = st.sep;
   q->cut_ = st.next;
   q->next_ = st.sep != 0 ? st.next : text.len;
@@ -220,6 +222,7 @@ std::unique_ptr<QuickExpr> QuickExpr::Build(StrSlice text, uint16_t start) {
 
 bool QuickExpr::ReadNumbers(StrSlice text, int precis) {
   precis_ = -1;
+  constant_ready_ = false;
   for (Num& n : nums_) {
     if (NumberOperand(StrSlice(text.text + n.start, n.len), n.dot, precis, &n.value) != kOk) {
       return false;
@@ -247,6 +250,12 @@ bool QuickExpr::ArraysStand(StrSlice text) {
 ErrCode QuickExpr::Run(StrSlice text, bool keep, QuickValue* out) {
   const int precis = SysVarGet(kSysPrecis);
   if (precis != precis_ && !ReadNumbers(text, precis)) return kQuickNotRun;
+  if (constant_ready_) {
+    // A constant depends on _PRECIS alone.
+    out->text = false;
+    out->num = constant_value_;
+    return keep && FixedPush(constant_value_) != kOk ? kQuickNotRun : kOk;
+  }
   if (has_arrays_ && !ArraysStand(text)) return kQuickNotRun;
   const int64_t scale = Pow10(precis);
   const uint16_t mark = StackMark();
@@ -348,6 +357,10 @@ ErrCode QuickExpr::Run(StrSlice text, bool keep, QuickValue* out) {
     }
     ArrayNumberSet(ref, out->num, scale);
     return kOk;
+  }
+  if (constant_) {
+    constant_value_ = out->num;
+    constant_ready_ = true;
   }
   if (!text_result_) {
     if (keep && FixedPush(out->num) != kOk) return kQuickNotRun;

@@ -99,6 +99,9 @@ class QuickExpr {
   bool has_arrays_ = false;
   uint32_t env_gen_ = 0;       // environment generation the array names were checked at
   int precis_ = -1;          // _PRECIS the literals were read at
+  bool constant_ = false;    // literals and number operators only, no target ...
+  bool constant_ready_ = false;
+  FixedNum constant_value_ = 0;  // ... and its value at precis_, once computed
   char sep_ = 0;
   uint16_t cut_ = 0, next_ = 0;
 };

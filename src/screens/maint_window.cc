@@ -438,6 +438,8 @@ ErrCode MantMain(StrSlice call, uint16_t default_flags) {
 }
 
 ErrCode MantAction(uint16_t action, intptr_t) {
+  // `inst` only before calls that may open a dialog (they move the screen
+  // tables); Inst() after them.
   ScreenInstance* inst = Inst();
   if (inst == nullptr || Def() == nullptr) return kErrScreenStruct;
   uint8_t state = kEditRecompute;
@@ -457,7 +459,7 @@ ErrCode MantAction(uint16_t action, intptr_t) {
       }
       if (rc == kOk) {
         MaintRedraw();
-        MaintFocusField(inst->current_field);   // its text selected again
+        MaintFocusField(Inst()->current_field);   // its text selected again
       }
       return kOk;
     case kWinActUserMsg:
@@ -468,7 +470,7 @@ ErrCode MantAction(uint16_t action, intptr_t) {
       switch (ActionParam(action)) {
         case kButtonFind:
           rc = MaintFindDialog();
-          if (rc == kOk) state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+          if (rc == kOk) state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
           if (rc <= kErrCancelled) rc = kOk;
           break;
         case kButtonKey:
@@ -497,7 +499,7 @@ ErrCode MantAction(uint16_t action, intptr_t) {
       ErrBox(kErrBadData);
       break;
     case 41:
-      if (MaintQuickFind() == kOk) state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+      if (MaintQuickFind() == kOk) state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
       break;
     case 42:
       state = MaintRecordAction(kButtonSave);

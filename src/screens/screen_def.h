@@ -136,7 +136,9 @@ inline constexpr int kCountInsts = 3;
 // The number asked for; the current ones give 65535 when not below their count.
 uint16_t ScreenCounts(int which);
 
-// The current definition / instance, or null.
+// The current definition / instance, or null. The pointers stay valid only
+// until the next screen is loaded or opened (a dialog opened from an action
+// moves the tables): fetch them again after any call that may open one.
 ScreenDef* ScreenDefCurrent();
 ScreenInstance* ScreenInstCurrent();
 ScreenDef* ScreenDefAt(uint16_t index);

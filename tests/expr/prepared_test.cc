@@ -282,8 +282,9 @@ TEST_F(PreparedTest, PlainExpressionsAndWhatTheyDependOn) {
       "NEWI=3*2", "NEWN#=NEWI/4", "NEWT$='a'+\"b\"", "T$=T$+T$", "T$=1+2", "I='a'", "'a'*2",
       "'a'-'b'", "'b'>'a'", "A$<B$", "5=I", "I=J=2", "I=1+J=2",
       // precision: literals read again, a literal that does not fit at one of them
-      "_PRECIS=3", "P#=1.2345+1", "I=7/2", "P#=40000000*1", "_PRECIS=0", "P#=40000000*1",
-      "P#=1.2345+1", "I=7/2", "_PRECIS=2",
+      "1.2345*2", "_PRECIS=3", "1.2345*2", "P#=1.2345+1", "I=7/2", "P#=40000000*1", "40000000*1",
+      "_PRECIS=0", "40000000*1", "1.2345*2", "P#=40000000*1", "P#=1.2345+1", "I=7/2", "_PRECIS=2",
+      "1.2345*2", "FN#ACUM(I;I;1;3*1)",
       // patterns with and without _AUXSTAT bit 128
       "S$='ABCDEF'", "S$=='abc*'", "S$=='*CD*'", "_AUXSTAT=128", "S$=='abc*'", "_AUXSTAT=0",
       // separators, unlisted operators, signs, empty operands
