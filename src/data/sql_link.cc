@@ -26,14 +26,20 @@ struct SqlState {
   std::unordered_map<std::string, std::string> prepared;   // statement text -> name
   int depth = 0;           // nested SqlBegin calls
   bool broken = false;     // the open transaction failed or was lost
+  bool lost = false;       // ... because the connection went
 };
 
 SqlState g_sql;
 
 ErrCode Lost(uint16_t module) {
   StackFrame frame;
+  if (g_sql.depth > 0) g_sql.broken = g_sql.lost = true;
   return ErrFail(module, kErrSql, Msg(kLostMessage));
 }
+
+// A statement of a transaction that already failed: the failure was
+// reported when it happened.
+ErrCode Broken() { return g_sql.lost ? Lost(kModSqlExec) : kErrSql; }
 
 // The server's words, without the password (libpq never echoes it).
 ErrCode ServerError(uint16_t module, const char* message) {
@@ -175,11 +181,8 @@ std::string SqlResult::SqlState() const {
 ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* result, const char* quiet,
                std::string* state) {
   if (state != nullptr) state->clear();
-  if (g_sql.depth > 0 && g_sql.broken) return Lost(kModSqlExec);
-  if (!EnsureConnected()) {
-    if (g_sql.depth > 0) g_sql.broken = true;
-    return Lost(kModSqlExec);
-  }
+  if (g_sql.depth > 0 && g_sql.broken) return Broken();
+  if (!EnsureConnected()) return Lost(kModSqlExec);
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const std::string& p : params) values.push_back(p.c_str());
@@ -192,10 +195,7 @@ ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* resul
       PGresult* made = PQprepare(g_sql.conn, name.c_str(), sql.c_str(), n, nullptr);
       const bool prepared = PQresultStatus(made) == PGRES_COMMAND_OK;
       PQclear(made);
-      if (PQstatus(g_sql.conn) != CONNECTION_OK) {
-        if (g_sql.depth > 0) g_sql.broken = true;
-        return Lost(kModSqlExec);
-      }
+      if (PQstatus(g_sql.conn) != CONNECTION_OK) return Lost(kModSqlExec);
       if (!prepared) {
         if (g_sql.depth > 0) g_sql.broken = true;
         return ServerError(kModSqlExec, PQerrorMessage(g_sql.conn));
@@ -242,8 +242,8 @@ std::string SqlIdent(std::string_view name) {
 
 ErrCode SqlBegin() {
   if (g_sql.conn == nullptr) return kOk;
-  if (g_sql.depth++ > 0) return g_sql.broken ? Lost(kModSqlExec) : kOk;
-  g_sql.broken = false;
+  if (g_sql.depth++ > 0) return g_sql.broken ? Broken() : kOk;
+  g_sql.broken = g_sql.lost = false;
   // Taken outside the transaction's count so that a lost connection is
   // made again here, before any of the save's work.
   g_sql.depth = 0;
@@ -268,10 +268,14 @@ ErrCode SqlEnd(ErrCode result) {
     rc = Lost(kModSqlExec);
   }
   const bool wasBroken = g_sql.broken;
-  g_sql.broken = false;
+  const bool wasLost = g_sql.lost;
+  g_sql.broken = g_sql.lost = false;
   if (IsError(result)) return result;
   if (rc != kOk) return rc;
-  return wasBroken ? Lost(kModSqlExec) : result;
+  if (!wasBroken) return result;
+  // A failure the caller let pass still undoes the whole piece of work.
+  StackFrame frame;
+  return ErrFail(kModSqlExec, kErrSql, wasLost ? Msg(kLostMessage) : StrSlice("ROLLBACK"));
 }
 
 bool SqlInTransaction() { return g_sql.depth > 0; }

@@ -146,6 +146,22 @@ TEST_F(SqlModeE2E, FilesCopiedIntoTheDatabaseAndBack) {
   EXPECT_EQ(other.ReadFile("root/My Documents/clientes.FD").size(), 5u * 135);
 }
 
+TEST_F(SqlModeE2E, AReportPrintsTheSameFromTheDatabaseAsFromFiles) {
+  // Clientes > Clientes por nombre, all of them, on the same sample data.
+  const std::string keys = "Enter\nDown\nDown\nEnter\nEnter\nEnter\nEsc\n";
+  GestorRun files;
+  files.CopyKorma();
+  ASSERT_EQ(files.Run({"/DPATH:'korma'", "/RUN:'PrcExec X'"}).exit_code, 0);
+  ASSERT_EQ(files.Run({"/DPATH:'korma'"}, keys).exit_code, 0);
+  std::vector<std::string> args = Args("");
+  args.pop_back();   // the start menu, as a user sees it
+  const RunResult r = run_.Run(args, keys);
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
+  const std::string printed = files.ReadFile("root/My Documents/clientes.txt");
+  EXPECT_TRUE(Has(printed, "Talleres Moncayo")) << printed;
+  EXPECT_EQ(run_.ReadFile("root/My Documents/clientes.txt"), printed);
+}
+
 TEST_F(SqlModeE2E, TheSecondToSaveOneRecordIsToldItIsInUse) {
   // A reads customer 3 and edits it, then waits; B changes and saves the
   // same customer; then A saves.
