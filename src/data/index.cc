@@ -345,11 +345,11 @@ uint16_t ListKey(uint8_t file, IndexMem* m) {
 // Reads the lists from the index file; false (nothing loaded) when the file
 // holds less than its header promises. A failed seek or header read counts
 // as an empty index.
-bool LoadLists(uint8_t file, IndexMem* m, bool fromStart) {
+bool LoadLists(uint8_t file, IndexMem* m) {
   Release(m);
   uint32_t F = 0, N = 0;
   unsigned char head[8];
-  bool placed = !fromStart || StreamSeek(m->stream, 0) == kOk;
+  bool placed = StreamSeek(m->stream, 0) == kOk;
   if (placed && StreamRead(m->stream, kStreamHere, 8, reinterpret_cast<char*>(head), 8) == 8) {
     F = GetLE(head);
     N = GetLE(head + 4);
@@ -390,14 +390,6 @@ void IndexesDone() {
   std::vector<char>().swap(g_idx.missing);
 }
 
-ErrCode IndexLoad(uint8_t file, bool fromStart) {
-  IndexMem* m = Mem(file);
-  if (m == nullptr) return kErrFileOutBound;
-  if (LoadLists(file, m, fromStart)) return kOk;
-  StackFrame frame;
-  return ErrFail(kModDataFile, kErrDiskIo, FilePath(file, kPathIndex));
-}
-
 ErrCode IndexOpen(uint8_t file) {
   IndexMem* m = Mem(file);
   if (m == nullptr) return kErrFileOutBound;
@@ -408,7 +400,7 @@ ErrCode IndexOpen(uint8_t file) {
   m->stream = path.ok() ? StreamOpen(path, kStreamCreate) : kStreamFail;
   if (m->stream == kStreamFail) return 0xFFFF;
   if (TemporaryMode()) m->tempPath = path.str();
-  if (!LoadLists(file, m, true)) {
+  if (!LoadLists(file, m)) {
     // A broken index is no reason to refuse the data: it starts empty and
     // the check on open rebuilds it from the data file.
     StartLists(file, m);

@@ -74,13 +74,11 @@ struct IndexInfo {
 void IndexesInit();
 void IndexesDone();
 
-// 0, or 130 when the file is shorter than its header says (nothing loaded).
-// A failed seek or header read counts as an empty index.
-ErrCode IndexLoad(uint8_t file, bool fromStart);
 // Opens the index file (a fresh temporary one in temporary mode) and loads
-// it. 0, or 0xFFFF when it cannot be opened. A file that cannot be read as
-// an index loads as an empty index marked damaged, for the check on open to
-// rebuild (index_repair.h).
+// it. 0, or 0xFFFF when it cannot be opened. A failed header read counts as
+// an empty index; a file shorter than its header says, or one that cannot be
+// read as an index, loads as an empty index marked damaged, for the check on
+// open to rebuild (index_repair.h).
 ErrCode IndexOpen(uint8_t file);
 // When changed, writes the lists (130 on a short write, noted for
 // DataFile); always releases them.
