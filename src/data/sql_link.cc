@@ -1,11 +1,11 @@
 // The connection to PostgreSQL: connect, statements, transactions.
 #include "data/sql_link.h"
 
-#include <libpq-fe.h>
-
+#include <cassert>
 #include <cstdlib>
 #include <unordered_map>
 
+#include "data/pq_library.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
@@ -31,6 +31,15 @@ struct SqlState {
 
 SqlState g_sql;
 
+// libpq's entries. SqlConnect loads the library before any connection or
+// result exists, and every other use needs one of those.
+const PqLibrary& Pq() {
+  const char* why = nullptr;
+  const PqLibrary* lib = PqLoad(&why);
+  assert(lib != nullptr);
+  return *lib;
+}
+
 ErrCode Lost(uint16_t module) {
   StackFrame frame;
   if (g_sql.depth > 0) g_sql.broken = g_sql.lost = true;
@@ -49,11 +58,11 @@ ErrCode ServerError(uint16_t module, const char* message) {
 }
 
 ErrCode Setup(PGconn* conn) {
-  if (PQsetClientEncoding(conn, "LATIN1") != 0) return ServerError(kModSqlConnect, PQerrorMessage(conn));
-  PGresult* r = PQexec(conn, kSessionSetup);
-  const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-  PQclear(r);
-  return ok ? kOk : ServerError(kModSqlConnect, PQerrorMessage(conn));
+  if (Pq().setClientEncoding(conn, "LATIN1") != 0) return ServerError(kModSqlConnect, Pq().errorMessage(conn));
+  PGresult* r = Pq().exec(conn, kSessionSetup);
+  const bool ok = Pq().resultStatus(r) == PGRES_COMMAND_OK;
+  Pq().clear(r);
+  return ok ? kOk : ServerError(kModSqlConnect, Pq().errorMessage(conn));
 }
 
 PGconn* Open(const SqlTarget& t, const std::string& password) {
@@ -79,17 +88,17 @@ PGconn* Open(const SqlTarget& t, const std::string& password) {
   }
   k[n] = nullptr;
   v[n] = nullptr;
-  return PQconnectdbParams(k, v, 0);
+  return Pq().connectdbParams(k, v, 0);
 }
 
 // A connection that went away is made again, outside a transaction only:
 // inside one the work so far is lost and the save must fail whole.
 bool EnsureConnected() {
   if (g_sql.conn == nullptr) return false;
-  if (PQstatus(g_sql.conn) == CONNECTION_OK) return true;
+  if (Pq().status(g_sql.conn) == CONNECTION_OK) return true;
   if (g_sql.depth > 0) return false;
-  PQreset(g_sql.conn);
-  if (PQstatus(g_sql.conn) != CONNECTION_OK || Setup(g_sql.conn) != kOk) return false;
+  Pq().reset(g_sql.conn);
+  if (Pq().status(g_sql.conn) != CONNECTION_OK || Setup(g_sql.conn) != kOk) return false;
   g_sql.epoch++;
   g_sql.prepared.clear();
   return true;
@@ -109,19 +118,25 @@ bool IsQuiet(const char* quiet, const std::string& state) {
 
 ErrCode SqlConnect(const SqlTarget& target) {
   SqlDisconnect();
+  const char* missing = nullptr;
+  if (PqLoad(&missing) == nullptr) {
+    StackFrame frame;
+    ErrFail(kModSqlConnect, kErrSql, Msg(kLostMessage));
+    return ErrFail(kModSqlConnect, kErrSql, StrOf(missing));
+  }
   // The password file is libpq's own default when no password is given.
   PGconn* conn = Open(target, target.password);
-  if (PQstatus(conn) != CONNECTION_OK) {
+  if (Pq().status(conn) != CONNECTION_OK) {
     StackFrame frame;
-    std::string why = PQerrorMessage(conn);
-    PQfinish(conn);
+    std::string why = Pq().errorMessage(conn);
+    Pq().finish(conn);
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
     ErrFail(kModSqlConnect, kErrSql, Msg(kLostMessage));
     return ErrFail(kModSqlConnect, kErrSql, StrOf(why));
   }
   const ErrCode rc = Setup(conn);
   if (rc != kOk) {
-    PQfinish(conn);
+    Pq().finish(conn);
     return rc;
   }
   g_sql.conn = conn;
@@ -135,7 +150,7 @@ ErrCode SqlConnect(const SqlTarget& target) {
 }
 
 void SqlDisconnect() {
-  if (g_sql.conn != nullptr) PQfinish(g_sql.conn);
+  if (g_sql.conn != nullptr) Pq().finish(g_sql.conn);
   g_sql.conn = nullptr;
   g_sql.prepared.clear();
   g_sql.depth = 0;
@@ -148,7 +163,7 @@ uint32_t SqlEpoch() { return g_sql.epoch; }
 
 SqlResult& SqlResult::operator=(SqlResult&& o) noexcept {
   if (this != &o) {
-    if (r_ != nullptr) PQclear(r_);
+    if (r_ != nullptr) Pq().clear(r_);
     r_ = o.r_;
     o.r_ = nullptr;
   }
@@ -156,25 +171,25 @@ SqlResult& SqlResult::operator=(SqlResult&& o) noexcept {
 }
 
 SqlResult::~SqlResult() {
-  if (r_ != nullptr) PQclear(r_);
+  if (r_ != nullptr) Pq().clear(r_);
 }
 
-int SqlResult::Rows() const { return r_ != nullptr ? PQntuples(r_) : 0; }
+int SqlResult::Rows() const { return r_ != nullptr ? Pq().ntuples(r_) : 0; }
 
 int SqlResult::Affected() const {
-  const char* n = r_ != nullptr ? PQcmdTuples(r_) : "";
+  const char* n = r_ != nullptr ? Pq().cmdTuples(r_) : "";
   return n[0] != '\0' ? std::atoi(n) : 0;
 }
 
 std::string_view SqlResult::Value(int row, int col) const {
-  if (r_ == nullptr || row >= PQntuples(r_) || col >= PQnfields(r_)) return {};
-  return std::string_view(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+  if (r_ == nullptr || row >= Pq().ntuples(r_) || col >= Pq().nfields(r_)) return {};
+  return std::string_view(Pq().getvalue(r_, row, col), static_cast<size_t>(Pq().getlength(r_, row, col)));
 }
 
-int SqlResult::Modifier(int col) const { return r_ != nullptr && col < PQnfields(r_) ? PQfmod(r_, col) : -1; }
+int SqlResult::Modifier(int col) const { return r_ != nullptr && col < Pq().nfields(r_) ? Pq().fmod(r_, col) : -1; }
 
 std::string SqlResult::SqlState() const {
-  const char* s = r_ != nullptr ? PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
+  const char* s = r_ != nullptr ? Pq().resultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
   return s != nullptr ? s : "";
 }
 
@@ -192,42 +207,42 @@ ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* resul
     auto it = g_sql.prepared.find(sql);
     if (it == g_sql.prepared.end()) {
       const std::string name = "g" + std::to_string(g_sql.prepared.size() + 1);
-      PGresult* made = PQprepare(g_sql.conn, name.c_str(), sql.c_str(), n, nullptr);
-      const bool prepared = PQresultStatus(made) == PGRES_COMMAND_OK;
-      PQclear(made);
-      if (PQstatus(g_sql.conn) != CONNECTION_OK) return Lost(kModSqlExec);
+      PGresult* made = Pq().prepare(g_sql.conn, name.c_str(), sql.c_str(), n, nullptr);
+      const bool prepared = Pq().resultStatus(made) == PGRES_COMMAND_OK;
+      Pq().clear(made);
+      if (Pq().status(g_sql.conn) != CONNECTION_OK) return Lost(kModSqlExec);
       if (!prepared) {
         if (g_sql.depth > 0) g_sql.broken = true;
-        return ServerError(kModSqlExec, PQerrorMessage(g_sql.conn));
+        return ServerError(kModSqlExec, Pq().errorMessage(g_sql.conn));
       }
       it = g_sql.prepared.emplace(sql, name).first;
     }
-    r = PQexecPrepared(g_sql.conn, it->second.c_str(), n, values.data(), nullptr, nullptr, 0);
+    r = Pq().execPrepared(g_sql.conn, it->second.c_str(), n, values.data(), nullptr, nullptr, 0);
   } else {
-    r = PQexecParams(g_sql.conn, sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+    r = Pq().execParams(g_sql.conn, sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
   }
   SqlResult out(r);
-  const ExecStatusType status = r != nullptr ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  const ExecStatusType status = r != nullptr ? Pq().resultStatus(r) : PGRES_FATAL_ERROR;
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
     if (result != nullptr) *result = std::move(out);
     return kOk;
   }
   if (g_sql.depth > 0) g_sql.broken = true;
-  if (PQstatus(g_sql.conn) != CONNECTION_OK) return Lost(kModSqlExec);
+  if (Pq().status(g_sql.conn) != CONNECTION_OK) return Lost(kModSqlExec);
   const std::string code = out.SqlState();
   if (state != nullptr) *state = code;
   if (IsQuiet(quiet, code)) return kErrSql;
-  return ServerError(kModSqlExec, PQerrorMessage(g_sql.conn));
+  return ServerError(kModSqlExec, Pq().errorMessage(g_sql.conn));
 }
 
 ErrCode SqlCommand(const std::string& sql) { return SqlRun(sql, {}, nullptr); }
 
 std::string SqlIdent(std::string_view name) {
   if (g_sql.conn != nullptr) {
-    char* quoted = PQescapeIdentifier(g_sql.conn, name.data(), name.size());
+    char* quoted = Pq().escapeIdentifier(g_sql.conn, name.data(), name.size());
     if (quoted != nullptr) {
       std::string out = quoted;
-      PQfreemem(quoted);
+      Pq().freemem(quoted);
       return out;
     }
   }
@@ -258,11 +273,11 @@ ErrCode SqlEnd(ErrCode result) {
   if (--g_sql.depth > 0) return result;
   const bool failed = IsError(result) || g_sql.broken;
   ErrCode rc = kOk;
-  if (PQstatus(g_sql.conn) == CONNECTION_OK) {
-    PGresult* r = PQexec(g_sql.conn, failed ? "ROLLBACK" : "COMMIT");
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    if (!failed && !ok) rc = PQstatus(g_sql.conn) == CONNECTION_OK ? ServerError(kModSqlExec, PQerrorMessage(g_sql.conn))
+  if (Pq().status(g_sql.conn) == CONNECTION_OK) {
+    PGresult* r = Pq().exec(g_sql.conn, failed ? "ROLLBACK" : "COMMIT");
+    const bool ok = Pq().resultStatus(r) == PGRES_COMMAND_OK;
+    Pq().clear(r);
+    if (!failed && !ok) rc = Pq().status(g_sql.conn) == CONNECTION_OK ? ServerError(kModSqlExec, Pq().errorMessage(g_sql.conn))
                                                                      : Lost(kModSqlExec);
   } else if (!failed) {
     rc = Lost(kModSqlExec);
