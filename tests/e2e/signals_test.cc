@@ -27,6 +27,8 @@ bool Running(int pid) {
   return waitpid(pid, &status, WNOHANG) == 0;
 }
 
+constexpr int kStartPolls = 200;   // of 100 ms
+
 TEST(SignalsE2E, EachSignalEndsTheRunInOrder) {
   const struct {
     const char* name;
@@ -50,12 +52,18 @@ TEST(SignalsE2E, EachSignalEndsTheRunInOrder) {
     // must not end the running operation.
     const int pid = run.Start({"/DPATH:'app'"});
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Into the operation: the inserts have begun, or a fixed while for the
+    // loop (a loaded machine or a sanitizer build starts slowly).
+    const bool inserts = std::string(c.settings).find("WORK") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(inserts ? 700 : 2000));
+    for (int i = 0; inserts && i < kStartPolls && run.ReadFile("root/data/items.FD").empty(); i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     ASSERT_TRUE(Running(pid)) << "the operation ended before the signal";
     kill(pid, c.sig);
     const RunResult r = run.Wait(pid);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.screen;
-    if (std::string(c.settings).find("WORK") == std::string::npos) continue;
+    if (!inserts) continue;
     // Closed in order: the lists on disk describe every record.
     EXPECT_FALSE(std::filesystem::exists(run.dir() + "/root/data/items.DIR.stale"));
     const std::string fd = run.ReadFile("root/data/items.FD");
