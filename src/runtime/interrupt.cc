@@ -2,6 +2,7 @@
 #include "runtime/interrupt.h"
 
 #include <atomic>
+#include <cassert>
 #include <csignal>
 
 namespace gestor {
@@ -27,6 +28,14 @@ void OnSignal(int sig) { SignalNote(sig); }
 void EndWith(int sig) {
   int none = 0;
   g_int.endSignal.compare_exchange_strong(none, sig);
+}
+
+// The end of the run as `presses` unanswered Ctrl+C presses make it. Callers
+// decide on one reading of the count: a press that lands while they look is
+// seen at the next check, never half seen.
+int EndSignalFor(int presses) {
+  if (presses >= 2 || (presses == 1 && (g_int.depth == 0 || g_int.ask == nullptr))) EndWith(SIGINT);
+  return g_int.endSignal.load();
 }
 
 }  // namespace
@@ -58,11 +67,7 @@ void SignalNote(int sig) {
   }
 }
 
-int RunEndSignal() {
-  const int presses = g_int.interrupts.load();
-  if (presses >= 2 || (presses == 1 && (g_int.depth == 0 || g_int.ask == nullptr))) EndWith(SIGINT);
-  return g_int.endSignal.load();
-}
+int RunEndSignal() { return EndSignalFor(g_int.interrupts.load()); }
 
 void StopQuestionSet(StopQuestion ask) { g_int.ask = ask; }
 
@@ -73,13 +78,16 @@ LongOperation::~LongOperation() {
 }
 
 ErrCode StopCheck() {
-  if (g_int.stopping || RunEndRequested()) return kErrCancelled;
-  if (g_int.interrupts.load() == 0) return kOk;
-  // One Ctrl+C, a question to ask. A second press while it is shown ends
-  // the run: the question's own loop gets the quit.
+  if (g_int.stopping) return kErrCancelled;
+  const int presses = g_int.interrupts.load();
+  if (EndSignalFor(presses) != 0) return kErrCancelled;
+  if (presses == 0) return kOk;
+  // One Ctrl+C inside a long operation, and someone to ask. A second press
+  // while the question is shown ends the run: its own loop gets the quit.
+  assert(presses == 1 && g_int.depth > 0 && g_int.ask != nullptr);
   const bool stop = g_int.ask();
   if (RunEndRequested()) return kErrCancelled;
-  g_int.interrupts = 0;
+  g_int.interrupts.fetch_sub(1);   // a press since the question stays pending
   g_int.stopping = stop && g_int.depth > 0;
   return stop ? kErrCancelled : kOk;
 }
