@@ -124,6 +124,19 @@ TEST_F(WalkTest, CountRecordsCountsAndLeavesTheFileAsItWas) {
   EXPECT_EQ(Field(kMovs, 1), "B2");
 }
 
+TEST_F(WalkTest, CountRecordsLeavesTheRecordShownWritable) {
+  ASSERT_EQ(FileFind(kMovs, 1, "B1", 0), kStatusFound);
+  SetField(kMovs, 3, "99");
+  // The count reads C1 on its way: the buffer and the position come back,
+  // and so does the mark of which record the buffer was read from.
+  ASSERT_EQ(CountRecords(kMovs, 1, "C", "", ""), 1u);
+  EXPECT_EQ(FileUpdate(kMovs), kOk);
+  ASSERT_EQ(FileFind(kMovs, 1, "C1", 0), kStatusFound);
+  EXPECT_NE(Field(kMovs, 3), "99.00");
+  ASSERT_EQ(FileFind(kMovs, 1, "B1", 0), kStatusFound);
+  EXPECT_EQ(Field(kMovs, 3), "99.00");
+}
+
 TEST_F(WalkTest, CountRecordsWithoutIndexIsTheSizeOverTheRecordLength) {
   ASSERT_EQ(FileClose(kMovs), kOk);
   // A stray tail shorter than a record does not count.

@@ -90,19 +90,14 @@ TEST_F(MaintWindowTest, SaveInsertsMovesBrowseAndDeleteAsks) {
   box_answer_ = kIdNo;
   EXPECT_EQ(Button(10), kOk);
   EXPECT_EQ(Count(), 2u);
-  // Counting walked the file: the record shown is no longer the one at its
-  // position, and the delete says so instead of passing as done.
-  const size_t boxes = boxes_.size();
-  box_answer_ = kIdYes;
-  EXPECT_EQ(Button(10), kOk);
-  ASSERT_EQ(boxes_.size(), boxes + 2);
-  EXPECT_NE(boxes_.back().find("No hay datos"), std::string::npos) << boxes_.back();
-  EXPECT_EQ(Count(), 2u);
-  EXPECT_EQ(Button(2), kOk);
+  // Counting walked the file and left the record shown as it was: "yes"
+  // deletes it.
   box_answer_ = kIdYes;
   EXPECT_EQ(Button(10), kOk);
   EXPECT_EQ(Count(), 1u);
   EXPECT_NE(boxes_.back().find("Anular Registro(s)?"), std::string::npos);
+  EXPECT_EQ(Button(2), kOk);
+  EXPECT_EQ(Code(), "0002");
 }
 
 TEST_F(MaintWindowTest, KeyButtonCyclesTheKeysOnlyWhileSearching) {
