@@ -10,6 +10,7 @@
 #include "data/relup.h"
 #include "expr/bracket.h"
 #include "expr/evaluator.h"
+#include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "platform/window.h"
 #include "runtime/errors.h"
@@ -39,7 +40,6 @@ constexpr uint16_t kFlagsFirst = 86;
 constexpr uint16_t kFlagsNewHeader = 70;
 constexpr uint16_t kFlagsFollowing = 102;
 constexpr int16_t kSafeDocuments = 243;
-constexpr uint16_t kScrStatWrapped = 16;
 constexpr uint8_t kKeyCodeNone = kKeyCodeOther;
 // Buttons of the first bar each part shows (by place in the bar).
 constexpr StrSlice kPartButtons[] = {"", "4,8", "3,4,8", "3,4"};
@@ -380,10 +380,10 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
         }
         if (rc == kStatusEnd) rc = kOk;
       }
-      SysVarSetBits(kSysScrStat, kScrStatWrapped, false);
+      SysVarSetBits(kSysScrStat, kScrWrapped, false);
       rc = ScreenDefaultAction(action);
       // Read before the focus moves: the field actions it brings clear it.
-      const bool wrapped = SysVarTest(kSysScrStat, kScrStatWrapped);
+      const bool wrapped = SysVarTest(kSysScrStat, kScrWrapped);
       const uint8_t button = FieldActionButton(part, action, rc, wrapped);
       if (button == 0 && inst->current_field != c) MaintFocusField(inst->current_field);
       if (button != 0) {

@@ -14,6 +14,7 @@
 #include "data/record_list.h"
 #include "data/relup.h"
 #include "expr/bracket.h"
+#include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "platform/window.h"
 #include "runtime/errors.h"

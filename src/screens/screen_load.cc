@@ -158,7 +158,7 @@ void ScreenCallMetrics(StrSlice call) {
 ErrCode ScreenLoad(StrSlice base, StrSlice name, uint16_t number, int16_t columns, int16_t rows,
                    uint8_t main_file, StrSlice pending) {
   StackFrame frame;
-  SysVarSetBits(kSysScrStat, 8 | 16 | 32 | 64 | 128, false);
+  SysVarSetBits(kSysScrStat, kScrLoadCleared, false);
   const uint16_t stat = static_cast<uint16_t>(SysVarGet(kSysScrStat));
   const StrSlice pan = DefFileName(base, kDefScreens);
   uint16_t d = ScreenDefFind(name);

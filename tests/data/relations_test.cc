@@ -1,6 +1,7 @@
 // Walks, counts, scan updates, relation follows and their built-ins.
 #include "data/relations.h"
 
+#include "expr/scr_stat.h"
 #include "relations_fixture.h"
 #include "runtime/hooks.h"
 
@@ -261,7 +262,7 @@ TEST_F(FollowTest, BrowsingMovesOnceByTheLastKeyAndClearsTheScreenBit) {
   };
   for (const Case& c : cases) {
     SysVarSet(kSysLastKey, c.lastKey);
-    SysVarSetBits(kSysScrStat, kScrStatBrowse, true);
+    SysVarSetBits(kSysScrStat, kScrBrowse, true);
     SetMov("A1", c.acct, "0");
     if (StrEq(StrOf(c.acct), "A")) {   // after M, an account over 100
       FileMove(kCtas, kActNew);
@@ -272,7 +273,7 @@ TEST_F(FollowTest, BrowsingMovesOnceByTheLastKeyAndClearsTheScreenBit) {
     EXPECT_EQ(FollowRelation(kMovs, kCtas, 1, c.flags, StrOf(c.expression)), kStatusFound) << c.acct;
     EXPECT_EQ(Field(kCtas, 1), c.want) << c.acct;
     EXPECT_EQ(Relres(), "2");
-    EXPECT_FALSE(SysVarTest(kSysScrStat, kScrStatBrowse));
+    EXPECT_FALSE(SysVarTest(kSysScrStat, kScrBrowse));
   }
   // Without the screen bit there is no browsing.
   SysVarSet(kSysLastKey, kLastKeyPageDown);
