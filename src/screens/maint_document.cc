@@ -282,6 +282,15 @@ ErrCode SummaryStep(uint8_t button) {
   }
 }
 
+// A button of a document window, or Enter past the last field: the
+// current field's exit action for the key runs instead when it has one,
+// and the key no longer counts.
+bool FieldExitRan() {
+  if (!MaintFieldExit()) return false;
+  SysVarSet(kSysLastKey, kKeyCodeOther);
+  return true;
+}
+
 // The button a field action stands for in a document window.
 uint8_t FieldActionButton(uint8_t part, uint16_t action, ErrCode result, bool wrapped) {
   if (ActionOf(action) == kWinActAfterBlock) return kButtonNext;
@@ -356,6 +365,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       ErrBox(kErrBadData);
       break;
     case kWinActToolbar:
+      if (FieldExitRan()) break;
       if (ActionParam(action) == kButtonFind && part == kPartHeader) {
         rc = MaintFindDialog();
         if (rc == kOk) {
@@ -386,7 +396,9 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       const bool wrapped = SysVarTest(kSysScrStat, kScrWrapped);
       const uint8_t button = FieldActionButton(part, action, rc, wrapped);
       if (button == 0 && inst->current_field != c) MaintFocusField(inst->current_field);
-      if (button != 0) {
+      if (button != 0 && rc == kActComplete && FieldExitRan()) {
+        rc = kOk;
+      } else if (button != 0) {
         rc = MaintDocumentStep(part, button);
         if (rc == kMaintClosed) return rc;
       }

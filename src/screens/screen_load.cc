@@ -190,6 +190,7 @@ ErrCode ScreenLoad(StrSlice base, StrSlice name, uint16_t number, int16_t column
     ScreenDefCurrent()->use_count++;
     rc = ScreenOpen();
     if (rc != kOk) ScreenDefCurrent()->use_count--;
+    if (rc == kOk && (stat & kScrNoLossQuestion)) ScreenInstCurrent()->flags |= kInstNoLossQuestion;
   }
   if (rc == kOk && pending.len != 0) rc = DynPush(kDynPendingField, pending);
   SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
