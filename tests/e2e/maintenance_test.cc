@@ -66,6 +66,10 @@ TEST_F(MaintenanceE2E, CustomerFoundByCodeAndByNameAndCorrected) {
   EXPECT_TRUE(Has(d[0], "Edicion")) << d[0];
   EXPECT_TRUE(Has(d[1], "976999888")) << d[1];
   EXPECT_TRUE(Has(d[1], "Busqueda")) << d[1];
+  // Editing, the other fields take input (shown with their blanks to fill);
+  // searching again after the save, only the code does.
+  EXPECT_TRUE(Has(d[0], "Construcciones Ebro____")) << d[0];
+  EXPECT_TRUE(Has(d[1], "Construcciones Ebro    ")) << d[1];
   EXPECT_TRUE(Has(d[2], "Talleres Moncayo")) << d[2];
   EXPECT_TRUE(Has(d[2], "000003")) << d[2];
 
