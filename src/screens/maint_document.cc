@@ -343,6 +343,8 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       if (rc == kOk) {
         MaintRedraw();
         ScreenSetStatements(2);
+        // Back on the key, its text selected again: typing replaces it.
+        MaintFocusField(Inst()->current_field);
       }
       return kOk;
     }

@@ -201,5 +201,14 @@ TEST_F(MaintenanceE2E, OrderFoundThroughTheFieldsDialog) {
   EXPECT_TRUE(Has(d[1], "Edicion")) << d[1];
 }
 
+TEST_F(MaintenanceE2E, EscapeInAnOrderGoesBackToItsNumberReadyToBeTypedOver) {
+  RunResult r = Run("MantMovs PEDIDOS,3", "type 000001\nEnter\nEsc\ntype 000009\ndump\nEsc\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 1u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "Pedido: 000009")) << d[0];
+  EXPECT_TRUE(Has(d[0], "Busqueda")) << d[0];
+}
+
 }  // namespace
 }  // namespace gestor::e2e
