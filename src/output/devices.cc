@@ -26,6 +26,10 @@ constexpr uint32_t kDayMs = 86400000;
 constexpr uint32_t kSlowWriteMs = 1000;
 constexpr uint32_t kSerialQueue = 1024;
 constexpr uint16_t kOffFields[] = {1, 3, 5, 7, 9};
+constexpr uint32_t kVarMax = 0x7FFF;   // the largest value of a 16-bit system variable
+
+// A counter as its system variable shows it.
+int32_t Mirror(uint32_t counter) { return static_cast<int32_t>(counter < kVarMax ? counter : kVarMax); }
 
 struct DevicesState {
   SerialPort ports[kSerialSlots];
@@ -136,7 +140,7 @@ void CountText(DeviceCtl* dev, StrSlice text, uint16_t columns) {
     const uint16_t more = StrFindText(StrSub(text, static_cast<int16_t>(next)), "\r\n", true);
     at = more == kNotFound ? kNotFound : static_cast<uint16_t>(next + more);
   }
-  dev->column = static_cast<uint16_t>(dev->column + columns);
+  dev->column += columns;
 }
 
 }  // namespace
@@ -271,14 +275,10 @@ ErrCode DevicePrint(DeviceCtl* dev, StrSlice text) {
   return kOk;
 }
 
-ErrCode DeviceLocate(DeviceCtl* dev, uint16_t line, uint16_t column) {
+ErrCode DeviceLocate(DeviceCtl* dev, uint32_t line, uint32_t column) {
   assert(dev != nullptr);
-  if (dev->lines != 0 && line > dev->lines) {
-    return DeviceLocate(dev, static_cast<uint16_t>(line - dev->lines), dev->width);
-  }
-  if (dev->width != 0 && column > dev->width) {
-    return DeviceLocate(dev, static_cast<uint16_t>(dev->line + 1), static_cast<uint16_t>(column - dev->width));
-  }
+  if (dev->lines != 0 && line > dev->lines) return DeviceLocate(dev, line - dev->lines, dev->width);
+  if (dev->width != 0 && column > dev->width) return DeviceLocate(dev, dev->line + 1, column - dev->width);
   if (column == 0) return kOk;
   // Line 0 is never reached by a paged device: take it as line 1.
   if (line == 0) line = 1;
@@ -333,9 +333,9 @@ void DeviceSyncVars(DeviceCtl* dev, bool read_back) {
   }
   SysVarSet(kSysDevHig, dev->lines);
   SysVarSet(kSysDevWid, dev->width);
-  SysVarSet(kSysDevLin, dev->line);
-  SysVarSet(kSysDevPos, dev->column);
-  SysVarSet(kSysDevPag, dev->page);
+  SysVarSet(kSysDevLin, Mirror(dev->line));
+  SysVarSet(kSysDevPos, Mirror(dev->column));
+  SysVarSet(kSysDevPag, Mirror(dev->page));
 }
 
 uint16_t SerialOpen(StrSlice name, StrSlice settings) {

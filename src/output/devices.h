@@ -42,9 +42,10 @@ struct DeviceCtl {
   uint16_t width = 0;      // characters per line, 0 = no wrapping
   uint16_t step = 1;
   uint8_t view = 0;
-  uint16_t page = 1;
-  uint16_t line = 1;
-  uint16_t column = 1;
+  // Position counters, wide enough for a file printed without paging.
+  uint32_t page = 1;
+  uint32_t line = 1;
+  uint32_t column = 1;
   char* name = nullptr;    // the device name as opened (memory block)
   uint16_t name_len = 0;
 };
@@ -64,11 +65,12 @@ StrSlice DeviceNameOf(StrSlice device);
 // DeviceClose whatever the result.
 ErrCode DeviceOpen(StrSlice device, DeviceCtl* dev);
 ErrCode DevicePrint(DeviceCtl* dev, StrSlice text);
-ErrCode DeviceLocate(DeviceCtl* dev, uint16_t line, uint16_t column);
+ErrCode DeviceLocate(DeviceCtl* dev, uint32_t line, uint32_t column);
 ErrCode DeviceFinish(DeviceCtl* dev);
 ErrCode DeviceClose(DeviceCtl* dev);
 // With `read_back`, lines and width first come from _DEVHIG and _DEVWID;
-// then the five variables take the device's values.
+// then the five variables take the device's values (a counter beyond what
+// the 16-bit variables hold shows their largest value).
 void DeviceSyncVars(DeviceCtl* dev, bool read_back);
 // The name as opened (empty before a good open).
 inline StrSlice DeviceName(const DeviceCtl& dev) {

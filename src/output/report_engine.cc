@@ -2,6 +2,7 @@
 #include "output/report_engine.h"
 
 #include <cassert>
+#include <cstdint>
 
 #include "data/dictionary.h"
 #include "data/relations.h"
@@ -29,6 +30,7 @@ constexpr StrSlice kDefaultAtEnd = "StatMove('NEXT')==0";
 constexpr uint16_t kUpStatNoRange = 4;   // _UPSTAT: the run starts at the current record
 constexpr int kFooterRoom = 2;           // details end this many lines above a page-end line
 constexpr int kBottomRoom = 3;           // ... or above the page length
+constexpr int64_t kUnpaged = INT64_MAX;  // the last usable line without paging
 constexpr uint16_t kSlotLimitsCondition = 1;   // group 9: the last dialog's condition
 constexpr uint16_t kInputLineMax = 1024;
 
@@ -86,8 +88,8 @@ bool PlaceLine(ReportState* st) {
     const int e = dev.column == 1 ? Step(*st) : 0;
     const int previous = st->current > st->first ? LineNN(static_cast<uint16_t>(st->current - 1)) : 0;
     const int advance = relative ? line.nn - previous : Step(*st);
-    const int target = advance + dev.line - e;
-    st->target = static_cast<uint16_t>(target < 1 ? 1 : target);
+    const int64_t target = advance + static_cast<int64_t>(dev.line) - e;
+    st->target = target < 1 ? 1 : static_cast<uint32_t>(target);
   }
   st->flags |= line.marker_flags;
   return true;
@@ -109,8 +111,8 @@ void NextLine(ReportState* st) {
   }
 }
 
-// The last page line usable by details (a large number without paging).
-int LastUsableLine(const ReportState& st) {
+// The last page line usable by details (beyond any line without paging).
+int64_t LastUsableLine(const ReportState& st) {
   const DeviceCtl& dev = *st.device;
   StackFrame frame;
   int max = EvalInt(ReportOption(st, kOptMaxLine, false));
@@ -121,7 +123,7 @@ int LastUsableLine(const ReportState& st) {
     const ReportLine line = ReportLineParse(LineText(i));
     if ((line.marker_flags & kRepPageEnd) != 0) return line.nn - kFooterRoom;
   }
-  return dev.lines == 0 ? 0x7FFF : dev.lines - kBottomRoom;
+  return dev.lines == 0 ? kUnpaged : dev.lines - kBottomRoom;
 }
 
 uint16_t LineStep(const ReportState& st) {
@@ -206,13 +208,13 @@ ErrCode ContinueCheck(ReportState* st) {
   int limit = EvalInt(StrSub(value, 0, colon));
   const int back = EvalInt(StrSub(value, static_cast<int16_t>(colon + 1)));
   if (limit < 0) limit += st->device->lines;
-  if (st->device->line >= limit) return 0;
+  if (static_cast<int64_t>(st->device->line) >= limit) return 0;
   st->flags &= static_cast<uint16_t>(~kRepDetail);
   const uint16_t step = LineStep(*st);
   const uint16_t line = DetailLineBack(*st, back);
   if (line == kNoLine) return Fail(st, kErrProcExec);
   st->current = line;
-  st->target = static_cast<uint16_t>(st->target + step);
+  st->target += step;
   {
     StackFrame line_frame;
     st->column = ReportLineParse(LineText(line)).column;
@@ -243,7 +245,7 @@ ErrCode OverflowStep(ReportState* st) {
     if (st->current <= before) wrapped = true;
     if (wrapped && st->current >= start) break;
     const bool footer = !wrapped;
-    if (footer && ((st->flags & kRepDoubled) == 0 || st->device->line >= max)) continue;
+    if (footer && ((st->flags & kRepDoubled) == 0 || static_cast<int64_t>(st->device->line) >= max)) continue;
     rc = ReportPrintLine(st, kNoProgress);
     if (rc != kOk) return rc;
     const ErrCode resumed = ContinueCheck(st);
@@ -266,11 +268,11 @@ ErrCode NestedLevel(ReportState* st) {
   const uint16_t remembered = st->current;
   const uint16_t flags = st->flags;
   st->resume = kNoLine;
-  const uint16_t base_target = st->target;
+  const uint32_t base_target = st->target;
   ReportState inner = *st;
   NextLine(&inner);
   if (inner.status != kOk) return Fail(st, inner.status);
-  inner.target = static_cast<uint16_t>(LineStep(inner) + base_target);
+  inner.target = LineStep(inner) + base_target;
   const ErrCode rc = ReportDetails(&inner);
   st->status = inner.status;
   if ((inner.flags & kRepOverflow) != 0) {
@@ -427,11 +429,11 @@ ErrCode ReportDetails(ReportState* st) {
     if (IsError(truth)) return Fail(st, truth);
     bool room = true;
     if (truth == 1) {
-      st->target = static_cast<uint16_t>(st->target + g);
-      const int last = LastUsableLine(*st);
+      st->target += g;
+      const int64_t last = LastUsableLine(*st);
       StackFrame option;
       const int extra = EvalInt(ReportOption(*st, kOptExtraStep, false));
-      room = last >= st->target + extra;
+      room = last >= static_cast<int64_t>(st->target) + extra;
       if (room) {
         rc = ReportPrintLine(st, 1);
         if (rc != kOk) return rc;
@@ -464,7 +466,7 @@ ErrCode ReportDetails(ReportState* st) {
     }
     const ErrCode page_break = ExprTruth(brk);
     if (IsError(page_break)) return Fail(st, page_break);
-    if ((page_break == 1 && printed) || st->target >= LastUsableLine(*st) || !room) {
+    if ((page_break == 1 && printed) || static_cast<int64_t>(st->target) >= LastUsableLine(*st) || !room) {
       st->flags |= kRepOverflow;
       break;
     }

@@ -68,7 +68,7 @@ struct ReportState {
   uint16_t first = 0;           // template range [first, last) of group 8
   uint16_t last = 0;
   uint16_t current = 0;
-  uint16_t target = 0;          // page line where the current line prints
+  uint32_t target = 0;          // page line where the current line prints
   uint16_t column = 0;          // column of the current line
   uint16_t input = 0;           // stream of a text file read line by line, 0 = records
   uint16_t resume = kNoLine;    // where a nested level left off at a page overflow

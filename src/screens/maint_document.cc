@@ -268,9 +268,12 @@ ErrCode SummaryStep(uint8_t button) {
       const StrSlice doc = StrCopy(ParamCurrent(kParDoc, kParamAll));
       if (doc.len != 0 && SysVarGet(kSysLastKey) != kKeyCodeDown && MaintPrintService() != nullptr &&
           FileFind(g_doc.file, 1, DocumentKey(0), 0) == kStatusFound) {
-        // The document printed; a failed print may be tried again.
-        while ((rc = MaintPrintService()(g_doc.file, doc, StrCopy(ParamCurrent(kParDocSets, kParamAll)))) >=
-                   kErrTypes &&
+        // The document printed, its header and lines being the records
+        // that start with the document key; a failed print may be tried
+        // again.
+        const StrSlice key = DocumentKey(kNoLine);
+        const StrSlice docsets = StrCopy(ParamCurrent(kParDocSets, kParamAll));
+        while (key.ok() && (rc = MaintPrintService()(g_doc.file, 1, key, doc, docsets)) >= kErrTypes &&
                MsgBox(ErrText(rc), StrSlice(), kMsgRetry) != kMsgCancelled) {
         }
       }

@@ -148,7 +148,10 @@ ErrCode PrintRecord(uint8_t file) {
   const StrSlice doc = StrCopy(ParamCurrent(kParDoc, kParamAll));
   if (doc.len == 0) return kOk;
   if (g_maint.print == nullptr) return IncidentAdd(kErrFeatureRemoved, "DocPrint", 1);
-  return g_maint.print(file, doc, StrCopy(ParamCurrent(kParDocSets, kParamAll)));
+  const uint16_t key = CurrentKey(file);
+  const StrSlice key_text = CurrentKeyValue(file, key);
+  if (!key_text.ok()) return StrErr(key_text);
+  return g_maint.print(file, key, key_text, doc, StrCopy(ParamCurrent(kParDocSets, kParamAll)));
 }
 
 // Field navigation and the keys of the fields.

@@ -42,10 +42,12 @@ inline constexpr uint8_t kButtonDelete = 10;
 inline constexpr uint8_t kButtonPrint = 17;
 inline constexpr uint8_t kButtonKey = 101;   // the key button
 
-// The print action (PRN, F5) of a window whose DOC$ is set: prints the
-// record shown with the document DOC$ and the settings DOCSETS$. Filled in
-// by the report engine at start-up; without it PRN reports 148.
-using MaintPrintFn = ErrCode (*)(uint8_t file, StrSlice doc, StrSlice docsets);
+// Prints with the document DOC$ and the settings DOCSETS$ the records of
+// `file` whose key `key` starts with `key_text`: the record shown by the
+// print action (PRN, F5) of a window whose DOC$ is set, or a whole document
+// (header and lines) once it is written. Filled in by the report engine at
+// start-up; without it PRN reports 148.
+using MaintPrintFn = ErrCode (*)(uint8_t file, uint16_t key, StrSlice key_text, StrSlice doc, StrSlice docsets);
 void MaintPrintServiceSet(MaintPrintFn print);
 [[nodiscard]] MaintPrintFn MaintPrintService();
 

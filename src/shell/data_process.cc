@@ -24,6 +24,7 @@
 #include "screens/accept_dialog.h"
 #include "screens/maint_window.h"
 #include "screens/params.h"
+#include "screens/screen_def.h"
 
 namespace gestor {
 
@@ -305,19 +306,20 @@ ErrCode ProcessPass(StrSlice device, StrSlice name, StrSlice docsets, StrSlice c
 
 ErrCode ProcessWindowService(uint16_t flags) { return DataProcessWindow(flags); }
 
-// The print button of a record window: the record shown, alone, with the
-// window's document and settings; the window's parameters name the device.
-ErrCode MaintPrint(uint8_t file, StrSlice doc, StrSlice docsets) {
+// The print of a record window: the records whose key `key` starts with
+// `key_text`, with the window's document and settings. The window's own
+// parameters (device, COND$, COUNTER$ ...) are the process's, with the key
+// range added.
+ErrCode MaintPrint(uint8_t file, uint16_t key, StrSlice key_text, StrSlice doc, StrSlice docsets) {
   StackFrame frame;
   SetCurrentFile(file);
-  const uint16_t key = CurrentKey(file);
-  const StrSlice value = CurrentKeyValue(file, key);
-  if (!value.ok()) return StrErr(value);
-  if (StrFindAny(value, 0, "'\"", true) != kNotFound) return ErrFail(kModScreens, kErrData, value);
-  const StrSlice limits = StrFormat(static_cast<uint16_t>(2 * value.len + 40), ":LIMITS$=\"'%s','%s'\":INDEX%%=\"%u\"",
-                                    StrCString(value), StrCString(value), static_cast<unsigned>(key));
+  if (StrFindAny(key_text, 0, "'\"", true) != kNotFound) return ErrFail(kModScreens, kErrData, key_text);
+  const StrSlice limits =
+      StrFormat(static_cast<uint16_t>(2 * key_text.len + 40), ":LIMITS$=\"'%s','%s'\":INDEX%%=\"%u\"",
+                StrCString(key_text), StrCString(key_text), static_cast<unsigned>(key));
   const uint16_t depth = DynCount(kDynDefParams);
-  const StrSlice params = CurrentParams();
+  StrSlice params = StrCopy(ScreenDefParams());
+  if (params.len == 0) params = CurrentParams();
   ErrCode rc = DynPush(kDynDefParams, StrConcat(params, limits));
   if (rc == kOk) rc = DataProcess(Param(kParDevice, params), doc, docsets, StrSlice(), StrSlice(), kProcessNoDialog);
   DynTruncate(kDynDefParams, depth);

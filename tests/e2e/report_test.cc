@@ -184,5 +184,55 @@ TEST_F(ReportE2E, CancellingTheLimitsDialogPrintsNothing) {
   EXPECT_FALSE(fs::exists(run_.root() + "/My Documents/clientes.txt"));
 }
 
+// The orders' document windows on the sample data that a first start
+// writes: once the summary writes an order, the order is printed.
+class OrderPrintE2E : public ReportE2E {
+ protected:
+  void SetUp() override {
+    run_.CopyKorma();
+    ASSERT_EQ(run_.Run({"/DPATH:'korma'", "/RUN:'PrcExec X'"}).exit_code, 0);
+  }
+
+  // Order 000002 of 15-01-26 for customer 000002, two lines, written from
+  // the summary; `after` answers what the print shows.
+  RunResult EnterOrder(const std::string& after) {
+    return run_.Run({"/DPATH:'korma'", "/RUN:'MantMovs PEDIDOS,3'"},
+                    "type 000002\nEnter\ntype 150126\nTab\ntype 000002\nEnter\n"
+                    "type TOR-M6\nTab\nTab\ntype 10\nTab\nTab\n"
+                    "type BRO-10\nTab\nTab\ntype 2\nTab\nTab\n"
+                    "PgDn\nEnter\n" + after);
+  }
+  bool OrderWritten() {
+    return run_.ReadFile("root/My Documents/linped.FD").find("000002  2BRO-10") != std::string::npos;
+  }
+};
+
+TEST_F(OrderPrintE2E, WrittenOrderIsPrintedToTheDefaultDevice) {
+  // Without PRN$ the order goes to the reports file, whose name is shown.
+  const RunResult r = EnterOrder("dump\nEnter\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_FALSE(d.empty()) << r.screen;
+  EXPECT_TRUE(Has(d[0], "\\My Documents\\reports.txt")) << d[0];
+  EXPECT_TRUE(OrderWritten());
+  ExpectPages("reports.txt", "pedido.txt");
+}
+
+TEST_F(OrderPrintE2E, FailedPrintIsRetriedUntilGivenUp) {
+  // PRN$ names a folder that does not exist: the error box offers to try
+  // again; Enter retries (the box comes back), Esc gives up. The order
+  // stays written and the window goes on to a new order.
+  run_.WriteFile("korma/KMCLCUSR.DAT", "PRN$='\\Nada\\pedido.txt'\r\n");
+  const RunResult r = EnterOrder("dump\nEnter\ndump\nEsc\ndump\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 3u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "Reintentar")) << d[0];
+  EXPECT_TRUE(Has(d[1], "Reintentar")) << d[1];
+  EXPECT_FALSE(Has(d[2], "Reintentar")) << d[2];
+  EXPECT_TRUE(Has(d[2], "Busqueda")) << d[2];
+  EXPECT_TRUE(OrderWritten());
+}
+
 }  // namespace
 }  // namespace gestor::e2e

@@ -2,6 +2,10 @@
 // printed files compared with the expected text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "expr/evaluator.h"
 #include "output/report_fixture.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
@@ -122,6 +126,31 @@ TEST_F(ReportTest, FailuresStopThePrintWithoutCompletingThePage) {
     EXPECT_EQ(rc, c.code) << c.what;
     EXPECT_EQ(out, c.expected) << c.what;
   }
+}
+
+TEST_F(ReportTest, UnpagedDeviceCountsPastSixteenBits) {
+  // 70 000 detail lines without paging: no line counter wraps and no page
+  // overflow starts, so the heading prints once and every line lands below
+  // the one before.
+  constexpr int kLines = 70000;
+  ASSERT_EQ(ExprRun("N#=1"), kOk);
+  Template({"01001CABECERA", "02001######" + kDetail + "N# /ATEND$=\"(N#=N#+1)<=" + std::to_string(kLines) + "\"",
+            "03001FIN" + kRelative});
+  ErrCode rc;
+  const std::string out = Print("\\out.txt /LP=0", "", &rc);
+  EXPECT_EQ(rc, kOk);
+  std::string expected = "CABECERA\r\n";
+  char line[16];
+  for (int i = 1; i <= kLines; i++) {
+    std::snprintf(line, sizeof line, "%6d\r\n", i);
+    expected += line;
+  }
+  expected += "FIN\r\n";
+  ASSERT_EQ(out.size(), expected.size());
+  EXPECT_TRUE(out == expected) << "first difference at byte "
+                               << std::mismatch(out.begin(), out.end(), expected.begin()).first - out.begin();
+  // The 16-bit mirror shows its largest value rather than a wrapped one.
+  EXPECT_EQ(SysVarGet(kSysDevLin), 0x7FFF);
 }
 
 uint32_t g_ticks = 0;
