@@ -1,14 +1,16 @@
 // Entry point of the side-by-side benchmark.
 //
-//   gestor_bench [--quick] [--records=100000,1000000] [--reps=3] [--big-reps=1]
-//                [--only=expr,proc,startup,report,records,sql] [--evaluations=1000000]
+//   gestor_bench [--quick] [--records=100000,1000000] [--sql-records=20000] [--reps=3]
+//                [--big-reps=1] [--only=expr,proc,startup,report,records,sql]
+//                [--evaluations=1000000]
 //
 // --quick is a run of a few minutes: 100 000 records and 200 000
 // evaluations (and procedure turns); options after it still apply.
 // Record-store passes of 1 000 000 records or more run --big-reps times
-// (their bulk work takes minutes); the SQL-mode pass takes 20 000 records
-// on a throwaway PostgreSQL cluster; every other body runs --reps times, or
-// once when it takes more than half a minute, and the median is printed.
+// (their bulk work takes minutes); an SQL-mode pass takes 20 000 records
+// (--sql-records, one pass per count) on a throwaway PostgreSQL cluster;
+// every other body runs --reps times, or once when it takes more than half
+// a minute, and the median is printed.
 #include <lua.hpp>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -93,6 +95,7 @@ void PrintMachine() {
 int main(int argc, char** argv) {
   using namespace gestor::bench;
   std::vector<uint32_t> counts = {100000, 1000000};
+  std::vector<uint32_t> sql_counts = {kSqlRecords};
   int reps = 3;
   int big_reps = 1;
   int evaluations = 1000000;
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
       evaluations = kQuickEvaluations;
     } else if (a.rfind("--records=", 0) == 0) {
       counts = ParseCounts(a.substr(10));
+    } else if (a.rfind("--sql-records=", 0) == 0) {
+      sql_counts = ParseCounts(a.substr(14));
     } else if (a.rfind("--reps=", 0) == 0) {
       reps = std::max(1, std::atoi(a.c_str() + 7));
     } else if (a.rfind("--big-reps=", 0) == 0) {
@@ -114,7 +119,7 @@ int main(int argc, char** argv) {
     } else if (a.rfind("--only=", 0) == 0) {
       only = a.substr(7);
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--records=N,...] [--reps=N] [--big-reps=N] "
+      std::fprintf(stderr, "usage: %s [--quick] [--records=N,...] [--sql-records=N,...] [--reps=N] [--big-reps=N] "
                    "[--only=expr,proc,startup,report,records,sql] "
                    "[--evaluations=N]\n",
                    argv[0]);
@@ -149,9 +154,11 @@ int main(int argc, char** argv) {
     }
   }
   if (Wanted(only, "sql")) {
-    Options pass = opt;
-    pass.records = kSqlRecords;
-    RunSqlBench(pass);
+    for (uint32_t n : sql_counts) {
+      Options pass = opt;
+      pass.records = n;
+      RunSqlBench(pass);
+    }
   }
   std::error_code ec;
   std::filesystem::remove_all(opt.dir, ec);

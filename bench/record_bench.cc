@@ -15,51 +15,30 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench.h"
-#include "data/data.h"
+#include "engine_session.h"
 #include "data/data_file.h"
-#include "data/dictionary.h"
 #include "data/record_buffer.h"
 #include "data/reorganise.h"
 #include "harness.h"
-#include "platform/files.h"
 #include "record_set.h"
-#include "runtime/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/str_stack.h"
 
 namespace gestor::bench {
 namespace {
 
-constexpr uint8_t kRecs = 1;
 constexpr uint32_t kFinds = 100000;
 
 // --- The engine's side -------------------------------------------------------
 
 class EngineStore {
  public:
-  EngineStore(const std::string& root, const RecordSet& set) : root_(root), set_(set) {
-    FreshFolder(root_ + "/data");
+  EngineStore(const std::string& root, const RecordSet& set) : session_(root), root_(root), set_(set) {
     FreshFolder(files());
-    std::ofstream(root_ + "/data/BNDICC.DAT", std::ios::binary) << Dictionary();
-    // The device root of this pass: set here, since the platform keeps the
-    // first one it was given for the whole process.
-    FilesInit(root_.c_str());
-    StackSizeSet(512);
-    Check(RuntimeInit() == kOk, "RuntimeInit");
-    ErrNote(2, 0, 0, 0);
-    DataInit();
-    Check(LoadDictionary("\\data", "BN", "\\My Documents") == kOk, "LoadDictionary");
-    Check(RecordLength(kRecs) == 44, "record length 44");
-  }
-  ~EngineStore() {
-    Check(DataDone() == kOk, "DataDone");
-    RuntimeDone();
   }
 
   std::string files() const { return root_ + "/files"; }
@@ -143,6 +122,7 @@ class EngineStore {
   void Reorganise() { Check(gestor::Reorganise(kRecs, nullptr) == kOk, "Reorganise"); }
 
  private:
+  EngineSession session_;
   std::string root_;
   const RecordSet& set_;
 };

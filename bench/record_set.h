@@ -17,6 +17,10 @@
 
 namespace gestor::bench {
 
+// The file of the records in the dictionary "BN", and its record length.
+inline constexpr uint8_t kRecs = 1;
+inline constexpr uint16_t kRecordLength = 44;
+
 inline std::string Base36(uint32_t v, int width) {
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string s(width, '0');

@@ -15,21 +15,17 @@
 #include <vector>
 
 #include "bench.h"
-#include "data/data.h"
+#include "engine_session.h"
 #include "data/data_file.h"
-#include "data/dictionary.h"
 #include "data/record_buffer.h"
 #include "data/sql_link.h"
 #include "harness.h"
 #include "record_set.h"
-#include "runtime/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/str_stack.h"
 
 namespace gestor::bench {
 namespace {
 
-constexpr uint8_t kRecs = 1;
 constexpr uint32_t kFinds = 10000;
 constexpr char kUser[] = "gestor";
 constexpr char kDatabase[] = "postgres";
@@ -85,24 +81,12 @@ class Cluster {
 
 class EngineSide {
  public:
-  EngineSide(const std::string& root, const Cluster& cluster, const RecordSet& set) : set_(set) {
-    FreshFolder(root + "/data");
-    std::ofstream(root + "/data/BNDICC.DAT", std::ios::binary) << Dictionary();
-    setenv("GESTOR_ROOT", root.c_str(), 1);
-    StackSizeSet(512);
-    Check(RuntimeInit() == kOk, "RuntimeInit");
-    ErrNote(2, 0, 0, 0);
-    DataInit();
-    Check(LoadDictionary("\\data", "BN", "\\My Documents") == kOk, "LoadDictionary");
+  EngineSide(const std::string& root, const Cluster& cluster, const RecordSet& set) : session_(root), set_(set) {
     SqlTarget t;
     t.host = cluster.socket();
     t.database = kDatabase;
     t.user = kUser;
     Check(SqlConnect(t) == kOk, "SqlConnect");
-  }
-  ~EngineSide() {
-    Check(DataDone() == kOk, "DataDone");
-    RuntimeDone();
   }
 
   // An empty table whose record numbers start again (made on the first call).
@@ -168,6 +152,7 @@ class EngineSide {
   }
 
  private:
+  EngineSession session_;
   const RecordSet& set_;
 };
 

@@ -312,12 +312,14 @@ namespace {
 // The focus move without running the alarm action: 126 when the alarm of
 // the current field holds the focus.
 ErrCode FocusMove(uint16_t n) {
-  ScreenInstance* inst = ScreenInstCurrent();
   SysVarSet(kSysCurEdFld, n);
+  const ScreenInstance* inst = ScreenInstCurrent();
   if (inst == nullptr) return kOk;
   const uint16_t c = inst->current_field;
+  // The alarm may run a procedure that opens a dialog: the instance is
+  // looked up again afterwards.
   if (c != 0 && c < n && FieldAlarm(c) != kOk) return kErrBadData;
-  inst->current_field = n;
+  if (ScreenInstance* now = ScreenInstCurrent()) now->current_field = n;
   return kOk;
 }
 
@@ -369,13 +371,18 @@ ErrCode ScreenAction(uint16_t action) {
   if (slot == nullptr || slot->action == nullptr || (inst != nullptr && (inst->flags & kInstNoHandler))) {
     return ScreenDefaultAction(action);
   }
-  const ScreenDef* def = Def();
+  // The handlers as they stand now: an action may open dialogs, which move
+  // the screen tables and reuse window slots, so nothing else is kept
+  // across one.
+  const WinSlot handlers = *slot;
   ErrCode r = kOk;
   for (;;) {
-    r = slot->action(action, slot->data);
+    r = handlers.action(action, handlers.data);
     if (r < kErrCancelled) r = static_cast<ErrCode>(r & ~2);
-    if (r != kOk || slot->after == nullptr) break;
-    action = slot->after(inst != nullptr ? inst->edit_state : 0, def != nullptr ? def->key_map : 0, action);
+    if (r != kOk || handlers.after == nullptr) break;
+    const ScreenInstance* now = ScreenInstCurrent();
+    const ScreenDef* def = Def();
+    action = handlers.after(now != nullptr ? now->edit_state : 0, def != nullptr ? def->key_map : 0, action);
     if (action == 0xFFFF) break;
   }
   return r;
@@ -529,12 +536,15 @@ ErrCode ScreenBack(StrSlice statement, bool save) {
   if (!StrEq(StrTrimBlanks(ListItem(statement, '=', 1)), "SCRBACK")) return kOk;
   const StrSlice name = StrTrimBlanks(ListItem(statement, '=', 2));
   if (VarKindOf(name) != 3 && (name.len == 0 || name[name.len - 1] != '$')) return kOk;
+  if (ScreenInstCurrent() == nullptr || Def() == nullptr) return kOk;
+  if (save) return VarAssignText(name, StrSlice(ScreenInstCurrent()->current, Def()->total_width), true);
+  const StrSlice value = ExprText(name);
+  // Read after the evaluation, which may have moved the screen tables.
   ScreenInstance* inst = ScreenInstCurrent();
   const ScreenDef* def = Def();
-  if (inst == nullptr || def == nullptr) return kOk;
-  if (save) return VarAssignText(name, StrSlice(inst->current, def->total_width), true);
-  const StrSlice value = ExprText(name);
-  if (value.ok() && value.len >= def->total_width) std::memcpy(inst->previous, value.text, def->total_width);
+  if (inst != nullptr && def != nullptr && value.ok() && value.len >= def->total_width) {
+    std::memcpy(inst->previous, value.text, def->total_width);
+  }
   return kOk;
 }
 

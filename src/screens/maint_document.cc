@@ -316,7 +316,9 @@ ErrCode MaintDocumentStep(uint8_t part, uint8_t button) {
 }
 
 ErrCode LinsMovsAction(uint16_t action, intptr_t) {
-  ScreenInstance* inst = Inst();
+  // Valid until the first call that may open a dialog (finds, field
+  // actions, steps); Inst() after them.
+  const ScreenInstance* inst = Inst();
   const ScreenDef* def = Def();
   if (inst == nullptr || def == nullptr) return kErrScreenStruct;
   const uint8_t part = PartOf(*inst);
@@ -344,7 +346,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       if (part == kPartHeader) {
         FieldLeave();
         rc = FindDocument();
-        if (rc == kOk) state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+        if (rc == kOk) state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
         if (rc == kStatusEnd) rc = kOk;
       }
       break;
@@ -363,7 +365,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
         rc = MaintFindDialog();
         if (rc == kOk) {
           ReleaseTable();
-          state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+          state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
         }
         if (rc <= kErrCancelled) rc = kOk;
         break;
@@ -378,7 +380,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
         FieldLeave();
         rc = FindDocument();
         if (rc == kOk) {
-          state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+          state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
           break;
         }
         if (rc == kStatusEnd) rc = kOk;
@@ -388,7 +390,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       // Read before the focus moves: the field actions it brings clear it.
       const bool wrapped = SysVarTest(kSysScrStat, kScrStatWrapped);
       const uint8_t button = FieldActionButton(part, action, rc, wrapped);
-      if (button == 0 && inst->current_field != c) MaintFocusField(inst->current_field);
+      if (button == 0 && Inst()->current_field != c) MaintFocusField(Inst()->current_field);
       if (button != 0) {
         rc = MaintDocumentStep(part, button);
         if (rc == kMaintClosed) return rc;

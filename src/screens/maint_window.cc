@@ -156,14 +156,15 @@ ErrCode PrintRecord(uint8_t file) {
 
 // Field navigation and the keys of the fields.
 ErrCode FieldAction(uint16_t action, uint8_t* state) {
-  ScreenInstance* inst = Inst();
-  const ScreenDef* def = Def();
-  const uint16_t c = inst->current_field;
+  // Leaving a field runs its follow-up, which may open a dialog and move
+  // the screen tables: the instance is looked up afresh after each call.
+  const uint16_t c = Inst()->current_field;
   if (ActionOf(action) == kWinActNextField && c != 0) {
-    const ScreenField& f = def->fields[c - 1];
+    const bool windows = (Def()->fields[c - 1].flags & kFieldWindows) != 0;
     StackFrame frame;
     FieldLeave();
-    if ((f.flags & kFieldWindows) && StrTrimBlanks(FieldText(c, kRegionCurrent)).len == 0 &&
+    ScreenInstance* inst = Inst();
+    if (windows && StrTrimBlanks(FieldText(c, kRegionCurrent)).len == 0 &&
         c != inst->maint_values[kMaintSubwindowField]) {
       inst->maint_values[kMaintSubwindowField] = c;
       return FieldWindows();
@@ -172,13 +173,13 @@ ErrCode FieldAction(uint16_t action, uint8_t* state) {
         StrTrimBlanks(ScreenKeyText(Index())).len != 0) {
       const ErrCode rc = MaintQuickFind();
       if (rc == kOk) {
-        *state = EditTransition(inst->edit_state, EditEvent::kFound).state;
+        *state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
         return kOk;
       }
     }
   }
   ErrCode rc = ScreenDefaultAction(action);
-  if (inst->current_field != c) MaintFocusField(inst->current_field);
+  if (Inst()->current_field != c) MaintFocusField(Inst()->current_field);
   if (rc == kActComplete) {
     // Enter on the last field, or Ctrl+End: the record is complete.
     *state = MaintRecordAction(kButtonSave);
@@ -285,6 +286,7 @@ ErrCode MaintLeave() {
   if (inst == nullptr || def == nullptr) return kMaintClose;
   const uint8_t file = def->main_file;
   const uint8_t state = inst->edit_state;
+  const EditEvent leave = def->begin_field == 0 ? EditEvent::kLeaveAtBegin : EditEvent::kLeave;
   if (file != 0 && state >= kEditEdit && !StrEq(RecordText(file, kRecordCurrent), RecordText(file, kRecordSaved))) {
     if (MsgAsk(Msg("0018"), StrSlice()) != 1) return 1;
     // Yes: the changes are dropped with the record.
@@ -293,7 +295,6 @@ ErrCode MaintLeave() {
     MaintShowResult(cleared <= kStatusCleared ? kOk : cleared);
   }
   if (file == 0) return kMaintClose;
-  const EditEvent leave = def->begin_field == 0 ? EditEvent::kLeaveAtBegin : EditEvent::kLeave;
   const EditStep step = EditTransition(state, leave);
   if (step.effect == EditEffect::kClose) return kMaintClose;
   MaintStateSet(step.state);

@@ -184,5 +184,18 @@ TEST_F(MaintenanceE2E, OrderLinesMoveStockAndBalance) {
   for (size_t i = 3; i < 7; ++i) EXPECT_EQ(Records(Data("linped"), kLineLen)[i][0], kDeleted) << i;
 }
 
+TEST_F(MaintenanceE2E, OrderFoundThroughTheFieldsDialog) {
+  // F6 in the header opens the fields dialog over the window; the order
+  // found is shown for editing once it closes.
+  const RunResult r = Run("MantMovs PEDIDOS,3", "F6\ndump\ntype 000001\nCtrl+End\ndump\nEsc\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 2u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "NUMERO:")) << d[0];
+  EXPECT_TRUE(Has(d[1], "Pedido: 000001")) << d[1];
+  EXPECT_TRUE(Has(d[1], "Cliente: 000001")) << d[1];
+  EXPECT_TRUE(Has(d[1], "Edicion")) << d[1];
+}
+
 }  // namespace
 }  // namespace gestor::e2e
