@@ -22,7 +22,8 @@
 // Each time the engine finds its queue empty, the next step runs; once the
 // script is exhausted the display presses keys as DisplayIdlePress says.
 // While a long run shows its progress, the dump steps and an Esc that come
-// next in the script are taken at each refresh.
+// next in the script are taken at each refresh; a redraw outside the message
+// loop (ScreenUpdate) takes the dump steps only.
 #pragma once
 
 #include <string>
@@ -50,6 +51,9 @@ void HeadlessWait(int timeoutMs);
 // During a long run: the script's next dump steps run, and an Esc step is
 // taken in; any other step waits for the message loop.
 void HeadlessPoll();
+// A redraw outside the message loop: the script's next dump steps run (they
+// show the screen as it is now); every other step waits.
+void HeadlessUpdate();
 void HeadlessStop();
 
 }  // namespace gestor

@@ -262,7 +262,7 @@ ErrCode ScreenProcessConfirm(uint16_t action) {
 bool AskStop() {
   StackFrame frame;
   const bool stop = MsgAsk("\xBF" "Detener la operaci\xF3n en curso?", StrSlice()) == 1;
-  DisplayUpdate();   // the box is gone from the screen while the operation goes on
+  ScreenUpdate();   // the box is gone from the screen while the operation goes on
   return stop;
 }
 
