@@ -553,14 +553,19 @@ ErrCode FileWorkEnd(ErrCode result) { return SqlEnd(result); }
 
 bool FdStore::HasIndexOpen(uint8_t file) { return HasIndex(file); }
 
+// A file's place is its index position and the record whose image the
+// buffer holds (the row): coming back to both leaves the record shown
+// writable, as it was.
 FilePlace FdStore::Tell(uint8_t file) {
   FilePlace place;
   if (HasIndex(file)) place.position = IndexPosition(file, kKeepPosition).position;
+  place.row = g_df.extra[file].loaded;
   return place;
 }
 
 void FdStore::Seek(uint8_t file, const FilePlace& place) {
   if (HasIndex(file)) IndexPosition(file, place.position);
+  g_df.extra[file].loaded = place.row >= 0 ? static_cast<uint32_t>(place.row) : kNoRecord;
 }
 
 bool FdStore::KeyTaken(uint8_t file, uint16_t key, StrSlice value) {

@@ -13,6 +13,7 @@
 #include "base/streams.h"
 #include "expr/evaluator.h"
 #include "expr/formats.h"
+#include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "runtime/str_stack.h"
 
@@ -187,7 +188,7 @@ uint16_t FollowRelation(uint8_t file, uint8_t toFile, uint16_t relation, uint16_
     // A relational update in SQL mode: every related record of that key.
     return expression.len != 0 ? ScanUpdate(toFile, key, v, flags, expression) : kOk;
   }
-  const bool browsing = SysVarTest(kSysScrStat, kScrStatBrowse);
+  const bool browsing = SysVarTest(kSysScrStat, kScrBrowse);
   if (StrTrimBlanks(v).len == 0 && !browsing) flags &= static_cast<uint16_t>(~kRelGreater);
   uint16_t r = FileFind(toFile, key, v, flags);
   if (IsError(r)) return r;
@@ -218,7 +219,7 @@ uint16_t FollowRelation(uint8_t file, uint8_t toFile, uint16_t relation, uint16_
       r = FileMove(toFile, code);
     }
     SysVarSet(kSysRelRes, kRelResBrowsed);
-    SysVarSetBits(kSysScrStat, kScrStatBrowse, false);
+    SysVarSetBits(kSysScrStat, kScrBrowse, false);
   }
   return r;
 }

@@ -37,7 +37,6 @@ inline constexpr int16_t kRelResDeleted = 12;
 inline constexpr uint16_t kUpStatRelup = 1;       // _UPSTAT: relational update on
 inline constexpr uint16_t kUpStatSqlRelup = 32;   // _UPSTAT: relational update in SQL mode
 inline constexpr uint16_t kUpStatNoDupCheck = 64; // _UPSTAT: no duplicate-key check
-inline constexpr uint16_t kScrStatBrowse = 64;    // _SCRSTAT: browse the related file
 inline constexpr uint16_t kAuxStatSql = 2048;     // _AUXSTAT: SQL mode
 inline constexpr int16_t kLastKeyPageUp = 23;         // _LASTKEY
 inline constexpr int16_t kLastKeyPageDown = 29;

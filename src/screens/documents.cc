@@ -23,8 +23,6 @@ namespace gestor {
 namespace {
 
 constexpr uint16_t kExpandHeaderTest = kBracketInQuotes | kBracketLookup | kBracketKeepEmpty;
-constexpr uint16_t kRegionSaveRecord = 28;      // record copy <- record
-constexpr uint16_t kRegionRestoreRecord = 29;   // record <- record copy
 constexpr uint16_t kAllRecords = 0xFFFF;
 
 ScreenDef* Def() {

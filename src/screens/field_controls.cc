@@ -1,6 +1,7 @@
 // The controls of a screen (see the header).
 #include "screens/field_controls.h"
 
+#include <cassert>
 #include <string>
 
 #include "expr/formats.h"
@@ -68,6 +69,11 @@ void ControlProcReplace(WinHandle control, WinProc proc) {
   OldProc(control) = old;
 }
 
+bool FieldFixed(const ScreenDef& def, uint16_t n) {
+  assert(n >= 1 && n <= def.field_count);
+  return def.fields[n - 1].edit_order == 0 || n == def.begin_field;
+}
+
 ErrCode FieldControlsCreate(uint16_t first, uint16_t last) {
   StackFrame frame;
   ScreenDef* def = ScreenDefCurrent();
@@ -89,7 +95,7 @@ ErrCode FieldControlsCreate(uint16_t first, uint16_t last) {
       if (control != kNoWin) ControlProcReplace(control, CheckControlProc);
     } else {
       uint32_t style = kEditStyle;
-      if (f.edit_order == 0 || n == def->begin_field) style |= kEditReadOnly;
+      if (FieldFixed(*def, n)) style |= kEditReadOnly;
       if (f.type == 'P') {
         style |= kEditPassword;
         f.type = 'A';

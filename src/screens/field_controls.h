@@ -10,6 +10,7 @@
 
 #include "platform/window.h"
 #include "runtime/err_codes.h"
+#include "screens/screen_def.h"
 
 namespace gestor {
 
@@ -23,6 +24,9 @@ inline constexpr uint32_t kCheckStyle = 0x50010082;
 inline constexpr uint16_t kAuxStatCheckBoxes = 16;
 inline constexpr uint16_t kCompatPlainControls = 512;
 
+// Whether the screen never lets the user change field n (edit order 0, or
+// the begin field): its control is read-only whatever the window does.
+[[nodiscard]] bool FieldFixed(const ScreenDef& def, uint16_t n);
 // Pixel width of an edit control showing w cells (at least 15).
 int32_t FieldControlWidth(int32_t w);
 // Creates the controls of fields first..last of the current screen in the

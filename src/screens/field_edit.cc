@@ -11,6 +11,7 @@
 #include "expr/bracket.h"
 #include "expr/evaluator.h"
 #include "expr/formats.h"
+#include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "platform/window.h"
 #include "runtime/dyn_strings.h"
@@ -29,8 +30,6 @@
 namespace gestor {
 namespace {
 
-constexpr uint16_t kScrStatWrapped = 16;
-constexpr uint16_t kScrStatRecompute = 64;
 constexpr uint16_t kAuxStatCheck = 16;
 constexpr uint8_t kEditStateLines = 4;
 constexpr uint16_t kConfirmParam = 100;
@@ -277,7 +276,7 @@ uint16_t FieldNext(uint16_t c, int step) {
   if (next < 0 || next >= list.count) {
     if (!block) return kNoField;
     next = next < 0 ? list.count - 1 : 0;
-    SysVarSetBits(kSysScrStat, kScrStatWrapped, true);
+    SysVarSetBits(kSysScrStat, kScrWrapped, true);
   }
   return list.items[next];
 }
@@ -478,9 +477,9 @@ ErrCode ScreenWindowAction(uint16_t action) {
         const ScreenDef* def = Def();
         if ((key == kKeyCodePageUp || key == kKeyCodePageDown) && def != nullptr && c != 0 &&
             def->fields[c - 1].dependents.len != 0) {
-          SysVarSetBits(kSysScrStat, kScrStatRecompute, true);
+          SysVarSetBits(kSysScrStat, kScrBrowse, true);
           rc = FieldCascade(kModeEdit, c);
-          SysVarSetBits(kSysScrStat, kScrStatRecompute, false);
+          SysVarSetBits(kSysScrStat, kScrBrowse, false);
           if (rc == kErrUndefWarning) rc = kOk;
         }
       }

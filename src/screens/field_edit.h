@@ -78,6 +78,10 @@ ErrCode ScreenSetStatements(uint16_t e);
 ErrCode ScreenBack(StrSlice statement, bool save);
 // Value-buffer region operation (region 8..64 + operation 0..7).
 uint16_t ScreenRegion(uint16_t code);
+// The region operations record maintenance uses.
+inline constexpr uint16_t kRegionKeepValues = 16 + 6;     // previous values <- current values
+inline constexpr uint16_t kRegionSaveRecord = 24 + 4;     // record copy <- record
+inline constexpr uint16_t kRegionRestoreRecord = 24 + 5;  // record <- record copy
 // Records the current instance as the one the top window shows, so that
 // the window selects it again when it gets the focus back.
 void ScreenWindowBind();

@@ -10,6 +10,7 @@
 #include "data/relup.h"
 #include "expr/bracket.h"
 #include "expr/evaluator.h"
+#include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "platform/window.h"
 #include "runtime/errors.h"
@@ -39,7 +40,6 @@ constexpr uint16_t kFlagsFirst = 86;
 constexpr uint16_t kFlagsNewHeader = 70;
 constexpr uint16_t kFlagsFollowing = 102;
 constexpr int16_t kSafeDocuments = 243;
-constexpr uint16_t kScrStatWrapped = 16;
 constexpr uint8_t kKeyCodeNone = kKeyCodeOther;
 // Buttons of the first bar each part shows (by place in the bar).
 constexpr StrSlice kPartButtons[] = {"", "4,8", "3,4,8", "3,4"};
@@ -285,6 +285,15 @@ ErrCode SummaryStep(uint8_t button) {
   }
 }
 
+// A button of a document window, or Enter past the last field: the
+// current field's exit action for the key runs instead when it has one,
+// and the key no longer counts.
+bool FieldExitRan() {
+  if (!MaintFieldExit()) return false;
+  SysVarSet(kSysLastKey, kKeyCodeOther);
+  return true;
+}
+
 // The button a field action stands for in a document window.
 uint8_t FieldActionButton(uint8_t part, uint16_t action, ErrCode result, bool wrapped) {
   if (ActionOf(action) == kWinActAfterBlock) return kButtonNext;
@@ -334,6 +343,8 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       if (rc == kOk) {
         MaintRedraw();
         ScreenSetStatements(2);
+        // Back on the key, its text selected again: typing replaces it.
+        MaintFocusField(Inst()->current_field);
       }
       return kOk;
     }
@@ -361,6 +372,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       ErrBox(kErrBadData);
       break;
     case kWinActToolbar:
+      if (FieldExitRan()) break;
       if (ActionParam(action) == kButtonFind && part == kPartHeader) {
         rc = MaintFindDialog();
         if (rc == kOk) {
@@ -385,13 +397,15 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
         }
         if (rc == kStatusEnd) rc = kOk;
       }
-      SysVarSetBits(kSysScrStat, kScrStatWrapped, false);
+      SysVarSetBits(kSysScrStat, kScrWrapped, false);
       rc = ScreenDefaultAction(action);
       // Read before the focus moves: the field actions it brings clear it.
-      const bool wrapped = SysVarTest(kSysScrStat, kScrStatWrapped);
+      const bool wrapped = SysVarTest(kSysScrStat, kScrWrapped);
       const uint8_t button = FieldActionButton(part, action, rc, wrapped);
       if (button == 0 && Inst()->current_field != c) MaintFocusField(Inst()->current_field);
-      if (button != 0) {
+      if (button != 0 && rc == kActComplete && FieldExitRan()) {
+        rc = kOk;
+      } else if (button != 0) {
         rc = MaintDocumentStep(part, button);
         if (rc == kMaintClosed) return rc;
       }

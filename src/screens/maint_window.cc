@@ -14,6 +14,7 @@
 #include "data/record_list.h"
 #include "data/relup.h"
 #include "expr/bracket.h"
+#include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "platform/window.h"
 #include "runtime/errors.h"
@@ -116,6 +117,26 @@ uint16_t FocusFor(uint8_t state) {
   }
 }
 
+// The key fields take input while searching and the other fields while
+// editing; the key of a record read is not typed over by mistake, while a
+// key typed for a new record can still be corrected. A new entry, the
+// lines and the summary leave every field as the screen made it, and so
+// does a screen that shows no field of its key.
+void FieldsEnable(uint8_t state) {
+  const ScreenInstance* inst = Inst();
+  const ScreenDef* def = Def();
+  const uint8_t base = BaseState(state);
+  const bool split = (state & kEditNew) == 0 && ScreenKeyFields(Index()).count != 0;
+  const bool lock_others = split && base == kEditSearch;
+  const bool lock_key = split && base == kEditEdit && LastStatus(def->main_file) <= kStatusBefore;
+  for (uint16_t n = 1; n <= def->field_count; ++n) {
+    const WinHandle control = WindowChild(inst->window, static_cast<uint16_t>(kFieldIdBase + n));
+    if (control == kNoWin) continue;
+    const bool read_only = FieldFixed(*def, n) || (IsKeyField(n) ? lock_key : lock_others);
+    MsgSend(control, kEditSetReadOnly, read_only ? 1 : 0, 0);
+  }
+}
+
 // The status text of a state: element of message 0027, then STATMSG$.
 StrSlice StatusText(uint8_t state) {
   StackFrame frame;
@@ -207,17 +228,41 @@ void MaintFocusField(uint16_t n) {
   }
 }
 
+bool MaintFieldExit() {
+  ScreenInstance* inst = Inst();
+  const ScreenDef* def = Def();
+  if (inst == nullptr || def == nullptr) return false;
+  const uint16_t c = inst->current_field;
+  if (c == 0 || c > def->field_count || (def->fields[c - 1].flags & kFieldWindows) == 0) return false;
+  if (SysVarGet(kSysLastKey) != kKeyCodeEnter || c == inst->maint_values[kMaintSubwindowField]) return false;
+  FieldLeave();   // its follow-up may open a dialog: the instance is read again
+  {
+    StackFrame frame;
+    if (StrTrimBlanks(FieldText(c, kRegionCurrent)).len == 0) return false;
+  }
+  Inst()->maint_values[kMaintSubwindowField] = c;
+  const ErrCode rc = FieldWindows();
+  if (IsError(rc)) ErrBox(rc);
+  return true;
+}
+
 void MaintStateSet(uint8_t state) {
   ScreenInstance* inst = Inst();
   const ScreenDef* def = Def();
   if (inst == nullptr || def == nullptr) return;
   const bool recompute = state == kEditRecompute;
-  if (recompute) state = EditTransition(inst->edit_state, FocusEvent()).state;
+  if (recompute) {
+    state = EditTransition(inst->edit_state, FocusEvent()).state;
+    // On the key the values are kept as they are before a search changes
+    // them.
+    if (BaseState(state) == kEditSearch) ScreenRegion(kRegionKeepValues);
+  }
   assert(EditStateValid(state));
   inst->edit_state = state;
   StackFrame frame;
   ControlText(kIdStatusBox2, StatusText(state));
   if (def->bounds_first == 0) ControlText(kIdIndexButton, StrFormat(16, "[ %u ]", Index()));
+  FieldsEnable(state);
   if (!recompute) MaintFocusField(FocusFor(state));
 }
 
@@ -246,6 +291,7 @@ uint8_t MaintRecordAction(uint8_t button) {
   FieldLeave();
   if (button == kButtonSave && LastStatus(file) != kStatusFound) button = kButtonNew;
   uint16_t code = RecordActionCode(ListItem(kActionWords, ',', button));
+  if (MaintFieldExit()) return kEditRecompute;
   if (code == kNoRecordAction || code == 0xFFFF) {
     if (button == kButtonPrint) MaintShowResult(PrintRecord(file));
     return kEditRecompute;
@@ -270,6 +316,7 @@ uint8_t MaintRecordAction(uint8_t button) {
   args.saved = saved.len != 0 ? BracketExpand(saved, 0) : saved;
   if (!args.typed_key.ok()) args.typed_key = StrSlice();
   if (!args.saved.ok()) args.saved = StrSlice();
+  ScreenRegion(kRegionKeepValues);
   const RecordStepResult r = MaintRecordStep(args);
   if ((code & kActClear) && !IsError(r.result)) ScreenSetStatements(2);
   MaintShowResult(r.result);
@@ -287,7 +334,9 @@ ErrCode MaintLeave() {
   const uint8_t file = def->main_file;
   const uint8_t state = inst->edit_state;
   const EditEvent leave = def->begin_field == 0 ? EditEvent::kLeaveAtBegin : EditEvent::kLeave;
-  if (file != 0 && state >= kEditEdit && !StrEq(RecordText(file, kRecordCurrent), RecordText(file, kRecordSaved))) {
+  const bool ask = (inst->flags & kInstNoLossQuestion) == 0;
+  if (file != 0 && state >= kEditEdit && ask &&
+      !StrEq(RecordText(file, kRecordCurrent), RecordText(file, kRecordSaved))) {
     if (MsgAsk(Msg("0018"), StrSlice()) != 1) return 1;
     // Yes: the changes are dropped with the record.
     const uint16_t cleared = FileMove(file, kActClear);

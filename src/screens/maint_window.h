@@ -95,5 +95,11 @@ void MaintClose(bool restore);
 [[nodiscard]] bool MaintIsKeyField(uint16_t n);
 // Focus on field n of the current screen (its control).
 void MaintFocusField(uint16_t n);
+// The exit action the current field has for the key just pressed
+// (_LASTKEY), run in place of what the key asked for: a field with
+// auxiliary windows, left with Enter while it holds a value, opens them
+// (but not again for the field whose window was opened last). True when
+// it ran; a failure is shown.
+[[nodiscard]] bool MaintFieldExit();
 
 }  // namespace gestor

@@ -96,6 +96,8 @@ using ScreenActionFn = ErrCode (*)(uint16_t action);
 using ScreenAfterActionFn = uint16_t (*)(uint8_t edit_state, uint8_t key_map, uint16_t action);
 
 inline constexpr uint16_t kInstNoHandler = 128;
+// _SCRSTAT had kScrNoLossQuestion when the screen was loaded.
+inline constexpr uint16_t kInstNoLossQuestion = 256;
 
 // Regions of the value buffer.
 inline constexpr uint8_t kRegionCurrent = 1;

@@ -158,7 +158,7 @@ void ScreenCallMetrics(StrSlice call) {
 ErrCode ScreenLoad(StrSlice base, StrSlice name, uint16_t number, int16_t columns, int16_t rows,
                    uint8_t main_file, StrSlice pending) {
   StackFrame frame;
-  SysVarSetBits(kSysScrStat, 8 | 16 | 32 | 64 | 128, false);
+  SysVarSetBits(kSysScrStat, kScrLoadCleared, false);
   const uint16_t stat = static_cast<uint16_t>(SysVarGet(kSysScrStat));
   const StrSlice pan = DefFileName(base, kDefScreens);
   uint16_t d = ScreenDefFind(name);
@@ -190,6 +190,7 @@ ErrCode ScreenLoad(StrSlice base, StrSlice name, uint16_t number, int16_t column
     ScreenDefCurrent()->use_count++;
     rc = ScreenOpen();
     if (rc != kOk) ScreenDefCurrent()->use_count--;
+    if (rc == kOk && (stat & kScrNoLossQuestion)) ScreenInstCurrent()->flags |= kInstNoLossQuestion;
   }
   if (rc == kOk && pending.len != 0) rc = DynPush(kDynPendingField, pending);
   SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);

@@ -5,17 +5,13 @@
 
 #include <cstdint>
 
+#include "expr/scr_stat.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
 #include "screens/screen_def.h"
 
 namespace gestor {
-
-// _SCRSTAT bits the caller of ScreenLoad sets.
-inline constexpr uint16_t kScrCollectLabels = 1;   // labels to group 38, not shown
-inline constexpr uint16_t kScrFileOptional = 2;    // a missing screen file is no error
-inline constexpr uint16_t kScrBindByName = 4;      // bind fields to main-file fields by name
 
 // DynStrings groups this module fills.
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "platform/render.h"
 #include "runtime/errors.h"
@@ -297,7 +298,7 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
   } else {
     x = area.left + (area.Width() - width) / 2;
     y = area.top + (area.Height() - height) / 2;
-    if (SysVarTest(kSysScrStat, 8)) {
+    if (SysVarTest(kSysScrStat, kScrRunOption)) {
       x += kStackOffsetX;
       y += kStackOffsetY;
     }

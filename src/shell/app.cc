@@ -13,6 +13,7 @@
 #include "expr/builtins.h"
 #include "expr/evaluator.h"
 #include "expr/functions.h"
+#include "expr/scr_stat.h"
 #include "expr/sort_lists.h"
 #include "expr/variables.h"
 #include "output/devices.h"
@@ -344,7 +345,7 @@ ErrCode AppRun(StrSlice start_menu) {
   }
   // The dispatcher shows its own failures.
   if (run.len == 0) return MainDispatch(static_cast<uint32_t>(kActMenu) << 16, start_menu);
-  SysVarSetBits(kSysScrStat, 8, true);
+  SysVarSetBits(kSysScrStat, kScrRunOption, true);
   return ActionRun(run);
 }
 

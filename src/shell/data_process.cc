@@ -9,6 +9,7 @@
 #include "data/relations.h"
 #include "expr/bracket.h"
 #include "expr/evaluator.h"
+#include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "output/devices.h"
 #include "output/report_engine.h"
@@ -30,7 +31,6 @@ namespace gestor {
 
 namespace {
 
-constexpr uint16_t kScrStatKeep = 8;       // _SCRSTAT bit kept across the passes
 constexpr uint16_t kUpStatNoRange = 4;     // _UPSTAT: no key range, start at the current record
 constexpr uint16_t kAuxStatKeepTotals = 1; // _AUXSTAT: the accumulators are not cleared per record
 constexpr uint16_t kAuxStatRunBits = 1 | 2 | 4;
@@ -333,7 +333,7 @@ ErrCode TemplateLoad(StrSlice name) { return AppendLines(name, 0); }
 ErrCode DataProcess(StrSlice device, StrSlice docname, StrSlice docsets, StrSlice open, StrSlice condition,
                     uint16_t flags) {
   StackFrame frame;
-  const bool scr8 = SysVarTest(kSysScrStat, kScrStatKeep);
+  const bool scr8 = SysVarTest(kSysScrStat, kScrRunOption);
   uint16_t slot = kProcNoSlot;
   if (ListCount(docname, ';') >= 2) {
     const ErrCode loaded = ProcLoad(StrTrimBlanks(ListItem(docname, ';', 2)), &slot);
@@ -349,7 +349,7 @@ ErrCode DataProcess(StrSlice device, StrSlice docname, StrSlice docsets, StrSlic
     StrSlice acbound;
     do {
       StackFrame pass;
-      SysVarSetBits(kSysScrStat, kScrStatKeep, scr8);
+      SysVarSetBits(kSysScrStat, kScrRunOption, scr8);
       acbound = BracketExpand(Param(kParAcBound, CurrentParams()), 0);
       if (!acbound.ok()) {
         rc = StrErr(acbound);

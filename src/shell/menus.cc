@@ -4,6 +4,7 @@
 #include <string>
 
 #include "expr/dates.h"
+#include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
@@ -21,7 +22,7 @@ namespace gestor {
 namespace {
 
 constexpr uint8_t kGridOptions = 255;
-constexpr uint16_t kScrStatMenu = 1 | 2;
+constexpr uint16_t kScrStatMenu = kScrCollectLabels | kScrFileOptional;
 
 // The part of the menu text before the path, and the path without its
 // parentheses (views).

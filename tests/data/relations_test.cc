@@ -1,6 +1,7 @@
 // Walks, counts, scan updates, relation follows and their built-ins.
 #include "data/relations.h"
 
+#include "expr/scr_stat.h"
 #include "relations_fixture.h"
 #include "runtime/hooks.h"
 
@@ -122,6 +123,19 @@ TEST_F(WalkTest, CountRecordsCountsAndLeavesTheFileAsItWas) {
   EXPECT_EQ(IndexPosition(kMovs, kKeepPosition).position, before.position);
   EXPECT_EQ(FileMove(kMovs, kActNext), kStatusFound);
   EXPECT_EQ(Field(kMovs, 1), "B2");
+}
+
+TEST_F(WalkTest, CountRecordsLeavesTheRecordShownWritable) {
+  ASSERT_EQ(FileFind(kMovs, 1, "B1", 0), kStatusFound);
+  SetField(kMovs, 3, "99");
+  // The count reads C1 on its way: the buffer and the position come back,
+  // and so does the mark of which record the buffer was read from.
+  ASSERT_EQ(CountRecords(kMovs, 1, "C", "", ""), 1u);
+  EXPECT_EQ(FileUpdate(kMovs), kOk);
+  ASSERT_EQ(FileFind(kMovs, 1, "C1", 0), kStatusFound);
+  EXPECT_NE(Field(kMovs, 3), "99.00");
+  ASSERT_EQ(FileFind(kMovs, 1, "B1", 0), kStatusFound);
+  EXPECT_EQ(Field(kMovs, 3), "99.00");
 }
 
 TEST_F(WalkTest, CountRecordsWithoutIndexIsTheSizeOverTheRecordLength) {
@@ -248,7 +262,7 @@ TEST_F(FollowTest, BrowsingMovesOnceByTheLastKeyAndClearsTheScreenBit) {
   };
   for (const Case& c : cases) {
     SysVarSet(kSysLastKey, c.lastKey);
-    SysVarSetBits(kSysScrStat, kScrStatBrowse, true);
+    SysVarSetBits(kSysScrStat, kScrBrowse, true);
     SetMov("A1", c.acct, "0");
     if (StrEq(StrOf(c.acct), "A")) {   // after M, an account over 100
       FileMove(kCtas, kActNew);
@@ -259,7 +273,7 @@ TEST_F(FollowTest, BrowsingMovesOnceByTheLastKeyAndClearsTheScreenBit) {
     EXPECT_EQ(FollowRelation(kMovs, kCtas, 1, c.flags, StrOf(c.expression)), kStatusFound) << c.acct;
     EXPECT_EQ(Field(kCtas, 1), c.want) << c.acct;
     EXPECT_EQ(Relres(), "2");
-    EXPECT_FALSE(SysVarTest(kSysScrStat, kScrStatBrowse));
+    EXPECT_FALSE(SysVarTest(kSysScrStat, kScrBrowse));
   }
   // Without the screen bit there is no browsing.
   SysVarSet(kSysLastKey, kLastKeyPageDown);

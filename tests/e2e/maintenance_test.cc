@@ -66,6 +66,10 @@ TEST_F(MaintenanceE2E, CustomerFoundByCodeAndByNameAndCorrected) {
   EXPECT_TRUE(Has(d[0], "Edicion")) << d[0];
   EXPECT_TRUE(Has(d[1], "976999888")) << d[1];
   EXPECT_TRUE(Has(d[1], "Busqueda")) << d[1];
+  // Editing, the other fields take input (shown with their blanks to fill);
+  // searching again after the save, only the code does.
+  EXPECT_TRUE(Has(d[0], "Construcciones Ebro____")) << d[0];
+  EXPECT_TRUE(Has(d[1], "Construcciones Ebro    ")) << d[1];
   EXPECT_TRUE(Has(d[2], "Talleres Moncayo")) << d[2];
   EXPECT_TRUE(Has(d[2], "000003")) << d[2];
 
@@ -195,6 +199,15 @@ TEST_F(MaintenanceE2E, OrderFoundThroughTheFieldsDialog) {
   EXPECT_TRUE(Has(d[1], "Pedido: 000001")) << d[1];
   EXPECT_TRUE(Has(d[1], "Cliente: 000001")) << d[1];
   EXPECT_TRUE(Has(d[1], "Edicion")) << d[1];
+}
+
+TEST_F(MaintenanceE2E, EscapeInAnOrderGoesBackToItsNumberReadyToBeTypedOver) {
+  RunResult r = Run("MantMovs PEDIDOS,3", "type 000001\nEnter\nEsc\ntype 000009\ndump\nEsc\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 1u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "Pedido: 000009")) << d[0];
+  EXPECT_TRUE(Has(d[0], "Busqueda")) << d[0];
 }
 
 }  // namespace
