@@ -238,30 +238,21 @@ void HeadlessWait(int) {
   DisplayIdlePress();
 }
 
-namespace {
-
-// Runs the script's next dump steps; with `takeEscape` an Esc step among
-// them is taken in too. Stops at any other step: the run's keys wait for
-// the message loop.
-void DumpsAhead(bool takeEscape) {
+void HeadlessPoll() {
   while (g.next < g.lines.size()) {
     const ScriptStep step = KeyScriptParse(g.lines[g.next]);
     if (step.kind == ScriptStep::kDump) {
       DumpAppend();
-    } else if (takeEscape && step.kind == ScriptStep::kKey && step.key.key == kKeyEscape) {
+    } else if (step.kind == ScriptStep::kKey && step.key.key == kKeyEscape) {
       InputPush(step.key);
     } else if (step.kind != ScriptStep::kSkip) {
-      return;
+      return;   // the run's keys wait for the message loop
     }
     g.next++;
   }
 }
 
-}  // namespace
-
-void HeadlessPoll() { DumpsAhead(true); }
-
-void HeadlessUpdate() { DumpsAhead(false); }
+void HeadlessUpdate() { (void)DisplayRender(); }
 
 void HeadlessStop() {
   DumpAppend();

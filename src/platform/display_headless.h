@@ -22,8 +22,7 @@
 // Each time the engine finds its queue empty, the next step runs; once the
 // script is exhausted the display presses keys as DisplayIdlePress says.
 // While a long run shows its progress, the dump steps and an Esc that come
-// next in the script are taken at each refresh; a redraw outside the message
-// loop (ScreenUpdate) takes the dump steps only.
+// next in the script are taken at each refresh.
 #pragma once
 
 #include <string>
@@ -51,8 +50,9 @@ void HeadlessWait(int timeoutMs);
 // During a long run: the script's next dump steps run, and an Esc step is
 // taken in; any other step waits for the message loop.
 void HeadlessPoll();
-// A redraw outside the message loop: the script's next dump steps run (they
-// show the screen as it is now); every other step waits.
+// A redraw outside the message loop: the display's grid is drawn again;
+// the script waits for the message loop (a dump step that follows an action
+// shows what the action left, not a frame of its progress).
 void HeadlessUpdate();
 void HeadlessStop();
 
