@@ -209,6 +209,39 @@ ErrCode FieldAction(uint16_t action, uint8_t* state) {
   return rc == kErrData ? kOk : rc;
 }
 
+// What a record action code does once the button is settled, for a button
+// and for Escape's "yes" alike: the delete asked first (false when refused)
+// or a key typed over put back (*code becomes 0), the values shown kept,
+// the record step, SET$ after a clear, the result shown and the fields
+// redrawn.
+bool RecordSteps(uint8_t file, uint16_t* code, RecordStepResult* r) {
+  StackFrame frame;
+  if (*code == kActDelete) {
+    if (MsgAsk(Msg("0025"), StrSlice()) != 1) return false;
+  } else if (KeyTypedOver(file)) {
+    // The key of a record read was typed over: nothing is written.
+    MsgBox(Msg("0024"), StrSlice(), kMsgInfo);
+    RestoreKeyFields(file);
+    *code = kStayCode;
+  }
+  RecordStepArgs args;
+  args.file = file;
+  args.code = *code;
+  args.selection = ScreenSelection();
+  args.empty_test = StrCopy(ParamCurrent(kParIk1, kParamAll));
+  args.typed_key = ScreenKeyExpression(1);
+  const StrSlice saved = StrCopy(ParamCurrent(kParSaved, kParamAll));
+  args.saved = saved.len != 0 ? BracketExpand(saved, 0) : saved;
+  if (!args.typed_key.ok()) args.typed_key = StrSlice();
+  if (!args.saved.ok()) args.saved = StrSlice();
+  ScreenRegion(kRegionKeepValues);
+  *r = MaintRecordStep(args);
+  if ((*code & kActClear) && !IsError(r->result)) ScreenSetStatements(2);
+  MaintShowResult(r->result);
+  MaintRedraw();
+  return true;
+}
+
 }  // namespace
 
 bool MaintIsKeyField(uint16_t n) { return n != 0 && InList(ScreenKeyFields(Index()), n); }
@@ -298,29 +331,8 @@ uint8_t MaintRecordAction(uint8_t button) {
   }
   const int16_t void_mode = ParamInt(ParamCurrent(kParVoidMode, kParamAll));
   if (void_mode > 0) code = static_cast<uint16_t>(code & ~void_mode);
-  if (code == kActDelete) {
-    if (MsgAsk(Msg("0025"), StrSlice()) != 1) return kEditRecompute;
-  } else if (KeyTypedOver(file)) {
-    // The key of a record read was typed over: nothing is written.
-    MsgBox(Msg("0024"), StrSlice(), kMsgInfo);
-    RestoreKeyFields(file);
-    code = kStayCode;
-  }
-  RecordStepArgs args;
-  args.file = file;
-  args.code = code;
-  args.selection = ScreenSelection();
-  args.empty_test = StrCopy(ParamCurrent(kParIk1, kParamAll));
-  args.typed_key = ScreenKeyExpression(1);
-  const StrSlice saved = StrCopy(ParamCurrent(kParSaved, kParamAll));
-  args.saved = saved.len != 0 ? BracketExpand(saved, 0) : saved;
-  if (!args.typed_key.ok()) args.typed_key = StrSlice();
-  if (!args.saved.ok()) args.saved = StrSlice();
-  ScreenRegion(kRegionKeepValues);
-  const RecordStepResult r = MaintRecordStep(args);
-  if ((code & kActClear) && !IsError(r.result)) ScreenSetStatements(2);
-  MaintShowResult(r.result);
-  MaintRedraw();
+  RecordStepResult r;
+  if (!RecordSteps(file, &code, &r)) return kEditRecompute;
   ScreenInstance* inst = Inst();
   if (r.moved) return EditTransition(inst->edit_state, EditEvent::kMoved).state;
   if (code & kActClear) return EditTransition(inst->edit_state, EditEvent::kCleared).state;
@@ -338,10 +350,10 @@ ErrCode MaintLeave() {
   if (file != 0 && state >= kEditEdit && ask &&
       !StrEq(RecordText(file, kRecordCurrent), RecordText(file, kRecordSaved))) {
     if (MsgAsk(Msg("0018"), StrSlice()) != 1) return 1;
-    // Yes: the changes are dropped with the record.
-    const uint16_t cleared = FileMove(file, kActClear);
-    if (cleared <= kErrIncidents) ScreenSetStatements(2);
-    MaintShowResult(cleared <= kStatusCleared ? kOk : cleared);
+    // Yes: the record is cleared as NEW clears it, and the changes go with it.
+    uint16_t code = kActClear;
+    RecordStepResult cleared;
+    (void)RecordSteps(file, &code, &cleared);
   }
   if (file == 0) return kMaintClose;
   const EditStep step = EditTransition(state, leave);
