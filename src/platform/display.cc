@@ -28,6 +28,7 @@ void Stop() {
   if (g.kind == DisplayKind::kTerminal) TerminalStop();
   InputSourceSet(nullptr);
   InputPollSet(nullptr);
+  ScreenUpdateSet(nullptr);
   g.kind = DisplayKind::kNone;
 }
 
@@ -39,10 +40,6 @@ DisplayKind DisplayChoose(const char* env, bool stdinTty, bool stdoutTty) {
     std::fprintf(stderr, "gestor: GESTOR_DISPLAY=%s is unknown; use headless or terminal\n", env);
   }
   return (stdinTty && stdoutTty) ? DisplayKind::kTerminal : DisplayKind::kHeadless;
-}
-
-void DisplayUpdate() {
-  if (g.kind == DisplayKind::kTerminal) TerminalWait(0);
 }
 
 ErrCode PlatformInit() {
@@ -59,12 +56,14 @@ ErrCode PlatformInit() {
     g.kind = kind;
     InputSourceSet(TerminalWait);
     InputPollSet([] { TerminalWait(0); });
+    ScreenUpdateSet(TerminalUpdate);
     return kOk;
   }
   if (!HeadlessStart()) return kErrWinControl;
   g.kind = DisplayKind::kHeadless;
   InputSourceSet(HeadlessWait);
   InputPollSet(HeadlessPoll);
+  ScreenUpdateSet(HeadlessUpdate);
   return kOk;
 }
 

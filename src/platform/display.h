@@ -38,9 +38,6 @@ DisplayKind DisplayChoose(const char* env, bool stdinTty, bool stdoutTty);
 ErrCode PlatformInit();
 void PlatformDone();
 DisplayKind DisplayCurrent();
-// Shows what changed now, without waiting for input: for a long operation
-// that goes on after a box closed, while no loop draws.
-void DisplayUpdate();
 
 // Renders the window stack into the display's grid and gives it.
 const Grid& DisplayRender();

@@ -252,6 +252,8 @@ void HeadlessPoll() {
   }
 }
 
+void HeadlessUpdate() { (void)DisplayRender(); }
+
 void HeadlessStop() {
   DumpAppend();
   g = HeadlessState();

@@ -50,6 +50,10 @@ void HeadlessWait(int timeoutMs);
 // During a long run: the script's next dump steps run, and an Esc step is
 // taken in; any other step waits for the message loop.
 void HeadlessPoll();
+// A redraw outside the message loop: the display's grid is drawn again;
+// the script waits for the message loop (a dump step that follows an action
+// shows what the action left, not a frame of its progress).
+void HeadlessUpdate();
 void HeadlessStop();
 
 }  // namespace gestor

@@ -330,7 +330,7 @@ void TerminalWait(int timeoutMs) {
     DisplayIdlePress();
     return;
   }
-  if (ScreenDirty()) Draw();
+  TerminalUpdate();
   pollfd pfd{0, POLLIN, 0};
   int n = poll(&pfd, 1, timeoutMs);
   if (n > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) {
@@ -350,6 +350,10 @@ void TerminalWait(int timeoutMs) {
   // Readable again and again with nothing to read: the input has ended.
   g.emptyReads = (n > 0 && got == 0) ? g.emptyReads + 1 : 0;
   if (g.emptyReads >= 3) g.hungUp = true;
+}
+
+void TerminalUpdate() {
+  if (g.active && ScreenDirty()) Draw();
 }
 
 void TerminalRestore() {

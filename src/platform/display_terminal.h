@@ -25,6 +25,8 @@ bool TerminalStart(std::string* why);
 // Redraws when the screen changed, then waits up to `timeoutMs` for input
 // (poll on standard input) and pushes what arrived.
 void TerminalWait(int timeoutMs);
+// Draws what changed, without waiting for input or reading any.
+void TerminalUpdate();
 // Puts the terminal back as it was: the picture cleared, the modes
 // restored. Safe to call more than once and when the terminal is not in use.
 void TerminalRestore();

@@ -309,6 +309,24 @@ void PutLine(const CellRect& clip, int32_t col, int32_t row, uint8_t ascii, uint
   r.target->pieces[r.target->At(col, row)] = piece;
 }
 
+// A caption cut to `room` cells: after the last whole word that fits, with
+// the blanks and "|" separators before the cut left out, so that a status
+// line in a narrow window shows its first fields whole; cut anywhere only
+// when not even the first word fits.
+std::string CaptionFit(std::string cap, size_t room) {
+  if (cap.size() <= room) return cap;
+  size_t end = room;
+  while (end > 0 && cap[end] != ' ') end--;      // cap[room] exists: the text is longer
+  while (end > 0 && (cap[end - 1] == ' ' || cap[end - 1] == '|')) end--;
+  if (end == 0) {
+    cap.resize(room);
+    return cap;
+  }
+  cap.resize(end);
+  if (end < room) cap += ' ';
+  return cap;
+}
+
 // The frame on the outermost ring of the window's cells, the caption on its
 // top row.
 void DrawFrame(const WinData& w, const CellRect& c, const CellRect& clip, bool active) {
@@ -332,9 +350,8 @@ void DrawFrame(const WinData& w, const CellRect& c, const CellRect& clip, bool a
   PutLine(clip, c.left, bottom, '+', kLineUp | kLineRight | dbl, look);
   PutLine(clip, right, bottom, '+', kLineUp | kLineLeft | dbl, look);
   if (caption && c.Width() > 4 && !w.text.empty()) {
-    std::string cap = " " + NarrowText(w.text) + " ";
     // A line piece stays on each side of the caption.
-    if (static_cast<int32_t>(cap.size()) > c.Width() - 4) cap.resize(static_cast<size_t>(c.Width() - 4));
+    const std::string cap = CaptionFit(" " + NarrowText(w.text) + " ", static_cast<size_t>(c.Width() - 4));
     const CellLook capLook = alert ? CellLook::kAlertFrame
                              : active ? CellLook::kCaptionActive
                                       : CellLook::kCaption;

@@ -39,6 +39,9 @@
 //   +----------------+   button or box shows > <, a disabled one ( ); a
 //                        button one cell too narrow for its brackets drops
 //                        the closing one and keeps its caption whole.
+// A caption longer than its frame is cut after its last whole word that
+// fits, separators ("|") and blanks before the cut left out: a status line
+// in a narrow menu shows its description, not half a date.
 // Every cell also carries what it is (a CellLook, which the terminal turns
 // into colours or, without colours, into bold, reverse and underline) and,
 // for frames, the line piece it shows (drawn with line-drawing characters by

@@ -46,6 +46,7 @@ struct WindowState {
   std::deque<InputEvent> input;
   InputWaitFn wait = nullptr;
   InputPollFn poll = nullptr;
+  ScreenUpdateFn update = nullptr;
   std::vector<FontEntry> fonts;
   FontHandle nextFont = kStockFont + 1;
   int32_t cw = 9, ch = 26;
@@ -817,6 +818,12 @@ void InputPollSet(InputPollFn poll) { g.poll = poll; }
 
 void InputPoll() {
   if (g.poll != nullptr) g.poll();
+}
+
+void ScreenUpdateSet(ScreenUpdateFn update) { g.update = update; }
+
+void ScreenUpdate() {
+  if (g.update != nullptr) g.update();
 }
 
 bool InputTakeKey(uint16_t key) {

@@ -424,6 +424,13 @@ inline constexpr int kInputWaitMs = 30;
 using InputPollFn = void (*)();
 void InputPollSet(InputPollFn poll);
 void InputPoll();
+// The display's redraw outside the message loop: shows what changed now,
+// without waiting for input and without taking any.
+using ScreenUpdateFn = void (*)();
+void ScreenUpdateSet(ScreenUpdateFn update);
+// Redraws what changed, at once: for a long run that shows its progress
+// while no loop waits for input. Nothing without a display.
+void ScreenUpdate();
 // Removes the first raw key event `key` from the input (other events stay
 // for later); whether there was one.
 bool InputTakeKey(uint16_t key);

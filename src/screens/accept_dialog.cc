@@ -42,7 +42,8 @@ bool IsTextType(char t) { return !(t == 'N' || (t >= '1' && t <= '9')); }
 StrSlice FieldListOf(StrSlice definition) { return AcceptDefSplit(definition).fields; }
 
 // Sizes the dialog window to its screen: autosized (option 64) to the
-// fields, moved left or up to stay inside the available area.
+// fields, at most as wide as the screen, moved left or up to stay inside
+// the available area.
 void DialogSize(WinHandle win, uint16_t options) {
   const ScreenDef* def = ScreenDefCurrent();
   if (def == nullptr || win == kNoWin) return;
@@ -161,6 +162,10 @@ ErrCode AcceptBuild(StrSlice caption, StrSlice definition, uint16_t options, uin
       return kErrWinControl;
     }
   }
+  // Sized to its own fields, a dialog may take the screen's width: the
+  // fields' shown widths and the window are limited by the screen's columns,
+  // not by the window metrics' default.
+  if (options & kAcceptAutoSize) WinOverrideSizeSet(static_cast<int16_t>(AreaColumns()), WinMetricsCurrent().rows);
   ErrCode rc = AcceptScreenBuild(definition, options);
   if (rc == kOk) {
     ScreenWindowBind();

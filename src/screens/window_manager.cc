@@ -243,6 +243,8 @@ WinRect AvailableArea() {
   return WorkArea();
 }
 
+int32_t AreaColumns() { return std::max<int32_t>(AvailableArea().Width() / Cell().width - 1, 1); }
+
 // --- Windows -----------------------------------------------------------------------------
 
 WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id, uint16_t cols,

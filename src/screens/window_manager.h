@@ -44,6 +44,10 @@ int32_t RowsHeight(int32_t n);
 WinRect ContentSize(int32_t cols, int32_t rows);
 // The configured screen size (SCRWID, SCRHIG), else the platform's work area.
 WinRect AvailableArea();
+// The columns of the widest window that fits the available area (its
+// content's extra cell left out): the screen columns a window sized to its
+// own content may take, margins included.
+int32_t AreaColumns();
 
 // --- Windows -----------------------------------------------------------------------
 

@@ -263,7 +263,7 @@ ErrCode ScreenProcessConfirm(uint16_t action) {
 bool AskStop() {
   StackFrame frame;
   const bool stop = MsgAsk("\xBF" "Detener la operaci\xF3n en curso?", StrSlice()) == 1;
-  DisplayUpdate();   // the box is gone from the screen while the operation goes on
+  ScreenUpdate();   // the box is gone from the screen while the operation goes on
   return stop;
 }
 
@@ -450,11 +450,14 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
     return rc;
   }
   // A screen that names no process is a data-entry screen of its own,
-  // driven by the default window actions in the loop already going (a
-  // menu's): shown and focused now.
+  // driven by the default window actions: shown, focused and run until its
+  // window goes; then its instance is closed, which also puts the window
+  // metrics back, so the next window opened is not shaped by this one.
   const uint8_t kind = process_kind == kKindFromScreen ? ProcessKindOf(ScreenDefParams()) : process_kind;
   if (kind == kProcNone) {
-    WinShow(kNoValue);
+    const uint16_t n = ScreenCounts(kCountCurrentInst);
+    RunLoop(win);
+    if (!WindowExists(win)) ScreenClose(n);
     return kOk;
   }
   const ProcessService service = HookProcess(kind);

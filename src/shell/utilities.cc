@@ -29,7 +29,8 @@ constexpr uint16_t kAuxUtilities = 16;   // _AUXSTAT bit while the check list is
 constexpr StrSlice kBackupDataExt = "FD";
 
 // The progress window: a borderless line of text centred across the screen,
-// made when the first file is shown.
+// made when the first file is shown, and drawn at once: the run goes on
+// without a message loop.
 struct Progress {
   WinHandle win = kNoWin;
 
@@ -44,14 +45,17 @@ struct Progress {
     if (win == kNoWin) {
       win = WindowCreate(0, kClassStatic, wide, kStylePopup | kStyleVisible, x, y, width, ch,
                          WindowTopLevel(WindowActive()), 0);
-      return;
+    } else {
+      WindowSetText(win, wide);
+      WindowMove(win, x, y, width, ch);
     }
-    WindowSetText(win, wide);
-    WindowMove(win, x, y, width, ch);
+    ScreenUpdate();
   }
 
   ~Progress() {
-    if (win != kNoWin) WindowDestroy(win);
+    if (win == kNoWin) return;
+    WindowDestroy(win);
+    ScreenUpdate();
   }
 };
 

@@ -29,8 +29,8 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
   }
 }
 
-// The dump with today's date masked, also where a caption's end cuts it
-// (a part of it right before the frame's line and corner).
+// The dump with today's date masked (captions are cut between words, so
+// the date is whole or not there).
 std::string Masked(std::string dump) {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -38,14 +38,8 @@ std::string Masked(std::string dump) {
   char day[16], shortDay[16];
   std::strftime(day, sizeof day, "%d-%m-%Y", &tm);
   std::strftime(shortDay, sizeof shortDay, "%d-%m-%y", &tm);
-  const std::string mask = "DD-MM-YYYY";
-  ReplaceAll(&dump, day, mask);
+  ReplaceAll(&dump, day, "DD-MM-YYYY");
   ReplaceAll(&dump, shortDay, "DD-MM-YY");
-  for (size_t k = mask.size() - 1; k >= 2; k--) {
-    for (const char* end : {"-+", "=+"}) {
-      ReplaceAll(&dump, std::string(day, k) + end, mask.substr(0, k) + end);
-    }
-  }
   return dump;
 }
 

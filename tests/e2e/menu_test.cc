@@ -39,9 +39,10 @@ TEST_F(KormaMenuE2E, StartMenuAndASubmenuWalkedWithTheKeyboard) {
   std::vector<std::string> d = Dumps(r.screen);
   ASSERT_GE(d.size(), 4u) << r.screen;
 
-  // The start menu: the application's status line as its title and the
-  // top level of KORMA-I.PMT, the first item focused.
-  EXPECT_TRUE(Has(d[0], "Gestion Korma  |")) << d[0];
+  // The start menu: the application's status line as its title (as much
+  // of it as the narrow window shows whole) and the top level of
+  // KORMA-I.PMT, the first item focused.
+  EXPECT_TRUE(Has(d[0], "+=  Gestion Korma ===")) << d[0];
   for (const char* item : {"Clientes", "Articulos", "Pedidos", "Utilidades", "Ayuda"}) {
     EXPECT_TRUE(Has(d[0], item)) << item << "\n" << d[0];
   }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/run_gestor.h"
 
@@ -156,6 +157,26 @@ TEST(TutorialE2E, StockListPrintsTheExpectedFile) {
                         Slurp(tests / "stock.keys"));
   EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
   EXPECT_EQ(run.ReadFile("root/stock.txt"), Slurp(tests / "stock.expected"));
+}
+
+// A screen opened from a menu item, closed with Escape and opened again
+// comes back where it was, and the windows opened after it are shaped by
+// their own sizes, not by the screen that was closed.
+TEST(TutorialE2E, AScreenOpenedAgainLooksTheSameAndLeavesNothingBehind) {
+  GestorRun run;
+  RunResult r = run.Run({"/APNAME:TUTORIAL", "/DPATH:" + std::string(GESTOR_SOURCE_DIR) + "/apps/tutorial",
+                         "/APSTART:TUMENU,1"},
+                        "Enter\ndump\n"              // the "Sales" menu
+                        "Enter\ntype 3\ndump\n"      // its price calculator, a quantity typed
+                        "Esc\nEsc\n"                 // closed, and the menu too
+                        "Enter\ndump\n"              // the menu again
+                        "Enter\ntype 3\ndump\n");    // and the calculator again
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 4u) << r.screen;
+  EXPECT_TRUE(Has(d[1], "Quantity:")) << d[1];
+  EXPECT_EQ(d[2], d[0]);
+  EXPECT_EQ(d[3], d[1]);
 }
 
 }  // namespace

@@ -183,6 +183,20 @@ TEST_F(Render, ScenesOfTheGeometryRule) {
        "|      |  | [y]  |\n"
        "+------+  +------+\n"
        "----\n"},
+      {"a status line wider than its frame ends after its last whole field; a caption whose "
+       "first word does not fit is cut",
+       30, 6,
+       [](Render* s) {
+         s->PixelWindow(u" Gestion Korma  |  16-12-26  |   korma |    ", 0, 0, 27 * kCw, 3 * kCh);
+         s->PixelWindow(u"Mantenimiento", 0, 3 * kCh, 10 * kCw, 3 * kCh);
+       },
+       "+-  Gestion Korma --------+\n"
+       "|                         |\n"
+       "+-------------------------+\n"
+       "+= Mante=+\n"
+       "|        |\n"
+       "+--------+\n"
+       "----\n"},
       {"a row of buttons at steps of 3.3 cells", 18, 3,
        [](Render* s) {
          WinHandle w = s->PixelWindow(u"T", 0, 0, 14 * kCw, 3 * kCh);

@@ -281,6 +281,79 @@ TEST_F(FieldEditTest, AcceptTypedAnswersGoToTargetsAndValues) {
   EXPECT_EQ(Show(DynGet(kDynMessages, kDynSlotAcceptValues)), "'Ana',' 42'");
 }
 
+TEST_F(FieldEditTest, AcceptDialogTakesTheWidthOfItsFieldsUpToTheScreen) {
+  // Over a menu-sized window (the start-up's 26-column metrics), a dialog
+  // with a long field is as wide as the field, not as the metrics.
+  ASSERT_NE(WinCreate(kWinKindScreen, 0, "Base", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
+  StackFrame frame;
+  ASSERT_EQ(AcceptBuild("Datos", "'Iva:':'N3':I#:21,'Nombre del cliente:':'A40':N$:'abc'", kAcceptAutoSize,
+                        kNoWin, nullptr),
+            kOk);
+  Grid g;
+  RenderScreen(&g);
+  EXPECT_EQ(GridText(g),
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "                   +- Base --------------------------------+\n"
+            "                   |                                       |\n"
+            "                  += Datos ====================================================+\n"
+            "                  |                                                            |\n"
+            "                  |                Iva: 21                                     |\n"
+            "                  | Nombre del cliente:abc_____________________________________|\n"
+            "                  |                                                      [ Ok ]|\n"
+            "                  +------------------------------------------------------------+\n"
+            "                   |                                       |\n"
+            "                   |                                       |\n"
+            "                   |                                       |\n"
+            "                   |                                       |\n"
+            "                   +---------------------------------------+\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "----\n");
+  ScreenClose(0xFFFF);
+  WinClose(WinTop());
+
+  // A field wider than the screen: the dialog takes the screen's width and
+  // the field what is left of it.
+  ASSERT_EQ(AcceptBuild("Datos", "'Texto:':'A90':T$:'xyz'", kAcceptAutoSize, kNoWin, nullptr), kOk);
+  RenderScreen(&g);
+  EXPECT_EQ(GridText(g),
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "                   +- Base --------------------------------+\n"
+            "                   |                                       |\n"
+            "+= Datos ======================================================================+\n"
+            "|                                                                              |\n"
+            "| Texto:xyz____________________________________________________________________|\n"
+            "|                                                                        [ Ok ]|\n"
+            "+------------------------------------------------------------------------------+\n"
+            "                   |                                       |\n"
+            "                   |                                       |\n"
+            "                   |                                       |\n"
+            "                   |                                       |\n"
+            "                   |                                       |\n"
+            "                   +---------------------------------------+\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "\n"
+            "----\n");
+}
+
 TEST_F(FieldEditTest, AcceptConditionQuotesAndCtrlEnd) {
   ASSERT_NE(WinCreate(kWinKindScreen, 0, "Base", 0, 0xFFFF, 0xFFFF, nullptr), kNoWin);
   const char* definition = "'Cod:':'A6':C$==,'Max:':'N4':M#<=,'Zona:':'A4':Z$==";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../data/data_fixture.h"
+#include "platform/render.h"
 #include "runtime/str_stack.h"
 #include "shell/files_copy.h"
 #include "shell/shell_fixture.h"
@@ -158,6 +159,27 @@ TEST_F(UtilitiesRunTest, EachBitDoesItsPart) {
   ASSERT_EQ(UtilitiesRun(kUtilBackup | kUtilRestore), kOk);
   EXPECT_EQ(Read(Data("clientes.FD")), "");
   EXPECT_TRUE(fs::is_empty(root_ + "/" + Backup("clientes.FD")));
+}
+
+// The screens drawn while a run goes on, one at each redraw it asks for.
+std::vector<std::string> g_drawn;
+
+TEST_F(UtilitiesRunTest, TheProgressWindowIsDrawnAsTheRunReachesEachFile) {
+  ScreenSizeSet(20, 5);
+  g_drawn.clear();
+  ScreenUpdateSet([] {
+    Grid grid;
+    RenderScreen(&grid);
+    g_drawn.push_back(GridText(grid));
+  });
+  ASSERT_EQ(UtilitiesRun(kUtilUnlock), kOk);
+  ScreenUpdateSet(nullptr);
+  const std::vector<std::string> want = {
+      "\n\n      clientes\n\n\n----\n",
+      "\n\n       artic\n\n\n----\n",
+      "\n\n\n\n\n----\n",   // the run over, the window gone
+  };
+  EXPECT_EQ(g_drawn, want);
 }
 
 TEST_F(UtilitiesRunTest, AFailedReorganisationStopsTheRunBeforeTheBackup) {
