@@ -29,7 +29,10 @@ constexpr uint16_t kPiece = 512;
 // A read elsewhere is taken straight from the file (one system call for the
 // bytes asked, the stream untouched), unless it goes on where the last such
 // read ended: reads that follow one another return to the buffered stream.
-enum class Last : uint8_t { kUnknown, kRead, kWrite };
+//
+// Appends one after the other (a device printing line by line) leave the
+// stream at the end they made, so only the first of a run looks for the end.
+enum class Last : uint8_t { kUnknown, kRead, kWrite, kAppend };
 constexpr uint64_t kNoDirect = ~uint64_t{0};
 
 struct Track {
@@ -80,6 +83,17 @@ void Moved(uint16_t slot, uint32_t position, uint32_t count, Last last) {
 
 void Forget(uint16_t slot) {
   if (slot >= kFirstFileSlot && slot < kStreamSlots) g_streams.track[slot] = Track{};
+}
+
+// Positions the stream at the end of the file for an append; the track is
+// left unknown for the transfer to set.
+bool PlaceAtEnd(uint16_t slot, std::FILE* f) {
+  if (slot >= kFirstFileSlot && slot < kStreamSlots) {
+    const bool goesOn = g_streams.track[slot].last == Last::kAppend;
+    Forget(slot);
+    if (goesOn) return true;
+  }
+  return std::fseek(f, 0, SEEK_END) == 0;
 }
 
 // Reads `count` bytes at `position` straight from the file when that is the
@@ -212,9 +226,8 @@ uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buff
 uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data) {
   std::FILE* f = SlotFile(slot);
   if (f == nullptr || !data.ok()) return kStreamFail;
-  if (position == kStreamEnd) Forget(slot);
-  bool placed = position == kStreamEnd ? std::fseek(f, 0, SEEK_END) == 0 : Place(slot, f, position, Last::kWrite);
-  if (!placed) return kStreamFail;
+  const bool append = position == kStreamEnd;
+  if (!(append ? PlaceAtEnd(slot, f) : Place(slot, f, position, Last::kWrite))) return kStreamFail;
   uint16_t done = 0;
   while (done < data.len) {
     size_t want = data.len - done < kPiece ? data.len - done : kPiece;
@@ -223,7 +236,11 @@ uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data) {
     if (put < want) return kStreamFail;
   }
   if (std::fflush(f) != 0) return kStreamFail;
-  Moved(slot, position, done, Last::kWrite);
+  if (append) {
+    if (slot >= kFirstFileSlot && slot < kStreamSlots) g_streams.track[slot].last = Last::kAppend;
+  } else {
+    Moved(slot, position, done, Last::kWrite);
+  }
   return done;
 }
 

@@ -130,15 +130,20 @@ TEST_F(StreamsTest, TransfersThatGoOnWhereTheLastEndedSeeEveryChange) {
       ASSERT_EQ(std::string(buf, kRec), model.substr(r * kRec, kRec)) << step;
       next = (r + 1) * kRec;
     } else if (op < 9 || records == 0) {   // write one: at the end, after the last, anywhere
-      const uint32_t r = op == 8 ? records : pick(3) == 0 && records > 0 ? pick(records) : std::min(next / kRec, records);
+      const uint32_t r = pick(3) == 0 && records > 0 ? pick(records) : std::min(next / kRec, records);
       const std::string rec(kRec, static_cast<char>('A' + step % 26));
       if (op == 8) {
-        ASSERT_EQ(StreamWrite(slot, kStreamEnd, StrOf(rec)), kRec) << step;
+        // Appends come in runs, as a device prints its lines.
+        for (uint32_t n = 1 + pick(3); n > 0; --n) {
+          ASSERT_EQ(StreamWrite(slot, kStreamEnd, StrOf(rec)), kRec) << step;
+          model += rec;
+        }
+        next = static_cast<uint32_t>(model.size());
       } else {
         ASSERT_EQ(StreamWrite(slot, r * kRec, StrOf(rec)), kRec) << step;
+        model.replace(r * kRec, std::min<size_t>(kRec, model.size() - r * kRec), rec);
+        next = (r + 1) * kRec;
       }
-      model.replace(r * kRec, std::min<size_t>(kRec, model.size() - r * kRec), rec);
-      next = (r + 1) * kRec;
     } else {   // cut the last records off
       const uint32_t keep = records - std::min(records, 1 + pick(3));
       ASSERT_EQ(StreamTruncate(slot, keep * kRec), kOk);
