@@ -26,9 +26,21 @@ std::string Slurp(const fs::path& path) {
   return ss.str();
 }
 
-std::string WithoutCr(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  return text;
+// A file as the guide shows it: lines end in LF, and the control bytes that
+// print templates use as markers are written in caret notation (0x19 as
+// "^Y"), the way `cat -v` shows them.
+std::string AsShown(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    if (c > 0 && c < ' ' && c != '\n' && c != '\t') {
+      shown += '^';
+      shown += static_cast<char>(c + '@');
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 // The guide's code blocks that follow a "<!-- file: PATH -->" line, by PATH.
@@ -58,7 +70,7 @@ TEST(TutorialE2E, GuideShowsEveryTutorialFileAsItIs) {
     const std::string rel = "apps/tutorial/" + fs::relative(entry.path(), apps).string();
     const auto it = shown.find(rel);
     ASSERT_NE(it, shown.end()) << rel << " is not shown in the guide";
-    EXPECT_EQ(it->second, WithoutCr(Slurp(entry.path()))) << rel;
+    EXPECT_EQ(it->second, AsShown(Slurp(entry.path()))) << rel;
   }
   EXPECT_EQ(files, shown.size());   // and the guide shows no file that is not there
 }
@@ -93,6 +105,8 @@ TEST(TutorialE2E, RunsThroughTheGuideSteps) {
   EXPECT_TRUE(Has(d[0], "Sales")) << d[0];
   EXPECT_TRUE(Has(d[0], "VAT rate")) << d[0];
   EXPECT_TRUE(Has(d[0], "Groups")) << d[0];
+  EXPECT_TRUE(Has(d[0], "Items")) << d[0];
+  EXPECT_TRUE(Has(d[0], "Stock list")) << d[0];
   EXPECT_TRUE(Has(d[1], "> Price calculator")) << d[1];
   // The alarm holds the quantity with its own message.
   EXPECT_TRUE(Has(d[2], "Type a quantity above 0")) << d[2];
@@ -130,6 +144,19 @@ TEST(TutorialE2E, KeyScriptGivesTheExpectedScreen) {
                         Slurp(tests / "price.keys"));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.screen, Slurp(tests / "price.expected"));
+}
+
+// The guide's report: the key script enters three items and prints the stock
+// list of the first two; the printed file is compared whole, page padding and
+// line ends included.
+TEST(TutorialE2E, StockListPrintsTheExpectedFile) {
+  const fs::path tests = fs::path(GESTOR_SOURCE_DIR) / "apps" / "tutorial" / "test";
+  GestorRun run;
+  RunResult r = run.Run({"/APNAME:TUTORIAL", "/DPATH:" + std::string(GESTOR_SOURCE_DIR) + "/apps/tutorial",
+                         "/APSTART:TUMENU,1"},
+                        Slurp(tests / "stock.keys"));
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
+  EXPECT_EQ(run.ReadFile("root/stock.txt"), Slurp(tests / "stock.expected"));
 }
 
 // A screen opened from a menu item, closed with Escape and opened again
