@@ -147,6 +147,7 @@ TEST_F(TerminalE2E, AScreenOpenedFromAMenuItemTakesTheKeysAndEscapeClosesIt) {
   s = WaitFor("Cantidad:");
   ASSERT_NE(s.find("Cantidad:"), std::string::npos) << s;
   EXPECT_NE(s.find("Precio:"), std::string::npos) << s;
+  const std::string opened = s;
 
   // What is typed lands in the fields and the total follows.
   Keys("3 Tab 4 Tab");
@@ -159,6 +160,13 @@ TEST_F(TerminalE2E, AScreenOpenedFromAMenuItemTakesTheKeysAndEscapeClosesIt) {
   s = WaitFor("Cantidad:", false);
   EXPECT_EQ(s.find("Cantidad:"), std::string::npos) << s;
   EXPECT_NE(s.find("Calcular"), std::string::npos) << s;
+
+  // Opened again, the screen is where and as it was the first time.
+  Keys("Enter");
+  s = WaitFor("Cantidad:");
+  EXPECT_EQ(s, opened);
+  Keys("Escape");
+  WaitFor("Cantidad:", false);
   Keys("Escape");
   EXPECT_EQ(ExitLine(), "EXIT:0\n");
 }
