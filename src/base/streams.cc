@@ -44,6 +44,7 @@ struct Track {
 struct StreamState {
   std::FILE* files[kStreamSlots] = {};
   Track track[kStreamSlots];
+  bool deferred[kStreamSlots] = {};   // opened with kStreamDeferred
 };
 
 StreamState g_streams;
@@ -183,6 +184,7 @@ uint16_t StreamOpen(StrSlice name, uint16_t flags) {
     return kStreamFail;
   }
   g_streams.files[slot] = f;
+  g_streams.deferred[slot] = (flags & kStreamDeferred) != 0;
   Forget(slot);
   return slot;
 }
@@ -191,6 +193,7 @@ ErrCode StreamClose(uint16_t slot) {
   if (slot < kFirstFileSlot || slot >= kStreamSlots || g_streams.files[slot] == nullptr) return kOk;
   const int closed = std::fclose(g_streams.files[slot]);
   g_streams.files[slot] = nullptr;
+  g_streams.deferred[slot] = false;
   Forget(slot);
   return closed == 0 ? kOk : kErrDiskIo;
 }
@@ -235,7 +238,7 @@ uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data) {
     done = static_cast<uint16_t>(done + put);
     if (put < want) return kStreamFail;
   }
-  if (std::fflush(f) != 0) return kStreamFail;
+  if (!g_streams.deferred[slot] && std::fflush(f) != 0) return kStreamFail;
   if (append) {
     if (slot >= kFirstFileSlot && slot < kStreamSlots) g_streams.track[slot].last = Last::kAppend;
   } else {

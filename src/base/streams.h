@@ -32,6 +32,7 @@ inline constexpr uint16_t kStreamCreate = 1;    // (documents intent; missing fi
 inline constexpr uint16_t kStreamTruncate = 2;  // mode "w"
 inline constexpr uint16_t kStreamAppend = 4;    // mode "a"
 inline constexpr uint16_t kStreamReadOnly = 8;  // no "+", never created
+inline constexpr uint16_t kStreamDeferred = 0x40;  // writes wait in the stream's buffer (below)
 inline constexpr uint16_t kStreamQuiet = 0x80;  // errors not recorded
 
 void StreamsInit();
@@ -58,7 +59,11 @@ uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buff
 // reader can report it and the next read starts on the next line.
 [[nodiscard]] ErrCode StreamReadLine(uint16_t slot, char* buffer, uint16_t capacity, uint16_t* len);
 // Writes `data` at `position` (kStreamEnd: at the end). Gives data.len, or
-// kStreamFail after a short write.
+// kStreamFail after a short write. The bytes reach the operating system
+// before it returns, unless the slot was opened with kStreamDeferred: then
+// they wait in the stream's buffer until it fills, or a read, seek, size,
+// sync, cut or the close of the slot (whose result then reports a failure
+// to write them). Other slots and processes see them only after that.
 uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data);
 // 0, or 130.
 ErrCode StreamSeek(uint16_t slot, uint32_t position);

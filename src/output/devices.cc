@@ -104,11 +104,15 @@ StrSlice StreamName(const DeviceCtl& dev, StrSlice name) {
 
 ErrCode OpenStream(DeviceCtl* dev, StrSlice name) {
   StackFrame frame;
-  if ((dev->kind & 0x3F) == kDevStream) {
+  const bool plainFile = (dev->kind & 0x3F) == kDevStream;
+  if (plainFile) {
     StrSlice ext = StrCase(PathPart(name, kPartExt), 2);
     if (ListPos("log,out", ext, ',') == 0) DeleteFile(name);
   }
-  const uint16_t slot = StreamOpen(StreamName(*dev, name), kStreamCreate);
+  // A file takes its lines in the stream's buffer, written when it fills
+  // and at the close (a report is one write call per few kilobytes, not per
+  // piece of a line); a printer port gets each piece as it is printed.
+  const uint16_t slot = StreamOpen(StreamName(*dev, name), plainFile ? kStreamCreate | kStreamDeferred : kStreamCreate);
   dev->handle = slot;
   if (slot == kStreamFail) return slot;
   return Escapes(*dev) ? SendOffCodes(dev) : kOk;
@@ -315,7 +319,11 @@ ErrCode DeviceClose(DeviceCtl* dev) {
     const ErrCode rc = SendOffCodes(dev);
     if (rc != kOk) dev->status = Fail(rc, DeviceName(*dev));
   }
-  if ((dev->kind & kDevStream) != 0 && dev->handle < kStreamSlots) StreamClose(dev->handle);
+  // The close writes what waits in the buffer: its failure is the print's.
+  if ((dev->kind & kDevStream) != 0 && dev->handle < kStreamSlots && StreamClose(dev->handle) != kOk &&
+      dev->status == kOk) {
+    dev->status = Fail(kErrFileIo, DeviceName(*dev));
+  }
   if ((dev->kind & kDevSerial) != 0) SerialRelease(dev->handle);
   if (dev->name != nullptr) BlockFree(kOwnerDevices, dev->name);
   dev->name = nullptr;

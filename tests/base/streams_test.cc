@@ -2,6 +2,7 @@
 #include "base/streams.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -181,6 +182,33 @@ TEST_F(StreamsTest, FileThatRefusesWritingIsNotEmptied) {
   EXPECT_EQ(StreamOpen("\\ro.txt", kStreamCreate | kStreamQuiet), kStreamFail);
   EXPECT_EQ(ReadHost("ro.txt"), "precious");
   EXPECT_EQ(Show(ReadFileText("\\ro.txt", 0, 0xFFFF)), "precious");
+}
+
+// A deferred slot keeps its writes until a size, a seek or the close asks
+// for them; a disk that refuses them is then reported, not lost in silence.
+TEST_F(StreamsTest, DeferredWritesWaitForTheCloseWhichReportsTheirFailure) {
+  const uint16_t slot = StreamOpen("\\late.txt", kStreamCreate | kStreamDeferred);
+  ASSERT_NE(slot, kStreamFail);
+  EXPECT_EQ(StreamWrite(slot, kStreamEnd, "one\r\n"), 5);
+  EXPECT_EQ(StreamWrite(slot, kStreamEnd, "two\r\n"), 5);
+  EXPECT_EQ(ReadHost("late.txt"), "");   // still in the buffer
+  EXPECT_EQ(StreamSize(slot), 10u);
+  EXPECT_EQ(ReadHost("late.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(StreamWrite(slot, kStreamEnd, "three"), 5);
+  EXPECT_EQ(StreamClose(slot), kOk);
+  EXPECT_EQ(ReadHost("late.txt"), "one\r\ntwo\r\nthree");
+
+  // A device that is always full: every write fails when it reaches it.
+  ASSERT_EQ(symlink("/dev/full", Host("full.txt").c_str()), 0);
+  for (const uint16_t flags : {uint16_t{kStreamCreate}, uint16_t{kStreamCreate | kStreamDeferred}}) {
+    SCOPED_TRACE(flags);
+    const uint16_t full = StreamOpen("\\full.txt", flags | kStreamQuiet);
+    ASSERT_NE(full, kStreamFail);
+    const uint16_t put = StreamWrite(full, kStreamEnd, "lost?");
+    const ErrCode closed = StreamClose(full);
+    EXPECT_TRUE(put == kStreamFail || closed != kOk) << put << " " << closed;
+    EXPECT_EQ(put == kStreamFail, (flags & kStreamDeferred) == 0);
+  }
 }
 
 }  // namespace

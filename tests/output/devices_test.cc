@@ -2,8 +2,11 @@
 // wrapping, paging, placing and the removed drivers.
 #include "output/devices.h"
 
+#include <unistd.h>
+
 #include "devices_fixture.h"
 #include "output/printer_params.h"
+#include "runtime/errors.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -216,6 +219,15 @@ TEST_F(DevicesTest, StreamFailuresBecomeTheStatus) {
   EXPECT_EQ(DeviceName(dev).len, 0);
   EXPECT_GE(DevicePrint(&dev, "x"), 128);
   DeviceClose(&dev);
+
+  // A file's lines wait in the stream's buffer: a disk that refuses them at
+  // the close makes the close fail with the device's name.
+  ASSERT_EQ(symlink("/dev/full", (dir_ + "/full.log").c_str()), 0);
+  DeviceCtl full;
+  ASSERT_EQ(DeviceOpen("\\full.log", &full), kOk);
+  EXPECT_EQ(DevicePrint(&full, "a line\r\n"), kOk);
+  EXPECT_EQ(DeviceClose(&full), kErrFileIo);
+  EXPECT_TRUE(Show(IncidentText()).find("full.log") != std::string::npos) << Show(IncidentText());
 }
 
 }  // namespace
