@@ -20,13 +20,11 @@
 #include <vector>
 
 #include "bench.h"
+#include "engine_records.h"
 #include "engine_session.h"
-#include "data/data_file.h"
-#include "data/record_buffer.h"
 #include "data/reorganise.h"
 #include "harness.h"
 #include "record_set.h"
-#include "runtime/str_stack.h"
 
 namespace gestor::bench {
 namespace {
@@ -35,96 +33,20 @@ constexpr uint32_t kFinds = 100000;
 
 // --- The engine's side -------------------------------------------------------
 
-class EngineStore {
+// The records' file on the device, in the pass's own folder.
+class EngineStore : public EngineRecords {
  public:
-  EngineStore(const std::string& root, const RecordSet& set) : session_(root), root_(root), set_(set) {
+  EngineStore(const std::string& root, const RecordSet& set) : EngineRecords(set), session_(root), root_(root) {
     FreshFolder(files());
   }
 
   std::string files() const { return root_ + "/files"; }
-
-  // Mode 0 stands for "closed"; an application opens with a mode flag.
-  void Open() { Check(FileOpen(kRecs, kOpenCurrent) == kOk, "FileOpen"); }
-  void Close() {
-    Check(FileFlush(kRecs, 0) == kOk, "FileFlush");
-    Check(FileClose(kRecs) == kOk, "FileClose");
-  }
-
-  void Insert(const std::vector<uint32_t>& order) {
-    Open();
-    for (uint32_t i : order) {
-      StackFrame frame;
-      FileMove(kRecs, kActNew);
-      SetField(kRecs, 1, StrOf(set_.Code(i)));
-      SetField(kRecs, 2, StrOf(set_.Name(i)));
-      SetField(kRecs, 3, StrOf(set_.City(i)));
-      SetField(kRecs, 4, StrOf(set_.Amount(i)));
-      const ErrCode rc = FileInsert(kRecs);
-      Check(rc == kOk, "FileInsert " + set_.Code(i) + ": " + std::to_string(rc));
-    }
-    Close();
-  }
-
-  // Finds record i by key 1 into the buffer.
-  void Find(uint32_t i) {
-    const std::string code = set_.Code(i);
-    Check(FileFind(kRecs, 1, StrOf(code), 0) == kStatusFound, "FileFind " + code);
-    Check(GetField(kRecs, 1, kRecordCurrent).str() == code, "found record " + code);
-  }
-
-  void Finds(const std::vector<uint32_t>& which) {
-    Open();
-    for (uint32_t i : which) {
-      StackFrame frame;
-      Find(i);
-    }
-    Close();
-  }
-
-  // Walks the file by `key`; gives the records seen, checking their order.
-  uint32_t Scan(uint16_t key) {
-    Open();
-    SelectKey(kRecs, key);
-    uint32_t count = 0;
-    std::string last;
-    for (uint16_t st = FileMove(kRecs, kActTop); st == kStatusFound; st = FileMove(kRecs, kActNext)) {
-      StackFrame frame;
-      std::string value = GetField(kRecs, key, kRecordCurrent).str();
-      Check(count == 0 || last <= value, "key order of the scan");
-      last = std::move(value);
-      count++;
-    }
-    Close();
-    return count;
-  }
-
-  void Update(const std::vector<uint32_t>& which) {
-    Open();
-    for (uint32_t i : which) {
-      StackFrame frame;
-      Find(i);
-      SetField(kRecs, 2, StrOf(set_.NewName(i)));
-      Check(FileUpdate(kRecs) == kOk, "FileUpdate " + set_.Code(i));
-    }
-    Close();
-  }
-
-  void Delete(const std::vector<uint32_t>& which) {
-    Open();
-    for (uint32_t i : which) {
-      StackFrame frame;
-      Find(i);
-      Check(FileDelete(kRecs, 0) == kOk, "FileDelete " + set_.Code(i));
-    }
-    Close();
-  }
 
   void Reorganise() { Check(gestor::Reorganise(kRecs, nullptr) == kOk, "Reorganise"); }
 
  private:
   EngineSession session_;
   std::string root_;
-  const RecordSet& set_;
 };
 
 // --- SQLite's side -----------------------------------------------------------

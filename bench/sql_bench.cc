@@ -15,13 +15,11 @@
 #include <vector>
 
 #include "bench.h"
+#include "engine_records.h"
 #include "engine_session.h"
-#include "data/data_file.h"
-#include "data/record_buffer.h"
 #include "data/sql_link.h"
 #include "harness.h"
 #include "record_set.h"
-#include "runtime/str_stack.h"
 
 namespace gestor::bench {
 namespace {
@@ -79,9 +77,11 @@ class Cluster {
   std::string socket_;
 };
 
-class EngineSide {
+// The records' table, through the engine in SQL mode.
+class EngineSide : public EngineRecords {
  public:
-  EngineSide(const std::string& root, const Cluster& cluster, const RecordSet& set) : session_(root), set_(set) {
+  EngineSide(const std::string& root, const Cluster& cluster, const RecordSet& set)
+      : EngineRecords(set), session_(root) {
     SqlTarget t;
     t.host = cluster.socket();
     t.database = kDatabase;
@@ -95,65 +95,9 @@ class EngineSide {
     Check(SqlCommand("TRUNCATE recs RESTART IDENTITY") == kOk, "TRUNCATE");
     Close();
   }
-  void Open() { Check(FileOpen(kRecs, kOpenCurrent) == kOk, "FileOpen"); }
-  void Close() { Check(FileClose(kRecs) == kOk, "FileClose"); }
-
-  void Insert(const std::vector<uint32_t>& order) {
-    Open();
-    for (uint32_t i : order) {
-      StackFrame frame;
-      FileMove(kRecs, kActNew);
-      SetField(kRecs, 1, StrOf(set_.Code(i)));
-      SetField(kRecs, 2, StrOf(set_.Name(i)));
-      SetField(kRecs, 3, StrOf(set_.City(i)));
-      SetField(kRecs, 4, StrOf(set_.Amount(i)));
-      Check(FileInsert(kRecs) == kOk, "FileInsert " + set_.Code(i));
-    }
-    Close();
-  }
-  void Find(uint32_t i) {
-    const std::string code = set_.Code(i);
-    Check(FileFind(kRecs, 1, StrOf(code), 0) == kStatusFound, "FileFind " + code);
-  }
-  void Finds(const std::vector<uint32_t>& which) {
-    Open();
-    for (uint32_t i : which) {
-      StackFrame frame;
-      Find(i);
-    }
-    Close();
-  }
-  uint32_t Scan(uint16_t key) {
-    Open();
-    SelectKey(kRecs, key);
-    uint32_t count = 0;
-    for (uint16_t st = FileMove(kRecs, kActTop); st == kStatusFound; st = FileMove(kRecs, kActNext)) count++;
-    Close();
-    return count;
-  }
-  void Update(const std::vector<uint32_t>& which) {
-    Open();
-    for (uint32_t i : which) {
-      StackFrame frame;
-      Find(i);
-      SetField(kRecs, 2, StrOf(set_.NewName(i)));
-      Check(FileUpdate(kRecs) == kOk, "FileUpdate " + set_.Code(i));
-    }
-    Close();
-  }
-  void Delete(const std::vector<uint32_t>& which) {
-    Open();
-    for (uint32_t i : which) {
-      StackFrame frame;
-      Find(i);
-      Check(FileDelete(kRecs, 0) == kOk, "FileDelete " + set_.Code(i));
-    }
-    Close();
-  }
 
  private:
   EngineSession session_;
-  const RecordSet& set_;
 };
 
 // The same statements through libpq.
