@@ -26,6 +26,12 @@ std::string Slurp(const fs::path& path) {
   return ss.str();
 }
 
+// The command line of the guide's runs: the tutorial from the source tree,
+// then `more` (the start menu or the action to run).
+std::vector<std::string> TutorialArgs(const std::string& more) {
+  return {"/APNAME:TUTORIAL", "/DPATH:" + std::string(GESTOR_SOURCE_DIR) + "/apps/tutorial", more};
+}
+
 // A file as the guide shows it: lines end in LF, and the control bytes that
 // print templates use as markers are written in caret notation (0x19 as
 // "^Y"), the way `cat -v` shows them.
@@ -84,8 +90,7 @@ std::string After(const std::string& dump, const std::string& label) {
 
 TEST(TutorialE2E, RunsThroughTheGuideSteps) {
   GestorRun run;
-  RunResult r = run.Run({"/APNAME:TUTORIAL", "/DPATH:" + std::string(GESTOR_SOURCE_DIR) + "/apps/tutorial",
-                         "/APSTART:TUMENU,1"},
+  RunResult r = run.Run(TutorialArgs("/APSTART:TUMENU,1"),
                         "dump\n"                           // 1 the start menu
                         "Enter\ndump\n"                    // 2 Sales: its submenu
                         "Enter\ntype 0\nTab\ndump\n"       // 3 the quantity's alarm
@@ -139,8 +144,7 @@ TEST(TutorialE2E, RunsThroughTheGuideSteps) {
 TEST(TutorialE2E, KeyScriptGivesTheExpectedScreen) {
   const fs::path tests = fs::path(GESTOR_SOURCE_DIR) / "apps" / "tutorial" / "test";
   GestorRun run;
-  RunResult r = run.Run({"/APNAME:TUTORIAL", "/DPATH:" + std::string(GESTOR_SOURCE_DIR) + "/apps/tutorial",
-                         "/RUN:'AcceptRun,TUTOR,1,40,8,0,0,0'"},
+  RunResult r = run.Run(TutorialArgs("/RUN:'AcceptRun,TUTOR,1,40,8,0,0,0'"),
                         Slurp(tests / "price.keys"));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.screen, Slurp(tests / "price.expected"));
@@ -152,8 +156,7 @@ TEST(TutorialE2E, KeyScriptGivesTheExpectedScreen) {
 TEST(TutorialE2E, StockListPrintsTheExpectedFile) {
   const fs::path tests = fs::path(GESTOR_SOURCE_DIR) / "apps" / "tutorial" / "test";
   GestorRun run;
-  RunResult r = run.Run({"/APNAME:TUTORIAL", "/DPATH:" + std::string(GESTOR_SOURCE_DIR) + "/apps/tutorial",
-                         "/APSTART:TUMENU,1"},
+  RunResult r = run.Run(TutorialArgs("/APSTART:TUMENU,1"),
                         Slurp(tests / "stock.keys"));
   EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
   EXPECT_EQ(run.ReadFile("root/stock.txt"), Slurp(tests / "stock.expected"));
@@ -164,8 +167,7 @@ TEST(TutorialE2E, StockListPrintsTheExpectedFile) {
 // their own sizes, not by the screen that was closed.
 TEST(TutorialE2E, AScreenOpenedAgainLooksTheSameAndLeavesNothingBehind) {
   GestorRun run;
-  RunResult r = run.Run({"/APNAME:TUTORIAL", "/DPATH:" + std::string(GESTOR_SOURCE_DIR) + "/apps/tutorial",
-                         "/APSTART:TUMENU,1"},
+  RunResult r = run.Run(TutorialArgs("/APSTART:TUMENU,1"),
                         "Enter\ndump\n"              // the "Sales" menu
                         "Enter\ntype 3\ndump\n"      // its price calculator, a quantity typed
                         "Esc\nEsc\n"                 // closed, and the menu too
