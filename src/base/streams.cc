@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "runtime/errors.h"
@@ -65,21 +68,22 @@ ErrCode Fail(uint16_t flags, ErrCode code, StrSlice name) {
 // Positions the stream for the next transfer in direction `next`; also the
 // switch between reading and writing that buffered streams require. The
 // slot's track is left unknown for the transfer to set.
-bool Place(uint16_t slot, std::FILE* f, uint32_t position, Last next) {
+bool Place(uint16_t slot, std::FILE* f, uint64_t position, Last next) {
   Track* t = slot >= kFirstFileSlot && slot < kStreamSlots ? &g_streams.track[slot] : nullptr;
   if (t != nullptr) {
     const bool goesOn = t->last == next && t->at == position && position != kStreamHere;
     t->last = Last::kUnknown;
     if (goesOn) return true;
   }
-  if (position == kStreamHere) return std::fseek(f, 0, SEEK_CUR) == 0;
-  return std::fseek(f, static_cast<long>(position), SEEK_SET) == 0;
+  if (position == kStreamHere) return ::fseeko(f, 0, SEEK_CUR) == 0;
+  if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  return ::fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
 // Notes where a transfer of `count` bytes from `position` left the stream.
-void Moved(uint16_t slot, uint32_t position, uint32_t count, Last last) {
+void Moved(uint16_t slot, uint64_t position, uint32_t count, Last last) {
   if (slot < kFirstFileSlot || slot >= kStreamSlots || position == kStreamHere) return;
-  g_streams.track[slot] = Track{last, static_cast<uint64_t>(position) + count};
+  g_streams.track[slot] = Track{last, position + count};
 }
 
 void Forget(uint16_t slot) {
@@ -94,13 +98,16 @@ bool PlaceAtEnd(uint16_t slot, std::FILE* f) {
     Forget(slot);
     if (goesOn) return true;
   }
-  return std::fseek(f, 0, SEEK_END) == 0;
+  return ::fseeko(f, 0, SEEK_END) == 0;
 }
 
 // Reads `count` bytes at `position` straight from the file when that is the
 // cheaper way (above); false when the stream should read them.
-bool ReadDirect(uint16_t slot, std::FILE* f, uint32_t position, uint16_t count, char* buffer, uint16_t* done) {
-  if (slot < kFirstFileSlot || slot >= kStreamSlots || position == kStreamHere || __fpending(f) > 0) return false;
+bool ReadDirect(uint16_t slot, std::FILE* f, uint64_t position, uint16_t count, char* buffer, uint16_t* done) {
+  if (slot < kFirstFileSlot || slot >= kStreamSlots || position == kStreamHere || __fpending(f) > 0 ||
+      position > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - count)) {
+    return false;
+  }
   Track& t = g_streams.track[slot];
   if ((t.last == Last::kRead && t.at == position) || t.direct == position) return false;
   const int fd = ::fileno(f);
@@ -110,7 +117,7 @@ bool ReadDirect(uint16_t slot, std::FILE* f, uint32_t position, uint16_t count, 
     if (got <= 0) break;
     *done = static_cast<uint16_t>(*done + got);
   }
-  t.direct = static_cast<uint64_t>(position) + *done;
+  t.direct = position + *done;
   return true;
 }
 
@@ -200,7 +207,7 @@ ErrCode StreamClose(uint16_t slot) {
 
 bool StreamValid(uint16_t slot) { return SlotFile(slot) != nullptr; }
 
-uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buffer,
+uint16_t StreamRead(uint16_t slot, uint64_t position, uint16_t count, char* buffer,
                     uint16_t capacity) {
   std::FILE* f = SlotFile(slot);
   if (f == nullptr || buffer == nullptr) return kStreamFail;
@@ -226,7 +233,7 @@ uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buff
   return done;
 }
 
-uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data) {
+uint16_t StreamWrite(uint16_t slot, uint64_t position, StrSlice data) {
   std::FILE* f = SlotFile(slot);
   if (f == nullptr || !data.ok()) return kStreamFail;
   const bool append = position == kStreamEnd;
@@ -254,29 +261,54 @@ ErrCode StreamReadLine(uint16_t slot, char* buffer, uint16_t capacity, uint16_t*
   return ReadLine(f, buffer, capacity, len);
 }
 
-ErrCode StreamSeek(uint16_t slot, uint32_t position) {
+ErrCode StreamSeek(uint16_t slot, uint64_t position) {
   std::FILE* f = SlotFile(slot);
   if (f == nullptr || position == kStreamHere || !Place(slot, f, position, Last::kUnknown)) return kErrDiskIo;
   return kOk;
 }
 
-uint32_t StreamSize(uint16_t slot) {
-  if (slot < kFirstFileSlot) return 0xFFFFFFFFu;
-  std::FILE* f = SlotFile(slot);
-  if (f == nullptr) return 0;
+uint64_t StreamSize(uint16_t slot) {
+  if (slot < kFirstFileSlot) return kStreamNoSize;
+  uint64_t size = 0;
+  return StreamLength(slot, &size) == kOk ? size : 0;
+}
+
+ErrCode StreamLength(uint16_t slot, uint64_t* size) {
+  *size = 0;
+  std::FILE* f = slot >= kFirstFileSlot ? SlotFile(slot) : nullptr;
   // Asked of the open file, the stream untouched: bytes still in its buffer
   // go first.
-  if (__fpending(f) > 0 && std::fflush(f) != 0) return 0;
+  if (f == nullptr || (__fpending(f) > 0 && std::fflush(f) != 0)) return kErrDiskIo;
   struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0) return 0;
-  return static_cast<uint32_t>(st.st_size);
+  if (::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return kErrDiskIo;
+  *size = static_cast<uint64_t>(st.st_size);
+  return kOk;
+}
+
+uint64_t StreamDataFrom(uint16_t slot, uint64_t from) {
+  uint64_t size = 0;
+  std::FILE* f = slot >= kFirstFileSlot ? SlotFile(slot) : nullptr;
+  if (f == nullptr || StreamLength(slot, &size) != kOk || from >= size) return from;
+  // The stream's idea of where the file stands is the descriptor's offset:
+  // it is put back as it was.
+  const int fd = ::fileno(f);
+  const off_t here = ::lseek(fd, 0, SEEK_CUR);
+  if (here < 0) return from;
+  const off_t data = ::lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+  const bool holeToEnd = data < 0 && errno == ENXIO;
+  if (::lseek(fd, here, SEEK_SET) != here) {
+    Forget(slot);
+    return from;
+  }
+  if (holeToEnd) return size;
+  return data < 0 ? from : std::max(from, static_cast<uint64_t>(data));
 }
 
 bool StreamAtEnd(uint16_t slot) {
   std::FILE* f = SlotFile(slot);
   if (f == nullptr) return true;
-  long here = std::ftell(f);
-  return here < 0 || static_cast<uint32_t>(here) >= StreamSize(slot);
+  const off_t here = ::ftello(f);
+  return here < 0 || static_cast<uint64_t>(here) >= StreamSize(slot);
 }
 
 ErrCode StreamSync(uint16_t slot) {
@@ -287,20 +319,23 @@ ErrCode StreamSync(uint16_t slot) {
   return kOk;
 }
 
-ErrCode StreamTruncate(uint16_t slot, uint32_t size) {
+ErrCode StreamTruncate(uint16_t slot, uint64_t size) {
   std::FILE* f = slot >= kFirstFileSlot ? SlotFile(slot) : nullptr;
   if (f == nullptr || std::fflush(f) != 0) return kErrDiskIo;
   Forget(slot);   // nothing read before the cut may be taken for what follows
-  if (::ftruncate(::fileno(f), static_cast<off_t>(size)) != 0) return kErrDiskIo;
+  if (size > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
+      ::ftruncate(::fileno(f), static_cast<off_t>(size)) != 0) {
+    return kErrDiskIo;
+  }
   return kOk;
 }
 
-StrSlice ReadFileText(StrSlice name, uint32_t position, uint16_t count) {
+StrSlice ReadFileText(StrSlice name, uint64_t position, uint16_t count) {
   uint16_t slot = StreamOpen(name, kStreamReadOnly);
   if (slot == kStreamFail) return StrSlice::Err(kErrFileNotFound);
-  uint32_t size = StreamSize(slot);
-  uint32_t avail = size > position ? size - position : 0;
-  uint32_t want = count == 0xFFFF ? avail : (count < avail ? count : avail);
+  const uint64_t size = StreamSize(slot);
+  const uint64_t avail = size > position ? size - position : 0;
+  uint64_t want = count == 0xFFFF ? avail : std::min<uint64_t>(count, avail);
   if (want > 0xFFFE) want = 0xFFFE;
   if (StackPush(static_cast<uint16_t>(want)) != kOk) {
     StreamClose(slot);
@@ -321,17 +356,17 @@ ErrCode WriteFileText(StrSlice name, int64_t position, StrSlice data) {
   }
   uint16_t slot = StreamOpen(name, kStreamCreate);
   if (slot == kStreamFail) return kErrFileIo;
-  uint32_t at = position < 0 ? kStreamEnd : static_cast<uint32_t>(position);
+  const uint64_t at = position < 0 ? kStreamEnd : static_cast<uint64_t>(position);
   uint16_t put = data.len == 0 ? 0 : StreamWrite(slot, at, data);
   ErrCode sync = StreamSync(slot);
   StreamClose(slot);
   return put != data.len || sync != kOk ? kErrFileIo : kOk;
 }
 
-uint32_t FileSize(StrSlice name) {
+uint64_t FileSize(StrSlice name) {
   uint16_t slot = StreamOpen(name, kStreamReadOnly | kStreamQuiet);
   if (slot == kStreamFail) return 0;
-  uint32_t size = StreamSize(slot);
+  const uint64_t size = StreamSize(slot);
   StreamClose(slot);
   return size;
 }

@@ -6,10 +6,11 @@
 // operation takes. The table lives from StreamsInit to StreamsDone (which
 // closes every file slot).
 //
-// Positions are 32-bit byte offsets; kStreamHere (reading) and kStreamEnd
-// (writing) stand for the current position and the end, so that no real
-// offset, 65535 included, is taken for a marker. Counts and results are
-// 16-bit; kStreamFail (0xFFFF) is failure or end of file.
+// Positions and sizes are 64-bit byte offsets, so that a file past 4 GiB is
+// read and measured whole; kStreamHere (reading) and kStreamEnd (writing)
+// stand for the current position and the end, so that no real offset, 65535
+// included, is taken for a marker. Counts and results are 16-bit;
+// kStreamFail (0xFFFF) is failure or end of file.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,9 @@ namespace gestor {
 inline constexpr uint16_t kStreamSlots = 40;
 inline constexpr uint16_t kStreamFail = 0xFFFF;
 inline constexpr uint16_t kStreamLine = 0xFFFF;        // count: one line
-inline constexpr uint32_t kStreamHere = 0xFFFFFFFFu;   // position: current
-inline constexpr uint32_t kStreamEnd = 0xFFFFFFFFu;    // position: the end
+inline constexpr uint64_t kStreamHere = ~uint64_t{0};   // position: current
+inline constexpr uint64_t kStreamEnd = ~uint64_t{0};    // position: the end
+inline constexpr uint64_t kStreamNoSize = ~uint64_t{0}; // size of slots 0..2
 inline constexpr uint16_t kMaxStreamName = 384;
 
 // Open flags.
@@ -51,7 +53,7 @@ bool StreamValid(uint16_t slot);
 // `position` into buffer[0..capacity). Gives the bytes read, kStreamFail at
 // end of file or when a line does not fit the buffer.
 // REQUIRES: count <= capacity unless count is kStreamLine.
-uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buffer,
+uint16_t StreamRead(uint16_t slot, uint64_t position, uint16_t count, char* buffer,
                     uint16_t capacity);
 // Reads the next line, without its line break, into buffer[0..capacity).
 // 0 and its length; 127 at the end of the file (or on a slot that is not
@@ -64,26 +66,37 @@ uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buff
 // they wait in the stream's buffer until it fills, or a read, seek, size,
 // sync, cut or the close of the slot (whose result then reports a failure
 // to write them). Other slots and processes see them only after that.
-uint16_t StreamWrite(uint16_t slot, uint32_t position, StrSlice data);
+uint16_t StreamWrite(uint16_t slot, uint64_t position, StrSlice data);
 // 0, or 130.
-ErrCode StreamSeek(uint16_t slot, uint32_t position);
-// Length of the file (0xFFFFFFFF for slots 0..2); the position is kept.
-uint32_t StreamSize(uint16_t slot);
+ErrCode StreamSeek(uint16_t slot, uint64_t position);
+// Length of the file (kStreamNoSize for slots 0..2, 0 when it cannot be
+// asked); the position is kept.
+uint64_t StreamSize(uint16_t slot);
+// Length of the file of slot 3..39 into *size: 0, or 130 when it cannot be
+// asked (*size is then 0). For work that must not act on a guessed length.
+[[nodiscard]] ErrCode StreamLength(uint16_t slot, uint64_t* size);
+// The first offset at or after `from` that may hold a byte other than zero:
+// the start of the next stretch of data the host keeps for the file, or its
+// length when only a hole follows. `from` itself when the host cannot tell.
+// The position is kept.
+uint64_t StreamDataFrom(uint16_t slot, uint64_t from);
 bool StreamAtEnd(uint16_t slot);
 // Pushes what was written to the host's disk. 0, or 130.
 ErrCode StreamSync(uint16_t slot);
 // Cuts the file to `size` bytes. 0, or 130 (also for slots 0..2).
-ErrCode StreamTruncate(uint16_t slot, uint32_t size);
+ErrCode StreamTruncate(uint16_t slot, uint64_t size);
 
 // Bytes of a named file from `position` (count 0xFFFF: to the end), pushed on
 // StrStack; 145 when the stack lacks room, 164 when the file is missing.
-StrSlice ReadFileText(StrSlice name, uint32_t position, uint16_t count);
-// Opens (creating), writes at `position` (kStreamEnd: at the end; -2: delete
-// the file first and write at 0), closes. 0, or 131 on a short write.
+StrSlice ReadFileText(StrSlice name, uint64_t position, uint16_t count);
+// Opens (creating), writes at `position` (kWriteAppend, or any negative
+// position but kWriteReplace: at the end; kWriteReplace: delete the file
+// first and write at 0), closes. 0, or 131 on a short write.
+inline constexpr int64_t kWriteAppend = -1;
 inline constexpr int64_t kWriteReplace = -2;
 ErrCode WriteFileText(StrSlice name, int64_t position, StrSlice data);
 // Length of a named file, 0 when it cannot be opened.
-uint32_t FileSize(StrSlice name);
+uint64_t FileSize(StrSlice name);
 // 0, or 148 when the platform refuses.
 ErrCode DeleteFile(StrSlice name);
 // 0, or 0xFFFF.

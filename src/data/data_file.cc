@@ -2,6 +2,7 @@
 #include "data/data_file.h"
 #include "expr/variables.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,18 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
     if (extra.lockHeld) LockDelete(file);
     DataFileCtrlReset(file);
     return 0xFFFF;
+  }
+  // A file with more records than the index can number is refused before
+  // anything reads, cuts or lists it.
+  uint64_t size = 0;
+  const uint16_t len = RecordLength(file);
+  rc = StreamLength(slot, &size);
+  if (rc == kOk && len != 0 && size / len > kMaxRecords) rc = kErrDataOutBound;
+  if (rc != kOk) {
+    (void)StreamClose(slot);   // nothing was written through it
+    if (extra.lockHeld) LockDelete(file);
+    DataFileCtrlReset(file);
+    return ErrFail(kModDataFile, rc, path);
   }
   g_df.ctrl[file].words[kCtrlStream] = slot;
   extra.dataPath = path.str();
@@ -427,8 +440,7 @@ ErrCode FdStore::Read(uint8_t file, uint32_t number, uint8_t target) {
   const uint16_t len = RecordLength(file);
   const uint64_t at = static_cast<uint64_t>(number) * len;
   std::string bytes(len, ' ');
-  if (!IsOpen(file) || at + len > 0xFFFFFFFEull ||
-      (len > 0 && StreamRead(DataFileStream(file), static_cast<uint32_t>(at), len, bytes.data(), len) != len)) {
+  if (!IsOpen(file) || (len > 0 && StreamRead(DataFileStream(file), at, len, bytes.data(), len) != len)) {
     return kErrRead;
   }
   SetRecordText(file, target == kRecordSaved ? kRecordSaved : kRecordCurrent, StrOf(bytes));
@@ -451,8 +463,7 @@ ErrCode FdStore::Write(uint8_t file, uint32_t number) {
   // The lists on disk are older than the records from this write on.
   if (IsOpen(file) && !g_df.extra[file].temporary && (rc = IndexStaleMark(file)) != kOk) return rc;
   StrSlice current = RecordText(file, kRecordCurrent);
-  if (!IsOpen(file) || at + len > 0xFFFFFFFEull ||
-      StreamWrite(DataFileStream(file), static_cast<uint32_t>(at), current) != len) {
+  if (!IsOpen(file) || number >= kMaxRecords || StreamWrite(DataFileStream(file), at, current) != len) {
     StackFrame frame;
     return ErrFail(kModDataFile, kErrWrite, FilePath(file, kPathData));
   }
@@ -576,7 +587,8 @@ uint32_t FdStore::Count(uint8_t file) {
   if (HasIndex(file)) return IndexInfoOf(file).count;
   const uint16_t slot = DataFileStream(file);
   const uint16_t len = RecordLength(file);
-  return StreamValid(slot) && len != 0 ? StreamSize(slot) / len : 0;
+  return StreamValid(slot) && len != 0 ? static_cast<uint32_t>(std::min<uint64_t>(StreamSize(slot) / len, kMaxRecords))
+                                       : 0;
 }
 
 }  // namespace gestor

@@ -25,13 +25,24 @@ constexpr uint32_t kChunk = 0x8000;         // bytes per transfer of list data
 constexpr uint32_t kKeyReadPiece = 0xFF00;  // bytes per read of records for their keys
 constexpr uint32_t kLastStamp = 0xFFFFFFFFu;
 
-// One key: its order of record numbers and, once read, its values.
+// The values and stamps of kPageRecords consecutive record numbers.
+constexpr uint32_t kPageShift = 12;
+constexpr uint32_t kPageRecords = 1u << kPageShift;
+
+struct KeyPage {
+  std::vector<char> values;      // width bytes per record
+  std::vector<uint32_t> stamp;   // per record: when it took its place
+};
+
+// One key: its order of record numbers and, once read, its values. The
+// values live in pages made when a record of theirs is first read or
+// written, so that a long stretch of free records (a hole of a sparse data
+// file) takes no room.
 struct KeyColumn {
   KeyShape shape;
   OrderList order;
-  std::vector<char> values;      // shape.width bytes per record number
-  std::vector<uint32_t> stamp;   // per record number: when it took its place
-  uint32_t clock = 0;            // the next stamp
+  std::vector<std::unique_ptr<KeyPage>> pages;   // record r in page r >> kPageShift
+  uint32_t clock = 0;                            // the next stamp
 };
 
 struct IndexMem {
@@ -80,7 +91,8 @@ void Release(IndexMem* m) {
 // Empty lists shaped for the file's keys.
 void StartLists(uint8_t file, IndexMem* m) {
   const uint16_t keyCount = KeyCount(file);
-  m->keys.assign(keyCount, KeyColumn{});
+  m->keys.clear();
+  m->keys.resize(keyCount);
   for (uint16_t k = 1; k <= keyCount; k++) {
     m->keys[k - 1].shape = KeyShapeOf(file, k);
     // Room for the value of a record that cannot be read, wide enough for
@@ -94,17 +106,50 @@ void StartLists(uint8_t file, IndexMem* m) {
   m->slots = 0;
 }
 
-const char* Value(const IndexMem* m, const KeyColumn& c, uint32_t r) {
-  return r < m->slots ? c.values.data() + static_cast<size_t>(r) * c.shape.width : g_idx.missing.data();
+// Record r's page, null when none was made.
+const KeyPage* PageOf(const IndexMem* m, const KeyColumn& c, uint32_t r) {
+  const uint32_t p = r >> kPageShift;
+  return r < m->slots && p < c.pages.size() ? c.pages[p].get() : nullptr;
 }
 
-uint32_t Stamp(const IndexMem* m, const KeyColumn& c, uint32_t r) { return r < m->slots ? c.stamp[r] : 0; }
+// Record r's page, made when missing (values that sort as a record that
+// cannot be read, stamps 0). REQUIRES: r < m->slots.
+KeyPage& PageFor(const IndexMem* m, KeyColumn* c, uint32_t r) {
+  assert(r < m->slots);
+  std::unique_ptr<KeyPage>& page = c->pages[r >> kPageShift];
+  if (page == nullptr) {
+    page = std::make_unique<KeyPage>();
+    page->values.assign(static_cast<size_t>(kPageRecords) * c->shape.width, '\xFF');
+    page->stamp.assign(kPageRecords, 0);
+  }
+  return *page;
+}
+
+const char* Value(const IndexMem* m, const KeyColumn& c, uint32_t r) {
+  const KeyPage* page = PageOf(m, c, r);
+  return page != nullptr ? page->values.data() + static_cast<size_t>(r & (kPageRecords - 1)) * c.shape.width
+                         : g_idx.missing.data();
+}
+
+// Where record r's value is written. REQUIRES: r < m->slots.
+char* ValueSlot(const IndexMem* m, KeyColumn* c, uint32_t r) {
+  return PageFor(m, c, r).values.data() + static_cast<size_t>(r & (kPageRecords - 1)) * c->shape.width;
+}
+
+uint32_t Stamp(const IndexMem* m, const KeyColumn& c, uint32_t r) {
+  const KeyPage* page = PageOf(m, c, r);
+  return page != nullptr ? page->stamp[r & (kPageRecords - 1)] : 0;
+}
+
+void SetStamp(const IndexMem* m, KeyColumn* c, uint32_t r, uint32_t stamp) {
+  PageFor(m, c, r).stamp[r & (kPageRecords - 1)] = stamp;
+}
 
 // Stamps in list order: equal values keep their order.
 void StampInOrder(const IndexMem* m, KeyColumn* c) {
   uint32_t i = 0;
   c->order.ForEach([&](uint32_t r) {
-    if (r < m->slots) c->stamp[r] = i;
+    if (r < m->slots) SetStamp(m, c, r, i);
     i++;
   });
   c->clock = i;
@@ -119,10 +164,7 @@ uint32_t NextStamp(const IndexMem* m, KeyColumn* c) {
 void Reserve(IndexMem* m, uint32_t r) {
   if (r < m->slots) return;
   const uint32_t slots = r + 1;
-  for (KeyColumn& c : m->keys) {
-    c.values.resize(static_cast<size_t>(slots) * c.shape.width, '\xFF');
-    c.stamp.resize(slots, 0);
-  }
+  for (KeyColumn& c : m->keys) c.pages.resize((static_cast<size_t>(slots) + kPageRecords - 1) >> kPageShift);
   m->slots = slots;
 }
 
@@ -164,12 +206,11 @@ class EntryWriter {
     used_ += 4;
     if (used_ == kChunk) Flush();
   }
-  // False when a write failed or the offsets ran past 32 bits.
+  // False when a write failed.
   bool Flush() {
     if (used_ > 0 && ok_) {
-      ok_ = at_ + used_ < 0xFFFFFFFFull &&
-            StreamWrite(slot_, static_cast<uint32_t>(at_),
-                        StrSlice(reinterpret_cast<const char*>(bytes_), static_cast<uint16_t>(used_))) == used_;
+      ok_ = StreamWrite(slot_, at_, StrSlice(reinterpret_cast<const char*>(bytes_), static_cast<uint16_t>(used_))) ==
+            used_;
       at_ += used_;
     }
     used_ = 0;
@@ -214,25 +255,27 @@ ErrCode WriteLists(uint8_t file, IndexMem* m) {
   return kOk;
 }
 
-// Records the data file holds, a partial last one included.
+// Records the data file holds, a partial last one included (at most
+// kMaxRecords: a number past them cannot be given).
 uint32_t SlotsOnDisk(uint8_t file) {
   const uint16_t len = RecordLength(file);
-  const uint32_t size = StreamSize(DataFileStream(file));
-  return len == 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(size) + len - 1) / len);
+  const uint64_t size = StreamSize(DataFileStream(file));
+  return len == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>((size + len - 1) / len, kMaxRecords));
 }
 
 // A record number may take a new record only when nothing live is stored
-// there: past the end of the data file, or a record with the deleted mark.
-// An index left behind by a run that ended without writing it back can
-// offer a number whose record is live (saved after the index was last
-// written); such a record must not be overwritten. It stays in the data
-// file, out of the lists, until a reorganisation takes it back in.
+// there: past the end of the data file, or a free record (the deleted mark,
+// or a hole never written). An index left behind by a run that ended
+// without writing it back can offer a number whose record is live (saved
+// after the index was last written); such a record must not be
+// overwritten. It stays in the data file, out of the lists, until a
+// reorganisation takes it back in.
 bool SlotIsFree(uint8_t file, uint32_t r) {
   const uint16_t len = RecordLength(file);
   const uint64_t at = static_cast<uint64_t>(r) * len;
   if (len == 0 || at >= StreamSize(DataFileStream(file))) return true;
-  char first = 0;
-  return StreamRead(DataFileStream(file), static_cast<uint32_t>(at), 1, &first, 1) == 1 && first == kDeletedMark;
+  std::string image(len, ' ');
+  return StreamRead(DataFileStream(file), at, len, image.data(), len) == len && RecordIsFree(StrOf(image));
 }
 
 // Reads the key values of every record of the data file in one pass and
@@ -243,12 +286,9 @@ void ReadKeys(uint8_t file, IndexMem* m) {
   m->keysRead = true;
   const uint16_t len = RecordLength(file);
   const uint16_t slot = DataFileStream(file);
-  const uint32_t records = len == 0 ? 0 : StreamSize(slot) / len;
+  const uint32_t records = len == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(StreamSize(slot) / len, kMaxRecords));
   m->slots = 0;
-  for (KeyColumn& c : m->keys) {
-    c.values.clear();
-    c.stamp.clear();
-  }
+  for (KeyColumn& c : m->keys) c.pages.clear();
   // Numbers past the data file and the counts belong to a broken index:
   // they get no room, and sort as records that cannot be read.
   const uint64_t room = std::max<uint64_t>(records, static_cast<uint64_t>(m->count) + m->freeList.size());
@@ -256,14 +296,19 @@ void ReadKeys(uint8_t file, IndexMem* m) {
   const uint32_t perRead = len == 0 ? 0 : std::max<uint32_t>(1, kKeyReadPiece / len);
   std::vector<char> buffer(static_cast<size_t>(perRead) * len);
   for (uint32_t first = 0; first < records; first += perRead) {
+    // Records inside a hole of the file hold no key: they keep the value of
+    // a record that cannot be read, unread.
+    const uint64_t data = StreamDataFrom(slot, static_cast<uint64_t>(first) * len);
+    if (data / len > first) {
+      first = static_cast<uint32_t>(std::min<uint64_t>(data / len, records));
+      if (first == records) break;
+    }
     const uint32_t n = std::min(perRead, records - first);
     const uint16_t bytes = static_cast<uint16_t>(n * len);
-    if (StreamRead(slot, first * len, bytes, buffer.data(), bytes) != bytes) break;
+    if (StreamRead(slot, static_cast<uint64_t>(first) * len, bytes, buffer.data(), bytes) != bytes) break;
     for (KeyColumn& c : m->keys) {
-      const uint16_t width = c.shape.width;
       for (uint32_t i = 0; i < n; i++) {
-        CutKey(c.shape, buffer.data() + static_cast<size_t>(i) * len,
-               c.values.data() + static_cast<size_t>(first + i) * width);
+        CutKey(c.shape, buffer.data() + static_cast<size_t>(i) * len, ValueSlot(m, &c, first + i));
       }
     }
   }
@@ -304,7 +349,7 @@ IndexHit Search(uint8_t file, IndexMem* m, uint16_t key, StrSlice value, MatchRu
 // entry with an equal value; gives the insertion point.
 uint32_t InsertEntry(uint8_t file, IndexMem* m, uint16_t k, uint32_t r) {
   KeyColumn& c = m->keys[k - 1];
-  c.stamp[r] = NextStamp(m, &c);
+  SetStamp(m, &c, r, NextStamp(m, &c));
   const IndexHit hit =
       Search(file, m, k, StrSlice(Value(m, c, r), c.shape.width), MatchRule::kLast);
   const uint32_t at = hit.status == 0 ? hit.position + 1 : hit.position;
@@ -476,7 +521,7 @@ IndexHit IndexMove(uint8_t file, MoveDir direction) {
 ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
   IndexMem* m = Loaded(file);
   if (m == nullptr) return kErrFileNotInit;
-  if (m->count == 0xFFFFFFFEu) return kErrDataOutBound;
+  if (m->count >= kMaxRecords) return kErrDataOutBound;
   const StrSlice current = RecordText(file, kRecordCurrent);
   if (!current.ok() || current.len != RecordLength(file)) return kErrFileNotInit;
   ReadKeys(file, m);
@@ -492,12 +537,13 @@ ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
     }
   }
   if (*record == kNoRecord) *record = SlotIsFree(file, m->count) ? m->count : SlotsOnDisk(file);
+  if (*record >= kMaxRecords) return kErrDataOutBound;   // the data file is full
   Reserve(m, *record);
   const uint16_t currentKey = ListKey(file, m);
   uint32_t at = m->position;
   for (uint16_t k = 1; k <= m->keys.size(); k++) {
     KeyColumn& c = m->keys[k - 1];
-    CutKey(c.shape, current.text, c.values.data() + static_cast<size_t>(*record) * c.shape.width);
+    CutKey(c.shape, current.text, ValueSlot(m, &c, *record));
     const uint32_t where = InsertEntry(file, m, k, *record);
     if (k == currentKey) at = where;
   }
@@ -547,7 +593,7 @@ ErrCode IndexRekey(uint8_t file) {
     if (StrEq(was, now)) continue;
     if (!RemoveEntry(m, k, r, k == current ? m->position : m->count)) return kErrInternal;
     KeyColumn& c = m->keys[k - 1];
-    std::memcpy(c.values.data() + static_cast<size_t>(r) * c.shape.width, now.text,
+    std::memcpy(ValueSlot(m, &c, r), now.text,
                 std::min<size_t>(now.len, c.shape.width));
     const uint32_t at = InsertEntry(file, m, k, r);
     if (k == current) m->position = at;
@@ -588,13 +634,13 @@ IndexInfo IndexInfoOf(uint8_t file) {
   return info;
 }
 
-void IndexReplace(uint8_t file, const std::vector<std::vector<uint32_t>>& lists) {
+void IndexReplace(uint8_t file, std::vector<std::vector<uint32_t>> lists) {
   IndexMem* m = Loaded(file);
   assert(m != nullptr && lists.size() == m->keys.size() + 1);
   const uint32_t n = m->keys.empty() ? 0 : static_cast<uint32_t>(lists[1].size());
   StartLists(file, m);   // the values are read again when next needed
   m->count = n;
-  m->freeList = lists[0];
+  m->freeList = std::move(lists[0]);
   for (uint16_t k = 1; k <= m->keys.size(); k++) {
     assert(lists[k].size() == n);
     m->keys[k - 1].order.Assign(lists[k]);

@@ -21,7 +21,10 @@
 // In memory each key's list is an OrderList (order_list.h), and beside it
 // the key value of every record, read from the data file in one pass when a
 // search or a change first needs them (positioning alone reads no record),
-// then kept up to date by the inserts, updates and deletes. Equal values
+// then kept up to date by the inserts, updates and deletes. The values are
+// kept in pages of consecutive record numbers, made only where records were
+// read or written: the holes of a sparse data file are not read and take
+// no room. Equal values
 // keep the order in which their records entered the list; each record
 // carries a stamp of that moment, so that its entry is found by value and
 // stamp without a walk.
@@ -42,6 +45,10 @@
 namespace gestor {
 
 inline constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
+// Records a data file may hold: the index file numbers them in 32 bits, and
+// kNoRecord marks no record, so numbers run from 0 to kMaxRecords - 1. A
+// larger data file cannot be opened.
+inline constexpr uint32_t kMaxRecords = 0xFFFFFFFEu;
 inline constexpr uint32_t kKeepPosition = 0xFFFFFFFFu;
 
 enum class MatchRule : uint8_t { kFirst, kLast };
@@ -113,7 +120,7 @@ IndexInfo IndexInfoOf(uint8_t file);
 // Replaces every list: lists[0] the free list, lists[k] key k's list (all
 // key lists of one length). The index counts as changed.
 // REQUIRES: the index is loaded and lists.size() == KeyCount(file) + 1.
-void IndexReplace(uint8_t file, const std::vector<std::vector<uint32_t>>& lists);
+void IndexReplace(uint8_t file, std::vector<std::vector<uint32_t>> lists);
 // List 0 is the free list, k the list of key k.
 std::vector<uint32_t> IndexEntries(uint8_t file, uint16_t list);
 

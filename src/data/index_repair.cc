@@ -2,6 +2,7 @@
 #include "data/index_repair.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,110 +36,144 @@ void Log(StrSlice text) {
 }
 
 // The lists on their own describe `records` records: every number below it
-// is either free or in every key list, once.
+// is either free or in every key list, once. Two bits per record.
 bool ListsFit(uint8_t file, uint32_t records) {
   const IndexInfo info = IndexInfoOf(file);
   if (static_cast<uint64_t>(info.count) + info.freeCount != records) return false;
-  // tag[r]: 1 free; k + 1 once key k's list has it.
-  std::vector<uint16_t> tag(records, 0);
+  std::vector<bool> free(records, false);
   for (uint32_t r : IndexEntries(file, 0)) {
-    if (r >= records || tag[r] != 0) return false;
-    tag[r] = 1;
+    if (r >= records || free[r]) return false;
+    free[r] = true;
   }
+  // With F + N = records, N distinct numbers that are not free are all the
+  // others: each key list holds every live record once.
+  std::vector<bool> seen;
   const uint16_t keys = KeyCount(file);
   for (uint16_t k = 1; k <= keys; k++) {
-    const uint16_t before = k == 1 ? 0 : k;
+    seen.assign(records, false);
     for (uint32_t r : IndexEntries(file, k)) {
-      if (r >= records || tag[r] != before) return false;
-      tag[r] = static_cast<uint16_t>(k + 1);
+      if (r >= records || free[r] || seen[r]) return false;
+      seen[r] = true;
     }
   }
   return true;
 }
 
-// The record images' verdicts and key values, read in one pass.
+// The records' verdicts and the key values of the live ones, read in one
+// pass. Memory: a bit per record, and the keys of the live records only.
 struct RecordScan {
-  std::vector<bool> live;
-  std::vector<std::string> keys;   // per key (index k - 1): records x key length bytes
+  std::vector<bool> live;              // per record number
+  std::vector<uint32_t> liveNumbers;   // ascending
+  std::vector<std::string> keys;       // per key (index k - 1): the live records' values, one after the other
   std::vector<uint16_t> keyLength;
+  uint32_t holes = 0;                  // free records of NUL bytes only
 };
 
-ErrCode ScanRecords(uint8_t file, uint32_t records, bool writable, RecordScan* scan) {
+ErrCode ScanRecords(uint8_t file, uint32_t records, RecordScan* scan) {
   const uint16_t len = RecordLength(file);
   const uint16_t keyCount = KeyCount(file);
   const uint16_t slot = DataFileStream(file);
   scan->live.assign(records, false);
   scan->keys.assign(keyCount, std::string());
   scan->keyLength.assign(keyCount, 0);
-  for (uint16_t k = 1; k <= keyCount; k++) {
-    scan->keyLength[k - 1] = KeyLength(file, k, kAllParts);
-    scan->keys[k - 1].assign(static_cast<size_t>(records) * scan->keyLength[k - 1], ' ');
-  }
+  for (uint16_t k = 1; k <= keyCount; k++) scan->keyLength[k - 1] = KeyLength(file, k, kAllParts);
   const uint32_t perRead = std::max<uint32_t>(1, kReadPiece / len);
   std::vector<char> buffer(static_cast<size_t>(perRead) * len);
-  for (uint32_t first = 0; first < records; first += perRead) {
+  for (uint32_t first = 0; first < records;) {
+    // A stretch the host keeps as a hole is read as the zeros it holds,
+    // without reading it.
+    const uint64_t data = StreamDataFrom(slot, static_cast<uint64_t>(first) * len);
+    if (data / len > first) {
+      const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(data / len, records));
+      scan->holes += to - first;
+      first = to;
+      continue;
+    }
     const uint32_t n = std::min(perRead, records - first);
     const uint16_t bytes = static_cast<uint16_t>(n * len);
-    const uint32_t at = first * len;
-    if (StreamRead(slot, at, bytes, buffer.data(), bytes) != bytes) return kErrRead;
+    if (StreamRead(slot, static_cast<uint64_t>(first) * len, bytes, buffer.data(), bytes) != bytes) return kErrRead;
     for (uint32_t i = 0; i < n; i++) {
-      const char* rec = buffer.data() + static_cast<size_t>(i) * len;
+      const StrSlice rec(buffer.data() + static_cast<size_t>(i) * len, len);
       const uint32_t r = first + i;
-      const bool hole = std::all_of(rec, rec + len, [](char c) { return c == 0; });
-      if (hole && writable) {
-        // A hole is a free record: give it the mark every free record has.
-        const char mark = kDeletedMark;
-        if (StreamWrite(slot, r * len, StrSlice(&mark, 1)) != 1) return kErrWrite;
+      if (RecordIsFree(rec)) {
+        if (rec.text[0] != kDeletedMark) scan->holes++;
+        continue;
       }
-      scan->live[r] = !hole && rec[0] != kDeletedMark;
-      if (!scan->live[r]) continue;
+      scan->live[r] = true;
+      scan->liveNumbers.push_back(r);
       for (uint16_t k = 1; k <= keyCount; k++) {
         StackFrame frame;
-        StrSlice value = KeyFromRecord(file, k, StrSlice(rec, len));
+        StrSlice value = KeyFromRecord(file, k, rec);
         if (!value.ok()) return StrErr(value);
         const uint16_t klen = scan->keyLength[k - 1];
-        std::memcpy(scan->keys[k - 1].data() + static_cast<size_t>(r) * klen, value.text,
-                    std::min(value.len, klen));
+        std::string& column = scan->keys[k - 1];
+        const size_t at = column.size();
+        column.resize(at + klen, ' ');
+        std::memcpy(column.data() + at, value.text, std::min(value.len, klen));
       }
     }
+    first += n;
   }
   return kOk;
 }
 
-// The numbers of `old` that pass `wanted`, each once and in their old order,
-// then the other numbers below `records` that pass it, in order.
-std::vector<uint32_t> KeepOrderThenAdd(const std::vector<uint32_t>& old, uint32_t records,
-                                       const std::vector<bool>& wanted, bool want) {
+// The free numbers of `old`, each once and in their old order, then the
+// other free numbers below `records`, in order.
+std::vector<uint32_t> FreeList(const std::vector<uint32_t>& old, uint32_t records, const RecordScan& scan) {
+  const std::vector<bool>& live = scan.live;
   std::vector<uint32_t> out;
+  out.reserve(records - scan.liveNumbers.size());
   std::vector<bool> taken(records, false);
   for (uint32_t r : old) {
-    if (r < records && wanted[r] == want && !taken[r]) {
+    if (r < records && !live[r] && !taken[r]) {
       taken[r] = true;
       out.push_back(r);
     }
   }
   for (uint32_t r = 0; r < records; r++) {
-    if (wanted[r] == want && !taken[r]) out.push_back(r);
+    if (!live[r] && !taken[r]) out.push_back(r);
   }
   return out;
 }
 
-// Lists rebuilt from the records: [0] the free list, [k] key k's list.
+// Key k's list: the live records sorted by value; records of equal value
+// keep the order of the old list, unlisted ones following in record order.
+// Worked on as places in the live records (scan.liveNumbers).
+std::vector<uint32_t> KeyList(const std::vector<uint32_t>& old, const RecordScan& scan, uint16_t k) {
+  const std::vector<uint32_t>& numbers = scan.liveNumbers;
+  const uint32_t n = static_cast<uint32_t>(numbers.size());
+  std::vector<uint32_t> list;
+  list.reserve(n);
+  std::vector<bool> taken(n, false);
+  for (uint32_t r : old) {
+    const auto it = std::lower_bound(numbers.begin(), numbers.end(), r);
+    if (it == numbers.end() || *it != r) continue;
+    const uint32_t i = static_cast<uint32_t>(it - numbers.begin());
+    if (taken[i]) continue;
+    taken[i] = true;
+    list.push_back(i);
+  }
+  for (uint32_t i = 0; i < n; i++) {
+    if (!taken[i]) list.push_back(i);
+  }
+  const char* values = scan.keys[k - 1].data();
+  const size_t klen = scan.keyLength[k - 1];
+  std::stable_sort(list.begin(), list.end(), [values, klen](uint32_t a, uint32_t b) {
+    return std::memcmp(values + a * klen, values + b * klen, klen) < 0;
+  });
+  for (uint32_t& i : list) i = numbers[i];
+  return list;
+}
+
+// Lists rebuilt from the records: [0] the free list, [k] key k's list. A
+// damaged index gives no old order.
 std::vector<std::vector<uint32_t>> RebuildLists(uint8_t file, uint32_t records, const RecordScan& scan) {
   const uint16_t keyCount = KeyCount(file);
   const bool damaged = IndexInfoOf(file).damaged;
   std::vector<std::vector<uint32_t>> lists(keyCount + 1);
-  lists[0] = KeepOrderThenAdd(damaged ? std::vector<uint32_t>() : IndexEntries(file, 0), records, scan.live,
-                              false);
+  lists[0] = FreeList(damaged ? std::vector<uint32_t>() : IndexEntries(file, 0), records, scan);
   for (uint16_t k = 1; k <= keyCount; k++) {
-    std::vector<uint32_t> list =
-        KeepOrderThenAdd(damaged ? std::vector<uint32_t>() : IndexEntries(file, k), records, scan.live, true);
-    const char* values = scan.keys[k - 1].data();
-    const size_t klen = scan.keyLength[k - 1];
-    std::stable_sort(list.begin(), list.end(), [values, klen](uint32_t a, uint32_t b) {
-      return std::memcmp(values + a * klen, values + b * klen, klen) < 0;
-    });
-    lists[k] = std::move(list);
+    lists[k] = KeyList(damaged ? std::vector<uint32_t>() : IndexEntries(file, k), scan, k);
   }
   return lists;
 }
@@ -185,12 +220,19 @@ ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report) {
   const uint16_t slot = DataFileStream(file);
   if (len == 0 || slot == kStreamFail || !IndexInfoOf(file).loaded) return kOk;
   StackFrame frame;
-  const uint32_t size = StreamSize(slot);
-  const uint32_t records = size / len;
-  report->tornBytes = size % len;
+  // Nothing is cut or listed on a length that was not read whole.
+  uint64_t size = 0;
+  if (StreamLength(slot, &size) != kOk) return ErrFail(kModDataFile, kErrRead, FilePath(file, kPathData));
+  if (size / len > kMaxRecords) return ErrFail(kModDataFile, kErrDataOutBound, FilePath(file, kPathData));
+  const uint32_t records = static_cast<uint32_t>(size / len);
+  report->tornBytes = static_cast<uint16_t>(size % len);
   if (report->tornBytes != 0) {
+    // Never more than the part of one record past the last whole one.
+    assert(report->tornBytes < len && size - report->tornBytes == static_cast<uint64_t>(records) * len);
     StrSlice data = FilePath(file, kPathData);
-    if (writable && StreamTruncate(slot, records * len) != kOk) return ErrFail(kModDataFile, kErrWrite, data);
+    if (writable && StreamTruncate(slot, size - report->tornBytes) != kOk) {
+      return ErrFail(kModDataFile, kErrWrite, data);
+    }
     Log(StrFormat(static_cast<uint16_t>(data.len + 80), "Registro incompleto al final de %s: %u bytes descartados",
                   StrCString(data), static_cast<unsigned>(report->tornBytes)));
   }
@@ -203,7 +245,7 @@ ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report) {
 
   report->scanned = true;
   RecordScan scan;
-  ErrCode rc = ScanRecords(file, records, writable, &scan);
+  ErrCode rc = ScanRecords(file, records, &scan);
   if (rc != kOk) {
     StrSlice data = FilePath(file, kPathData);
     return ErrFail(kModDataFile, rc, data);
@@ -211,17 +253,18 @@ ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report) {
   std::vector<std::vector<uint32_t>> lists = RebuildLists(file, records, scan);
   if (!SameAsLoaded(file, lists)) {
     report->rebuilt = true;
-    IndexReplace(file, lists);
+    IndexReplace(file, std::move(lists));
     const IndexInfo after = IndexInfoOf(file);
     report->count = after.count;
     report->freeCount = after.freeCount;
+    report->holes = scan.holes;
     StrSlice index = FilePath(file, kPathIndex);
-    Log(StrFormat(static_cast<uint16_t>(index.len + 160),
-                  "Indice reconstruido desde el fichero de datos: %s (%u registros, %u libres; el indice "
-                  "tenia %u y %u%s)",
+    Log(StrFormat(static_cast<uint16_t>(index.len + 200),
+                  "Indice reconstruido desde el fichero de datos: %s (%u registros, %u libres, %u de ellos huecos "
+                  "sin escribir; el indice tenia %u y %u%s)",
                   StrCString(index), static_cast<unsigned>(after.count), static_cast<unsigned>(after.freeCount),
-                  static_cast<unsigned>(before.count), static_cast<unsigned>(before.freeCount),
-                  before.damaged ? ", ilegible" : ""));
+                  static_cast<unsigned>(scan.holes), static_cast<unsigned>(before.count),
+                  static_cast<unsigned>(before.freeCount), before.damaged ? ", ilegible" : ""));
   }
   // The mark goes once records and lists are on disk together; when they
   // cannot be saved the mark stays for the next open to check again.

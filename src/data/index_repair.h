@@ -15,20 +15,26 @@
 // (a flush or a close that wrote both).
 //
 // On open (not in temporary mode):
+//   - the data file's length is read in full (64 bits); when it cannot be
+//     read, nothing is checked or cut and the open fails;
 //   - a torn last record (the data file is not a whole number of records) is
-//     cut off, never read as data; a read-only open leaves the bytes and
-//     ignores them;
+//     cut off, never read as data: at most the bytes past the last whole
+//     record; a read-only open leaves the bytes and ignores them;
 //   - without a stale mark the lists alone are checked, no record is read:
 //     F + N equals the number of records, and every number below it is in
 //     the free list or in every key list, once;
 //   - with a stale mark, over a damaged index, or when that check fails, the
-//     lists are rebuilt from the records: a record whose first byte is ESC
-//     (or one of NUL bytes only, a hole left by a write past the end) is
-//     free, every other one live; each key list is sorted by key value,
+//     lists are rebuilt from the records: a record whose first byte is ESC,
+//     or one of NUL bytes only (a hole left by a write past the end), is
+//     free, every other one live. Holes are left as they are, with no mark
+//     written, so a sparse file stays sparse; stretches the host keeps as
+//     holes are not even read. Each key list is sorted by key value,
 //     records of equal value keeping the order the old list gave them and
 //     unlisted ones following in record order; freed numbers keep their old
 //     order, new ones follow. A rebuilt index that differs from the loaded one
-//     replaces it, is saved at once and written to the log.
+//     replaces it, is saved at once and written to the log (with the counts
+//     of records, free ones and holes). Beside the lists the rebuild holds a
+//     bit per record and the key values of the live records only.
 #pragma once
 
 #include <cstdint>
@@ -40,16 +46,18 @@ namespace gestor {
 
 // What the check on open found.
 struct IndexRepair {
-  uint32_t tornBytes = 0;   // bytes of a torn last record (cut when writable)
+  uint16_t tornBytes = 0;   // bytes of a torn last record (cut when writable)
   bool scanned = false;     // the records were read
   bool rebuilt = false;     // the lists differed from the records and were replaced
   uint32_t count = 0;       // N and F after the check
   uint32_t freeCount = 0;
+  uint32_t holes = 0;       // free records found as NUL bytes only (a rebuild)
   bool saved = true;        // the checked lists are on disk (else only in memory)
 };
 
 // Checks the loaded index of an open file against its data file, as above.
-// 0, or the error of reading the records (136) or of cutting a torn one.
+// 0, or the error of reading the length or the records (136), of cutting a
+// torn record (137), or 168 for a file of more than kMaxRecords records.
 // Lists that cannot be saved stay in memory, and the stale mark stays so
 // that the next open checks again.
 // REQUIRES: the file is open with its index loaded.

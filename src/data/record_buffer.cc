@@ -1,6 +1,7 @@
 // Record buffers and field access.
 #include "data/record_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -49,6 +50,11 @@ ErrCode InitRecordBuffer(uint8_t file) {
 }
 
 bool RecordBufferReady(uint8_t file) { return Buffer(file) != nullptr; }
+
+bool RecordIsFree(StrSlice image) {
+  if (!image.ok() || image.len == 0) return false;
+  return image.text[0] == kDeletedMark || std::all_of(image.text, image.text + image.len, [](char c) { return c == 0; });
+}
 
 ErrCode ClearRecord(uint8_t file, int mode) {
   std::string* b = Buffer(file);

@@ -17,6 +17,12 @@ enum RecordPart : uint8_t { kRecordCurrent = 1, kRecordSaved = 2, kRecordWhole =
 inline constexpr char kDeletedMark = 27;   // first byte of a deleted record
 inline constexpr int kClearDeleted = 2;    // ClearRecord mode: leave the mark
 
+// Whether a record image in a data file holds no record: it starts with the
+// deleted mark, or it is NUL bytes only (a hole, never written: a write past
+// the end of the file leaves one before it). Holes are free records as they
+// stand; no mark is written into them.
+bool RecordIsFree(StrSlice image);
+
 void RecordBuffersInit();
 void RecordBuffersDone();
 

@@ -68,8 +68,7 @@ class Copier {
     const uint32_t records = static_cast<uint32_t>(out_.size() / len_);
     const uint64_t at = static_cast<uint64_t>(written_) * len_;
     StrSlice piece(out_.data(), static_cast<uint16_t>(out_.size()));
-    if (at + out_.size() > 0xFFFFFFFEull || StreamWrite(DataFileStream(file_), static_cast<uint32_t>(at), piece) !=
-                                                 out_.size()) {
+    if (StreamWrite(DataFileStream(file_), at, piece) != out_.size()) {
       StackFrame frame;
       ErrFail(kModDataFile, kErrWrite, FilePath(file_, kPathData));
       return IncidentAdd(kErrWrite, KeyFromRecord(file_, 1, StrSlice(out_.data(), len_)), 0);
@@ -100,11 +99,13 @@ class Copier {
 };
 
 // Reads NAME.TMP once, a piece of records at a time, and copies its live
-// records to the new data file.
+// records to the new data file. Stretches of the file the host keeps as
+// holes are passed over unread: they hold no record.
 ErrCode Copy(uint8_t file, uint16_t slot, StrSlice tmp, ReorgProgress progress, Copier* copier) {
   const uint16_t len = RecordLength(file);
-  const uint32_t size = StreamSize(slot);
-  const uint32_t records = size / len;
+  const uint64_t size = StreamSize(slot);
+  // The size was checked before the file was moved aside.
+  const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(size / len, kMaxRecords));
   const uint32_t perPiece = std::max<uint32_t>(1, kPieceBytes / len);
   std::vector<char> piece(static_cast<size_t>(perPiece) * len);
   // The rebuilt lists are written only by the close: until then the old
@@ -114,16 +115,21 @@ ErrCode Copy(uint8_t file, uint16_t slot, StrSlice tmp, ReorgProgress progress, 
   // it is copied, and NAME.TMP stays.
   bool readAll = true;
   for (uint32_t first = 0; rc == kOk && readAll && first < records; first += perPiece) {
+    const uint64_t data = StreamDataFrom(slot, static_cast<uint64_t>(first) * len);
+    if (data / len > first) {
+      first = static_cast<uint32_t>(std::min<uint64_t>(data / len, records));
+      if (first == records) break;
+    }
     const uint32_t n = std::min(perPiece, records - first);
     const uint16_t bytes = static_cast<uint16_t>(n * len);
-    readAll = StreamRead(slot, first * len, bytes, piece.data(), bytes) == bytes;
+    readAll = StreamRead(slot, static_cast<uint64_t>(first) * len, bytes, piece.data(), bytes) == bytes;
     for (uint32_t i = 0; rc == kOk && readAll && i < n; i++) {
       const char* record = piece.data() + static_cast<size_t>(i) * len;
       if (progress != nullptr) {
         StackFrame each;
         progress(records, KeyFromRecord(file, 1, StrSlice(record, len)));
       }
-      if (record[0] != kDeletedMark) rc = copier->Put(record);
+      if (!RecordIsFree(StrSlice(record, len))) rc = copier->Put(record);
     }
   }
   if (rc == kOk) rc = copier->Flush();
@@ -145,6 +151,10 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
   // could not be put on disk is not reorganised.
   rc = FileClose(file);
   if (rc != kOk) return rc;
+  // Nor one with more records than the new file could number: it stays
+  // where it is, untouched.
+  const uint16_t len = RecordLength(file);
+  if (len != 0 && FileSize(data) / len > kMaxRecords) return ErrFail(kModDataFile, kErrDataOutBound, data);
 
   LockDelete(file);
   if (DataPathExists(data) && RenameFile(data, tmp) != 0) return ErrFail(kModDataFile, kErrFileIo, data);
@@ -154,7 +164,6 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
 
   const uint16_t slot = StreamOpen(tmp, kStreamCreate);
   if (slot == kStreamFail) return CodeOr(FileClose(file), kErrFileNotFound);
-  const uint16_t len = RecordLength(file);
   rc = kOk;
   if (len > 0) {
     Copier copier(file, len, std::max<uint32_t>(1, kPieceBytes / len));

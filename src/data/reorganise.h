@@ -11,8 +11,8 @@
 
 namespace gestor {
 
-// Called before each record with the number of records and the record's
-// key-1 value.
+// Called before each record read with the number of records and the
+// record's key-1 value (records inside a hole of the file are not read).
 using ReorgProgress = void (*)(uint32_t records, StrSlice key);
 
 // 0, or the error that stopped it: 165 when NAME.TMP already exists (it may

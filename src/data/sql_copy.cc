@@ -32,9 +32,7 @@ std::string AsStored(std::string image) {
   return image;
 }
 
-bool Live(const std::string& image) {
-  return !image.empty() && image[0] != kDeletedMark && image.find_first_not_of('\0') != std::string::npos;
-}
+bool Live(const std::string& image) { return !image.empty() && !RecordIsFree(StrOf(image)); }
 
 ErrCode Mismatch(uint8_t file, uint32_t record) {
   StackFrame frame;
@@ -55,11 +53,11 @@ ErrCode ReadDataFile(uint8_t file, std::vector<Record>* out, bool* missing) {
   const uint16_t slot = StreamOpen(path, kStreamReadOnly);
   if (slot == kStreamFail) return kErrRead;
   const uint16_t len = RecordLength(file);
-  const uint32_t count = len != 0 ? StreamSize(slot) / len : 0;
+  const uint64_t count = len != 0 ? StreamSize(slot) / len : 0;
   std::string image(len, ' ');
-  ErrCode rc = kOk;
-  for (uint32_t n = 0; n < count; n++) {
-    if (StreamRead(slot, n * len, len, image.data(), len) != len) {
+  ErrCode rc = count > kMaxRecords ? ErrFail(kModDataFile, kErrDataOutBound, path) : kOk;
+  for (uint32_t n = 0; rc == kOk && n < count; n++) {
+    if (StreamRead(slot, static_cast<uint64_t>(n) * len, len, image.data(), len) != len) {
       rc = ErrFail(kModDataFile, kErrRead, path);
       break;
     }

@@ -136,7 +136,7 @@ ErrCode FnWrite(const FuncCall& call) {
   StrSlice name = FileExpand(a.a[0].text);
   if (!name.ok()) return StrErr(name);
   if (position == -2) return PushStatus(SettingsWrite(name, data));
-  const int64_t at = position == -3 ? kWriteReplace : position < 0 ? int64_t{kStreamEnd} : position;
+  const int64_t at = position == -3 ? kWriteReplace : position < 0 ? kWriteAppend : position;
   return PushStatus(WriteFileText(name, at, data));
 }
 

@@ -58,7 +58,7 @@ void Trace(const Procedure& proc, uint16_t i) {
   line = StrConcat(StrConcat(StrConcat(line, KeywordOf(proc.statements[i].opcode)), " "),
                    ProcText(proc, i));
   line = StrConcat(line, "\r\n");
-  if (line.ok()) WriteFileText(kTraceFile, kStreamEnd, line);
+  if (line.ok()) WriteFileText(kTraceFile, kWriteAppend, line);
 }
 
 // A statement's text with its bracket references replaced. A text without

@@ -240,17 +240,20 @@ ErrCode ProcessRun(const RunSpec& run) {
     if (truth >= kErrCancelled) rc = truth;
     else if (truth != 1) rc = kErrNoData;
   }
+  // The template is loaded and checked before the device opens: opening a
+  // file device empties the print file, and a template that cannot load
+  // (missing, including itself) must leave the last print as it was.
+  const uint16_t first_line = DynCount(kDynProcTables);
+  if (rc == kOk) rc = AppendLines(run.name, 0);
   if (rc == kOk) {
     DeviceCtl dev;
-    const uint16_t first_line = DynCount(kDynProcTables);
     rc = DeviceOpen(spec, &dev);
-    if (rc == kOk) rc = AppendLines(run.name, 0);
     if (rc == kOk) rc = RecordLoop(run, ResolveDataFile(0), &dev, first_line);
-    DynTruncate(kDynProcTables, first_line);
     const ErrCode finished = dev.status == kOk ? DeviceFinish(&dev) : kOk;
     const ErrCode closed = DeviceClose(&dev);
     if (rc == kOk) rc = CodeOr(finished, closed == kOk ? kOk : closed);
   }
+  DynTruncate(kDynProcTables, first_line);
   SysVarSet(kSysAux, aux);
   SysVarSetBits(kSysAuxStat, kAuxStatRunBits, false);
   DynTruncate(kDynDefParams, params);

@@ -6,6 +6,11 @@
 // print the records; with a dialog it asks again after every print until
 // the dialog is cancelled.
 //
+// The template is loaded before the device opens (not after): a template
+// that cannot load ends the run before anything is printed, so a print file
+// of an earlier run is not emptied. The template's directives are therefore
+// evaluated before the device's counters (_DEVHIG, _DEVWID ...) are set.
+//
 // The driver joins the limits dialog and window parameters (screens), the
 // report engine and devices (output) and procedures (proc), so it lives in
 // the shell; lower layers reach it through hook entry kHookDataProcess and

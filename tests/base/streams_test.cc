@@ -108,7 +108,7 @@ TEST_F(StreamsTest, ReadWriteSeekSizeAcrossPieces) {
   EXPECT_EQ(StreamSize(slot), 1502u);
   EXPECT_EQ(StreamRead(slot, 0, 4, buf.data(), 4), 4);
   EXPECT_EQ(std::string(buf.data(), 4), "aZZd");
-  EXPECT_EQ(StreamSize(0), 0xFFFFFFFFu);
+  EXPECT_EQ(StreamSize(0), kStreamNoSize);
   StreamClose(slot);
 }
 
@@ -155,9 +155,60 @@ TEST_F(StreamsTest, TransfersThatGoOnWhereTheLastEndedSeeEveryChange) {
   StreamClose(slot);
 }
 
+// Offsets and sizes past 4 GiB are read, written and cut as they stand, on
+// a sparse file that holds only the bytes written.
+TEST_F(StreamsTest, OffsetsPastFourGibibytes) {
+  constexpr uint64_t kFar = (uint64_t{1} << 32) + 4321;
+  const uint16_t slot = StreamOpen("\\sparse.bin", kStreamCreate);
+  ASSERT_NE(slot, kStreamFail);
+  if (StreamTruncate(slot, kFar) != kOk) {
+    EXPECT_EQ(StreamClose(slot), kOk);
+    GTEST_SKIP() << "this file system cannot hold a file of more than 4 GiB";
+  }
+  uint64_t size = 0;
+  EXPECT_EQ(StreamLength(slot, &size), kOk);
+  EXPECT_EQ(size, kFar);
+  EXPECT_EQ(StreamSize(slot), kFar);
+  EXPECT_EQ(StreamWrite(slot, kFar, "far"), 3);
+  EXPECT_EQ(StreamWrite(slot, 7, "near"), 4);
+  EXPECT_EQ(StreamSize(slot), kFar + 3);
+  char buf[8] = {};
+  EXPECT_EQ(StreamRead(slot, kFar, 3, buf, sizeof buf), 3);
+  EXPECT_EQ(std::string(buf, 3), "far");
+  EXPECT_EQ(StreamRead(slot, 7, 4, buf, sizeof buf), 4);
+  EXPECT_EQ(std::string(buf, 4), "near");
+  EXPECT_EQ(StreamRead(slot, kStreamHere, 3, buf, sizeof buf), 3);   // goes on after "near"
+  EXPECT_EQ(std::string(buf, 3), std::string(3, '\0'));
+
+  // Between the two stretches written lies a hole: whatever is passed over
+  // reads as zeros, and the data written is never passed over.
+  const uint64_t from = uint64_t{1} << 20;
+  const uint64_t data = StreamDataFrom(slot, from);
+  EXPECT_GE(data, from);
+  EXPECT_LE(data, kFar);
+  if (data >= from + sizeof buf) {
+    ASSERT_EQ(StreamRead(slot, data - sizeof buf, sizeof buf, buf, sizeof buf), sizeof buf);
+    EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, '\0'));
+  }
+  EXPECT_EQ(StreamDataFrom(slot, 0), 0u);
+  EXPECT_EQ(StreamDataFrom(slot, kFar + 3), kFar + 3);
+  EXPECT_EQ(StreamRead(slot, 7, 4, buf, sizeof buf), 4);   // the stream still stands where it did
+  EXPECT_EQ(std::string(buf, 4), "near");
+
+  EXPECT_EQ(StreamTruncate(slot, kFar + 1), kOk);
+  EXPECT_EQ(StreamSize(slot), kFar + 1);
+  EXPECT_EQ(StreamSeek(slot, kFar + 1), kOk);
+  EXPECT_TRUE(StreamAtEnd(slot));
+  EXPECT_EQ(StreamSeek(slot, kFar), kOk);
+  EXPECT_FALSE(StreamAtEnd(slot));
+  EXPECT_EQ(StreamClose(slot), kOk);
+  EXPECT_EQ(FileSize("\\sparse.bin"), kFar + 1);
+  EXPECT_EQ(Show(ReadFileText("\\sparse.bin", kFar, 0xFFFF)), "f");
+}
+
 TEST_F(StreamsTest, WholeFileHelpers) {
   EXPECT_EQ(WriteFileText("\\w.txt", 0, "hello world"), kOk);
-  EXPECT_EQ(WriteFileText("\\w.txt", kStreamEnd, "!"), kOk);
+  EXPECT_EQ(WriteFileText("\\w.txt", kWriteAppend, "!"), kOk);
   EXPECT_EQ(Show(ReadFileText("\\w.txt", 6, 0xFFFF)), "world!");
   EXPECT_EQ(Show(ReadFileText("\\w.txt", 0, 5)), "hello");
   EXPECT_EQ(FileSize("\\w.txt"), 12u);

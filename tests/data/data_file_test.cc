@@ -179,7 +179,7 @@ TEST_F(DataFileTest, RecordNumbersAndReadWriteErrors) {
   EXPECT_EQ(Show(GetField(kArts, 2, kRecordSaved)), "Aa        ");
   EXPECT_EQ(ReadRecord(kArts, 1, 3), kErrRead);
   EXPECT_EQ(ReadRecord(kArts, 0xFFFFFFF0u, 3), kErrRead);
-  EXPECT_EQ(WriteRecord(kArts, 0xFFFFFFF0u), kErrWrite);
+  EXPECT_EQ(WriteRecord(kArts, kMaxRecords), kErrWrite);   // past every number the index can hold
   EXPECT_EQ(ErrPending().module, kModDataFile);
   {
     // The assertion report lands in the current folder: keep it in the root.

@@ -3,6 +3,10 @@
 // record operations reach the operating system before they return.
 #include "data/index_repair.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -43,6 +47,36 @@ std::string DirOf(const std::vector<uint32_t>& free, const Lists& keys) {
     for (uint32_t r : list) s += Le(r);
   }
   return s;
+}
+
+// A sparse file of `size` bytes holding only `pieces` (offset, bytes): the
+// rest is a hole. False when the file system cannot hold it.
+bool MakeSparse(const std::string& path, uint64_t size, const std::vector<std::pair<uint64_t, std::string>>& pieces) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  for (const auto& [at, bytes] : pieces) {
+    ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(bytes.size());
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+// Bytes the file takes on disk, and its length.
+uint64_t DiskBytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
+}
+std::string ReadAt(const std::string& path, uint64_t at, size_t n) {
+  std::string bytes(n, '?');
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const ssize_t got = fd < 0 ? -1 : ::pread(fd, bytes.data(), n, static_cast<off_t>(at));
+  if (fd >= 0) ::close(fd);
+  bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  return bytes;
+}
+uint64_t Length(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 std::string Num(int i) {
@@ -185,9 +219,10 @@ TEST_F(IndexRepairTest, DamagedIndexesAreRebuiltFromTheRecords) {
     ASSERT_EQ(Put("5", "Ee"), kOk);
     EXPECT_EQ(ReadHost("data/arts.FD").size(), c.fd.size() + (c.free.empty() ? kArtsLen : 0));
     EXPECT_EQ(FileClose(kArts), kOk);
-    // Holes got the free mark; the last one was taken by the insert.
+    // Holes stay as they are (no mark is written into them); the last one
+    // was taken by the insert.
     for (size_t i = 0; i + 1 < c.free.size(); i++) {
-      EXPECT_EQ(ReadHost("data/arts.FD")[c.free[i] * kArtsLen], '\x1B') << c.free[i];
+      EXPECT_EQ(ReadHost("data/arts.FD").substr(c.free[i] * kArtsLen, kArtsLen), hole) << c.free[i];
     }
   }
 }
@@ -209,6 +244,39 @@ TEST_F(IndexRepairTest, ATornLastRecordIsDroppedNeverRead) {
   EXPECT_EQ(Walk(1), (Codes{"1", "2", "3"}));
   EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD"), two + RecOf("3", "Cc"));
+}
+
+// A long stretch never written (a write far past the end leaves one) holds
+// free records: the open lists them as free and leaves the stretch as it is,
+// a hole that takes no disk.
+TEST_F(IndexRepairTest, HolesStayHolesAndAreFree) {
+  constexpr uint32_t kRecords = 1u << 18;
+  ASSERT_TRUE(MakeSparse(Host("data/arts.FD"), uint64_t{kRecords} * kArtsLen,
+                         {{0, RecOf("1", "Aa") + RecOf("2", "Bb")}, {uint64_t{kRecords - 1} * kArtsLen, RecOf("3", "Cc")}}));
+  WriteHost("data/arts.DIR", DirOf({}, {{0, 1}, {0, 1}, {0, 1}}));
+  const uint64_t disk = DiskBytes(Host("data/arts.FD"));
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_EQ(Walk(1), (Codes{"1", "2", "3"}));
+  EXPECT_EQ(IndexEntries(kArts, 0).size(), kRecords - 3);
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_[0].find(std::to_string(kRecords - 3) + " de ellos huecos"), std::string::npos) << log_[0];
+  EXPECT_EQ(FileClose(kArts), kOk);
+  EXPECT_EQ(Length(Host("data/arts.FD")), uint64_t{kRecords} * kArtsLen);
+  EXPECT_LE(DiskBytes(Host("data/arts.FD")), disk);
+
+  // The lists now fit the file: the next open reads no record, and an
+  // insert takes a hole.
+  log_.clear();
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  EXPECT_TRUE(log_.empty());
+  ASSERT_EQ(Put("4", "Dd"), kOk);
+  const uint32_t taken = FileRecordNumber(kArts);
+  EXPECT_GT(taken, 1u);
+  EXPECT_LT(taken, kRecords - 1);
+  EXPECT_EQ(Walk(1), (Codes{"1", "2", "3", "4"}));
+  EXPECT_EQ(FileClose(kArts), kOk);
+  EXPECT_EQ(Length(Host("data/arts.FD")), uint64_t{kRecords} * kArtsLen);
+  EXPECT_EQ(ReadAt(Host("data/arts.FD"), uint64_t{taken} * kArtsLen, kArtsLen), RecOf("4", "Dd"));
 }
 
 TEST_F(IndexRepairTest, ACleanOpenReadsNoRecord) {
@@ -248,6 +316,101 @@ TEST_F(IndexRepairTest, RecordOperationsReachTheFileBeforeTheyReturn) {
   EXPECT_EQ(ReadHost("data/arts.FD")[kArtsLen], '\x1B');
   EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_FALSE(HostExists("data/arts.DIR.stale"));
+}
+
+// Files past 4 GiB: a record of 59 946 bytes (a code and 60 fields of 999)
+// and one of a single byte.
+class BigFileTest : public DataTest {
+ protected:
+  static constexpr uint8_t kBig = 1;
+  static constexpr uint8_t kTiny = 2;
+  static constexpr uint16_t kBigLen = 6 + 60 * 999;
+
+  void SetUp() override {
+    DataTest::SetUp();
+    std::vector<std::string> lines = {FileLineOf(1, "\\data", "BIG"), FieldLineOf(1, 6, 'C', "CODIGO")};
+    for (int i = 1; i <= 60; i++) lines.push_back(FieldLineOf(1, 999, 'A', "F" + std::to_string(i)));
+    lines.push_back(FileLineOf(2, "\\data", "TINY"));
+    lines.push_back(FieldLineOf(2, 1, 'A', "X"));
+    lines.push_back(KeyLineOf(1, {{1, 6}}));
+    lines.push_back(KeyLineOf(2, {{1, 1}}));
+    ASSERT_EQ(Load(Lines(lines)), kOk);
+    ASSERT_EQ(RecordLength(kBig), kBigLen);
+    g_log = &log_;
+    HookRegister<kHookLog>(CaptureLog);
+  }
+  void TearDown() override {
+    HookRegister<kHookLog>(nullptr);
+    g_log = nullptr;
+    DataTest::TearDown();
+  }
+
+  static std::string Big(const std::string& code) { return code + std::string(kBigLen - code.size(), ' '); }
+
+  // Codes of BIG in key order.
+  std::vector<std::string> BigWalk() {
+    std::vector<std::string> out;
+    for (uint16_t st = FileMove(kBig, kActTop); st == kStatusFound; st = FileMove(kBig, kActNext)) {
+      out.push_back(StrTrimBlanks(GetField(kBig, 1, kRecordCurrent)).str());
+    }
+    return out;
+  }
+
+  std::vector<std::string> log_;
+};
+
+// 73 000 records of 59 946 bytes (4 376 058 000 bytes, past 4 GiB), of
+// which three were written: the open must see the whole length, cut
+// nothing, and find all three.
+TEST_F(BigFileTest, AFilePastFourGibibytesOpensWhole) {
+  constexpr uint32_t kRecords = 73000;
+  constexpr uint64_t kSize = uint64_t{kRecords} * kBigLen;
+  if (!MakeSparse(Host("data/big.FD"), kSize,
+                  {{0, Big("000001")}, {kBigLen, Big("000002")}, {uint64_t{72500} * kBigLen, Big("072500")}})) {
+    GTEST_SKIP() << "this file system cannot hold a sparse file of more than 4 GiB";
+  }
+  WriteHost("data/big.DIR", DirOf({}, {{0, 1, 72500}}));
+  ASSERT_EQ(FileOpen(kBig, kOpenCurrent), kOk);
+  EXPECT_EQ(Length(Host("data/big.FD")), kSize);
+  EXPECT_EQ(BigWalk(), (Codes{"000001", "000002", "072500"}));
+  EXPECT_EQ(FileRecordCount(kBig), 3u);
+  EXPECT_EQ(IndexEntries(kBig, 0).size(), kRecords - 3);
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0].find("Registro incompleto"), std::string::npos) << log_[0];
+
+  // A new record takes the last free number, past 4 GiB, and reads back.
+  ASSERT_EQ(FileMove(kBig, kActNew), kStatusCleared);
+  ASSERT_EQ(SetField(kBig, 1, "072999"), kOk);
+  ASSERT_EQ(FileInsert(kBig), kOk);
+  EXPECT_EQ(FileRecordNumber(kBig), kRecords - 1);
+  EXPECT_EQ(FileClose(kBig), kOk);
+  EXPECT_EQ(Length(Host("data/big.FD")), kSize);
+  log_.clear();
+  ASSERT_EQ(FileOpen(kBig, kOpenCurrent), kOk);
+  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(BigWalk(), (Codes{"000001", "000002", "072500", "072999"}));
+  EXPECT_EQ(FileClose(kBig), kOk);
+}
+
+// One-byte records past the last number the index can hold: the file is
+// refused with an error, and neither it nor its index is touched.
+TEST_F(BigFileTest, AFileBeyondWhatTheIndexCanNumberIsRefusedUntouched) {
+  const uint64_t size = uint64_t{kMaxRecords} + 2;
+  if (!MakeSparse(Host("data/tiny.FD"), size, {{0, "A"}, {size - 1, "Z"}})) {
+    GTEST_SKIP() << "this file system cannot hold a sparse file of more than 4 GiB";
+  }
+  for (const uint8_t mode : {uint8_t{kOpenCurrent}, uint8_t{kOpenReadOnly}, uint8_t{kOpenNoIndex}}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(FileOpen(kTiny, mode), kErrDataOutBound);
+    EXPECT_EQ(FileOpenMode(kTiny), 0);
+    EXPECT_NE(IncidentText().str().find("tiny.FD"), std::string::npos) << IncidentText().str();
+    EXPECT_EQ(Length(Host("data/tiny.FD")), size);
+    EXPECT_FALSE(HostExists("data/tiny.DIR"));
+  }
+  EXPECT_EQ(FileReorganise(kTiny), kErrDataOutBound);
+  EXPECT_EQ(Length(Host("data/tiny.FD")), size);
+  EXPECT_FALSE(HostExists("data/tiny.TMP"));
+  EXPECT_TRUE(log_.empty());
 }
 
 }  // namespace

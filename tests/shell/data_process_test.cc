@@ -110,6 +110,28 @@ TEST_F(DataProcessTest, RunsThatPrintNothing) {
   EXPECT_EQ(RunWith("DOCNAME$=\"NOHAY.INF\":DEVICE$=\"\\out.txt\""), kErrFileNotFound);
 }
 
+// The template is loaded before the device opens: one that cannot load
+// fails the run and leaves the print file of the run before as it was.
+TEST_F(DataProcessTest, ATemplateThatCannotLoadLeavesTheLastPrint) {
+  WriteData("R.INF", {"01001" + kCode + kRelative + "CODE{1}"});
+  WriteData("SELF.INF", {"01001A", "     :INCLUDE 'SELF.INF'"});
+  WriteData("HOLE.INF", {"01001A", "     :INCLUDE 'NADA.INF'"});
+  ASSERT_EQ(RunWith("DOCNAME$=\"R.INF\":DEVICE$=\"\\out.txt /LP=0\":LIMITS$=\"'B002',''\""), kOk);
+  const std::string printed = ReadHost("out.txt");
+  ASSERT_EQ(printed, "B002\r\nB003\r\n");
+  const struct {
+    const char* doc;
+    ErrCode rc;
+  } cases[] = {{"SELF.INF", kErrLoop}, {"HOLE.INF", kErrFileNotFound}, {"NOHAY.INF", kErrFileNotFound}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doc);
+    EXPECT_EQ(RunWith(std::string("DOCNAME$=\"") + c.doc + "\":DEVICE$=\"\\out.txt /LP=0\":LIMITS$=\"'B002',''\""),
+              c.rc);
+    EXPECT_EQ(ReadHost("out.txt"), printed);
+    EXPECT_EQ(DynCount(kDynProcTables), 0) << "no template line left behind";
+  }
+}
+
 TEST_F(DataProcessTest, ReportActionForms) {
   WriteData("R.INF", {"01001" + kCode + kRelative + "CODE{1}"});
   // A section of a parameter file: its SET$ runs first.
