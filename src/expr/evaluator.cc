@@ -111,19 +111,21 @@ ErrCode Record(ErrCode code, StrSlice text) {
 
 // Blank rules and blank removal; pushes the text without blanks.
 StrSlice PrepareBlanks(StrSlice text) {
-  // Parentheses outside quotes must pair up.
-  int balance = 0;
+  // Parentheses outside quotes must pair up, and nest no deeper than
+  // kExprNestMax.
+  int balance = 0, deepest = 0;
   for (uint16_t i = 0; i < text.len;) {
     char c = text.text[i];
     if (IsQuote(c)) {
       i = SkipQuote(text.text, text.len, i);
       continue;
     }
-    if (c == '(') balance++;
+    if (c == '(' && ++balance > deepest) deepest = balance;
     if (c == ')') balance--;
     i++;
   }
   if (balance != 0) return StrSlice::Err(kErrLoop);
+  if (deepest > kExprNestMax) return StrSlice::Err(kErrOutOfMemory);
 
   ErrCode rc = StackPush(text.len);
   if (rc != kOk) return StrSlice::Err(rc);

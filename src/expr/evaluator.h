@@ -85,9 +85,17 @@ struct ParseState {
   bool AtEnd() const { return next >= len; }
 };
 
-// Checks parentheses (129) and blanks (147), removes blanks outside quotes
-// and expands the dialog shortcuts "_ACCEPT#(" and "_ACCEPT$(". Pushes the
-// prepared text.
+// Deepest nesting of parentheses (groups, calls, subscripts) an expression
+// may have. An evaluation that took a string-stack entry for each level
+// could never go deeper than the stack's 512 entries, and ran out with 145;
+// a deeper text fails to prepare with that code, before any of it runs, so
+// that nothing walks it level by level (each level costs the whole text
+// again and a stretch of the machine stack).
+inline constexpr uint16_t kExprNestMax = 512;
+
+// Checks parentheses (129 unpaired, 145 nested deeper than kExprNestMax)
+// and blanks (147), removes blanks outside quotes and expands the dialog
+// shortcuts "_ACCEPT#(" and "_ACCEPT$(". Pushes the prepared text.
 StrSlice ExprPrepare(StrSlice text);
 
 // A state over an already prepared text (argument lists, handlers).

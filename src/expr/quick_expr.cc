@@ -18,6 +18,11 @@ namespace {
 
 // Deepest value stack a program may need.
 constexpr uint16_t kQuickDepth = 16;
+// Deepest nesting of groups and subscripts a program follows. A deeper
+// expression is left to the evaluator, which walks it level by level: were
+// it built here, each level the evaluator opens would build its inner text
+// again, to the bottom.
+constexpr uint16_t kQuickNest = 32;
 
 // Whether the expression text may hold only what a program handles: no data
 // field ("{"), whose type the tokenizer asks the data layer for. Looking
@@ -92,6 +97,8 @@ class QuickExpr::Builder {
   // The subscripts of the array operand just cut, each a plain number, as
   // the evaluator reads them; *n their count.
   bool Subscripts(const ParseState& st, uint16_t* n) {
+    Nested level(this);
+    if (!level.ok()) return false;
     ParseState in = ExprStateOver(st.Args());
     *n = 0;
     while (!in.AtEnd()) {
@@ -104,6 +111,17 @@ class QuickExpr::Builder {
     }
     return true;
   }
+
+  // One level deeper while it lives; ok() when within kQuickNest.
+  class Nested {
+   public:
+    explicit Nested(Builder* b) : b_(b) { b_->nest_++; }
+    ~Nested() { b_->nest_--; }
+    bool ok() const { return b_->nest_ <= kQuickNest; }
+
+   private:
+    Builder* b_;
+  };
 
   bool Emit(Code code, uint16_t op, size_t arg, int delta) {
     depth_ = static_cast<uint16_t>(depth_ + delta);
@@ -149,14 +167,13 @@ class QuickExpr::Builder {
         return Emit(kArrayRead, n, q_->vars_.size() - 1, 1 - n);
       }
       case kOpdGroup: {
-        // The evaluator prepares a group's text again; it must come out the
-        // same, and hold one expression.
+        // The evaluator prepares a group's text again, and it comes out the
+        // same: a group of a prepared text has its quotes closed, its
+        // parentheses paired, no blank outside quotes and no dialog
+        // shortcut left. It must hold one expression.
+        Nested level(this);
+        if (!level.ok()) return false;
         const StrSlice inner = st->Args();
-        {
-          StackFrame frame;
-          const StrSlice again = ExprPrepare(inner);
-          if (!again.ok() || !StrEq(again, inner)) return false;
-        }
         ParseState in = ExprStateOver(inner);
         if (!Operand(&in, text) || !Climb(&in, 0, text)) return false;
         return in.op == kOpNone && in.sep == 0;
@@ -197,6 +214,7 @@ class QuickExpr::Builder {
   QuickExpr* q_;
   StrSlice text_;
   uint16_t depth_ = 0;
+  uint16_t nest_ = 0;   // groups and subscripts open
 };
 
 std::unique_ptr<QuickExpr> QuickExpr::Build(StrSlice text, uint16_t start) {

@@ -2,7 +2,10 @@
 // and the errors of the language.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -284,6 +287,48 @@ TEST_F(ExprTest, PrepareChecksBlanksAndExpandsDialogShortcuts) {
   StrSlice prepared = ExprPrepare(StrOf(many));
   ASSERT_TRUE(prepared.ok()) << Show(prepared);
   EXPECT_EQ(StrCountText(prepared, "FN#VALN(", true), 300);
+}
+
+// Runs f on a thread whose machine stack is `bytes` (the engine's state is
+// left to it alone meanwhile).
+void OnStackOf(size_t bytes, const std::function<void()>& f) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+}
+
+// Parentheses nest up to kExprNestMax levels, in plain expressions and in
+// ones the evaluator walks itself (a call inside); one level more fails
+// with 145, the code of a string stack run out, and so does a text nested
+// far deeper, at once and on a machine stack of 2 MB.
+TEST_F(ExprTest, NestingIsBoundedAndNeverExhaustsTheMachineStack) {
+  const auto nested = [](int n, const std::string& inner) {
+    return std::string(static_cast<size_t>(n), '(') + inner + std::string(static_cast<size_t>(n), ')');
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {nested(kExprNestMax, "1+2"), "N:3"},
+      {"X=" + nested(kExprNestMax, "4") + "*2", "N:8"},
+      {nested(kExprNestMax - 1, "FN$TRIM('a')"), "T:a"},
+      {nested(kExprNestMax + 1, "1"), "E:145"},
+      {nested(kExprNestMax, "FN$TRIM('a')"), "E:145"},
+      {nested(20000, "1"), "E:145"},
+      {nested(20000, "FN$TRIM('a')"), "E:145"},
+  };
+  OnStackOf(2u << 20, [&] {
+    for (const auto& [text, want] : cases) {
+      EXPECT_EQ(Eval(text), want) << text.size() << " bytes";
+      EXPECT_EQ(Eval(text), want) << text.size() << " bytes, again";   // its prepared form
+    }
+  });
+  EXPECT_EQ(Var("X"), "N:8");
 }
 
 TEST_F(ExprTest, TokenizerKinds) {

@@ -55,6 +55,7 @@ TEST_F(QuickExprTest, PlainExpressionsAndTheOthers) {
       {"(1;2)+1", false},              // a group of two expressions
       {"()", false},
       {"((((((((((((((((((1))))))))))))))))))", true},
+      {"((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))", false},   // 34 levels: the evaluator's
       {"1+(2+(3+(4+(5+(6+(7+(8+(9+(10+(11+(12+(13+(14+(15+(16+17)))))))))))))))", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(Plain(c.text) != nullptr, c.plain) << c.text;
