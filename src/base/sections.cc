@@ -74,6 +74,7 @@ uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t gro
   if (slot == kStreamFail) return kSectionFail;
   g_sections.error = kOk;
   std::unique_ptr<char[]> buffer(new char[kSectionLineMax]);
+  const uint16_t before = DynCount(group);
   uint16_t count = 0;
   for (uint32_t line_no = 1;; line_no++) {
     uint16_t n = 0;
@@ -89,7 +90,12 @@ uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t gro
       }
     }
     // A line too long or a section too big for its group: the reader
-    // stops and says where, rather than hand on a section cut short.
+    // stops and says where, rather than hand on a section cut short. The
+    // lines it pushed go first: a group that filled the block leaves no
+    // room for the words that say where.
+    while (DynCount(group) > before) {
+      if (DynDelete(group, static_cast<uint16_t>(DynCount(group) - 1)) != kOk) break;
+    }
     g_sections.error = ErrFail(kModStreams, rc,
                                StrFormat(static_cast<uint16_t>(file.len + 32), "%s (line %u)",
                                          StrCString(file), static_cast<unsigned>(line_no)));

@@ -31,10 +31,11 @@ SectionLine SectionLineSplit(StrSlice line, uint16_t kind);
 // Pushes on DynStrings `group` the text of every line of `file` whose key is
 // `number`, in file order. The count pushed, or kSectionFail when the name is
 // empty, the file cannot be opened (also in the definition folder when the
-// name has no folder part) or a push fails (lines already pushed stay).
-// A line too long for the reader (146) or a section too big for the group
-// fails with the error recorded for Streams and "FILE (line N)" as incident:
-// a definition file is never taken cut short.
+// name has no folder part) or a push fails (the lines already pushed are
+// taken back). A line too long for the reader (146) or a section too big for
+// the group fails with the error recorded for Streams and "FILE (line N)" as
+// incident, noted once the lines pushed are gone so that a full block has
+// room for it: a definition file is never taken cut short.
 uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t group);
 // Why the last SectionRead failed: 164 when the file could not be opened
 // (nothing recorded: callers may try another name), else the recorded code;

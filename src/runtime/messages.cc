@@ -160,7 +160,8 @@ constexpr StrSlice kBlockA =
     "\t0120 'Ayuda','\tAyuda,Help','\tAcerca de,Help About'"
     "\t0121 Solo se realiz\xF3 la copia del Servidor"
     "\t0130 Salir,Imprimir,Grabar"
-    "\t0131 Tab:enlace  Intro:seguir  Retroceso:volver  AvPag/RePag:p\xE1gina  Esc:cerrar";
+    "\t0131 Tab:enlace  Intro:seguir  Retroceso:volver  AvPag/RePag:p\xE1gina  Esc:cerrar"
+    "\t0132 El resto de la p\xE1gina no se puede mostrar: anida demasiados elementos";
 
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";

@@ -115,6 +115,10 @@ class Layout {
   explicit Layout(int32_t width) : width_(std::max(width, kHelpMinWidth)) {}
 
   void Walk(xmlNode* node, int depth);
+  // What was read is not the whole page.
+  void Cut() { cut_ = true; }
+  // Ends a page that is not whole with `notice`.
+  void Notice(std::string_view notice);
   HelpPage Finish();
 
  private:
@@ -154,6 +158,7 @@ class Layout {
   std::vector<List> lists_;
   std::vector<std::string> pending_anchors_;
   std::string first_heading_;
+  bool cut_ = false;
 };
 
 void Layout::Add(char ch) {
@@ -289,7 +294,10 @@ void Layout::Children(xmlNode* node, int depth) {
 }
 
 void Layout::Walk(xmlNode* node, int depth) {
-  if (depth > kMaxDepth) return;
+  if (depth > kMaxDepth) {
+    cut_ = true;
+    return;
+  }
   switch (node->type) {
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
@@ -498,8 +506,17 @@ void Layout::Table(xmlNode* node, int depth) {
   Blank();
 }
 
+void Layout::Notice(std::string_view notice) {
+  if (!cut_ || notice.empty()) return;
+  Flush();
+  Blank();
+  Text(std::string(notice));
+  Flush();
+}
+
 HelpPage Layout::Finish() {
   Flush();
+  page_.whole = !cut_;
   for (const std::string& name : pending_anchors_) {
     page_.anchors.push_back(HelpAnchor{name, static_cast<int32_t>(page_.lines.size())});
   }
@@ -510,16 +527,23 @@ HelpPage Layout::Finish() {
 
 }  // namespace
 
-HelpPage HelpPageLayout(std::string_view html, int32_t width) {
+HelpPage HelpPageLayout(std::string_view html, int32_t width, std::string_view cut_notice) {
   Layout layout(width);
-  if (!html.empty() && html.size() <= static_cast<size_t>(INT_MAX)) {
+  htmlParserCtxtPtr ctxt = html.empty() || html.size() > static_cast<size_t>(INT_MAX) ? nullptr : htmlNewParserCtxt();
+  if (ctxt != nullptr) {
     constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
-    htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, kOptions);
+    htmlDocPtr doc =
+        htmlCtxtReadMemory(ctxt, html.data(), static_cast<int>(html.size()), nullptr, nullptr, kOptions);
+    // The parser stops at its own limits (elements nested deeper than it
+    // follows, no memory left): what follows is lost.
+    if (ctxt->errNo == XML_ERR_INTERNAL_ERROR || ctxt->errNo == XML_ERR_NO_MEMORY) layout.Cut();
     if (doc != nullptr) {
       layout.Walk(reinterpret_cast<xmlNode*>(doc), 0);
       xmlFreeDoc(doc);
     }
+    htmlFreeParserCtxt(ctxt);
   }
+  layout.Notice(cut_notice);
   return layout.Finish();
 }
 

@@ -37,13 +37,18 @@ struct HelpPage {
   std::vector<std::string> targets;   // href of each link, in reading order
   std::vector<HelpLinkPiece> pieces;  // in reading order
   std::vector<HelpAnchor> anchors;
+  bool whole = true;                  // false: elements nested deeper than the parser or
+                                      // the layout follow were left out
 };
 
 // Narrowest layout: a smaller width is taken as this one.
 inline constexpr int32_t kHelpMinWidth = 16;
 
-// Lays out `html` for lines of at most `width` columns.
-HelpPage HelpPageLayout(std::string_view html, int32_t width);
+// Lays out `html` for lines of at most `width` columns. When the page
+// cannot be shown whole (it nests deeper than the parser or the layout
+// follow), `cut_notice` (Latin-1) ends it as a paragraph of its own, so that
+// a reader is told rather than shown a blank or a page cut short.
+HelpPage HelpPageLayout(std::string_view html, int32_t width, std::string_view cut_notice = {});
 
 // The line of the anchor named `name`, or -1.
 int32_t HelpAnchorLine(const HelpPage& page, std::string_view name);

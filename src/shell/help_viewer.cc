@@ -101,12 +101,17 @@ bool HelpBrowser::Inside(const std::string& path) const {
   return false;
 }
 
+HelpPage HelpBrowser::Layout() const {
+  StackFrame frame;
+  return HelpPageLayout(html_, width_, Msg("0132").view());
+}
+
 bool HelpBrowser::Load(const std::string& path) {
   std::string html;
   if (!Inside(path) || !ReadFile(path, &html)) return false;
   path_ = path;
   html_ = std::move(html);
-  page_ = HelpPageLayout(html_, width_);
+  page_ = Layout();
   top_ = 0;
   selected_ = -1;
   return true;
@@ -134,7 +139,7 @@ void HelpBrowser::Resize(int32_t width, int32_t rows) {
     // Keep the reader near the same text: the same share of the page.
     const size_t before = std::max<size_t>(page_.lines.size(), 1);
     const int32_t top = top_;
-    page_ = HelpPageLayout(html_, width_);
+    page_ = Layout();
     top_ = static_cast<int32_t>(static_cast<size_t>(top) * page_.lines.size() / before);
   }
   top_ = std::clamp(top_, 0, MaxTop());
@@ -386,9 +391,9 @@ void Fit(Viewer* v) {
 
 std::vector<std::string> FolderList(StrSlice folders) {
   std::vector<std::string> out;
-  const uint16_t n = ListCount(folders, ',');
-  for (uint16_t i = 1; i <= n; i++) {
-    const StrSlice f = StrTrimBlanks(ListItem(folders, ',', i));
+  ListWalker walk(folders, ',');
+  for (uint16_t i = ListCount(folders, ','); i > 0; i--) {
+    const StrSlice f = StrTrimBlanks(walk.Next());
     if (f.len != 0) out.push_back(f.str());
   }
   return out;

@@ -74,6 +74,9 @@ class HelpBrowser {
   };
 
   bool Load(const std::string& path);
+  // The page laid out at the width, ended by message 0132 when it cannot be
+  // shown whole.
+  HelpPage Layout() const;
   bool Inside(const std::string& path) const;
   Step Follow(int32_t link);
   Step Back();

@@ -161,6 +161,20 @@ TEST_F(ParamsTest, SectionReadRefusesWhatItCannotTakeWhole) {
   EXPECT_EQ(SectionError(), kOk);
 }
 
+// A section too big for the string block: its lines are taken back before
+// the error is noted, so that the words that say where find room.
+TEST_F(ParamsTest, ASectionThatFillsTheBlockIsNamedWithItsLine) {
+  ASSERT_EQ(DynPush(kDynFileLines, "pending"), kOk);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 1500; i++) lines.push_back("07 " + std::string(60, 'x'));
+  WriteApp("FULL.PPN", lines);
+  EXPECT_EQ(SectionRead("FULL.PPN", kLineParams, 7, kDynFileLines), kSectionFail);
+  EXPECT_EQ(SectionError(), kErrStrOutBound);
+  EXPECT_NE(Show(IncidentText()).find("FULL.PPN (line "), std::string::npos) << Show(IncidentText());
+  EXPECT_EQ(DynCount(kDynFileLines), 1);
+  EXPECT_EQ(Show(DynLast(kDynFileLines)), "pending");
+}
+
 TEST_F(ParamsTest, IncludeReplacesTheFirstQueuedLines) {
   WriteApp("INC.PRC", {"x = 1", "", "y = 2"});
   for (const char* line : {"INCLUDE INC.PRC", "a", "b"}) ASSERT_EQ(DynPush(kDynFileLines, StrOf(line)), kOk);

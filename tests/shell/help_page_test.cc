@@ -153,5 +153,31 @@ TEST(HelpPageTest, MalformedPagesGiveWhatCanBeRead) {
   }
 }
 
+// A page nested deeper than the parser or the layout follow is not shown
+// cut short in silence: it keeps what could be read and ends with the
+// notice; a page that is whole has none.
+TEST(HelpPageTest, APageTooDeepToShowSaysSo) {
+  const auto nested = [](int n) {
+    std::string html = "<html><body><p>Arriba</p>";
+    for (int i = 0; i < n; i++) html += "<div>";
+    html += "fondo";
+    for (int i = 0; i < n; i++) html += "</div>";
+    return html + "<p>Abajo</p></body></html>";
+  };
+  const std::string notice = "No se puede mostrar";
+  const struct {
+    std::string html;
+    bool whole;
+  } cases[] = {{nested(100), true}, {nested(300), false}, {nested(5000), false}};
+  for (const auto& c : cases) {
+    const HelpPage page = HelpPageLayout(c.html, 40, notice);
+    const std::string text = Text(page);
+    EXPECT_EQ(page.whole, c.whole) << c.html.size();
+    EXPECT_NE(text.find("Arriba"), std::string::npos) << text;
+    EXPECT_EQ(text.find(notice) != std::string::npos, !c.whole) << text;
+    if (c.whole) EXPECT_NE(text.find("Abajo"), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace gestor
