@@ -31,6 +31,10 @@ void RunStartupBench(const Options& opt);
 // against the same loop in a Lua process.
 void RunProcBench(const Options& opt);
 
+// Inputs at the limits (a long menu, a sparse data file, deep nesting) at
+// two sizes, by the gestor binary: how the cost grows.
+void RunLimitsBench(const Options& opt);
+
 // The peer process of the start-up workload: a Lua state that runs the
 // chunk in `file`; gives the exit status.
 int LuaSettingsMain(const char* file);

@@ -321,8 +321,9 @@ StrSlice OptWritten(uint16_t option, bool* present) {
   *present = false;
   const StrSlice line = EnvGet(kEnvCmdLine);
   const StrSlice names = OptName(option);
-  for (uint16_t i = 1; i <= ListCount(names, ';'); i++) {
-    const StrSlice name = ListItem(names, ';', i);
+  ListWalker walk(names, ';');
+  for (uint16_t i = ListCount(names, ';'); i > 0; i--) {
+    const StrSlice name = walk.Next();
     if (name.len == 0) continue;
     StackFrame frame;
     for (StrSlice key : {name, OtherCase(name)}) {

@@ -220,9 +220,9 @@ StrSlice DataExt(uint16_t n) {
 StrSlice FolderSearch(StrSlice folders, StrSlice name) {
   StackFrame frame;
   if (Exists(name)) return frame.Return(name);
-  const uint16_t count = ListCount(folders, ',');
-  for (uint16_t i = 1; i <= count; i++) {
-    const StrSlice candidate = PathJoin(StrTrimBlanks(ListItem(folders, ',', i)), name);
+  ListWalker walk(folders, ',');
+  for (uint16_t i = ListCount(folders, ','); i > 0; i--) {
+    const StrSlice candidate = PathJoin(StrTrimBlanks(walk.Next()), name);
     if (Exists(candidate)) return frame.Return(candidate);
   }
   return StrSlice();

@@ -20,9 +20,9 @@ uint16_t RecordActionCode(StrSlice word) {
   StrSlice up = StrCase(StrTrimBlanks(word, kTrimBoth), 1);
   if (!up.ok()) return 0xFFFF;
   // An alias is a NAME=VALUE entry of the alias list.
-  const uint16_t aliases = ListCount(kActionAliases, ':');
-  for (uint16_t i = 1; i <= aliases; i++) {
-    StrSlice entry = ListItem(kActionAliases, ':', i);
+  ListWalker walk(kActionAliases, ':');
+  for (uint16_t i = ListCount(kActionAliases, ':'); i > 0; i--) {
+    StrSlice entry = walk.Next();
     if (StrEq(ListItem(entry, '=', 1), up)) up = ListItem(entry, '=', 2);
   }
   uint16_t pos = ListPos(kActionWords, up, ',');

@@ -479,9 +479,10 @@ ErrCode OpenFileSet(StrSlice text) {
   }
   std::string set(FileCount(), '\0');
   const uint16_t n = ListCount(text, ',');
+  ListWalker walk(text, ',');
   for (uint16_t i = 1; i <= n; i++) {
     StackFrame frame;
-    StrSlice element = ListItem(text, ',', i);
+    StrSlice element = walk.Next();
     StrSlice name = StrTrimBlanks(ListItem(element, ';', 1), kTrimBoth);
     StrSlice modeText = ListItem(element, ';', 2);
     uint8_t file = FileNumber(name);

@@ -286,7 +286,8 @@ void ReadKeys(uint8_t file, IndexMem* m) {
   m->keysRead = true;
   const uint16_t len = RecordLength(file);
   const uint16_t slot = DataFileStream(file);
-  const uint32_t records = len == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(StreamSize(slot) / len, kMaxRecords));
+  const uint32_t records =
+      len == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(StreamSize(slot) / len, kMaxRecords));
   m->slots = 0;
   for (KeyColumn& c : m->keys) c.pages.clear();
   // Numbers past the data file and the counts belong to a broken index:

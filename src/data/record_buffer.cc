@@ -53,7 +53,8 @@ bool RecordBufferReady(uint8_t file) { return Buffer(file) != nullptr; }
 
 bool RecordIsFree(StrSlice image) {
   if (!image.ok() || image.len == 0) return false;
-  return image.text[0] == kDeletedMark || std::all_of(image.text, image.text + image.len, [](char c) { return c == 0; });
+  return image.text[0] == kDeletedMark ||
+         std::all_of(image.text, image.text + image.len, [](char c) { return c == 0; });
 }
 
 ErrCode ClearRecord(uint8_t file, int mode) {

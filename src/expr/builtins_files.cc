@@ -53,9 +53,9 @@ ErrCode SettingsWrite(StrSlice name, StrSlice entries) {
   StrSlice old = FileReadJoined(name, ";");
   if (!old.ok()) old = StrSlice();
   StrSlice out, written;
-  const uint16_t count = entries.empty() ? 0 : ListCount(entries, ',');
-  for (uint16_t i = 1; i <= count; i++) {
-    StrSlice entry = StrTrimBlanks(ListItem(entries, ',', i));
+  ListWalker walk(entries, ',');
+  for (uint16_t i = entries.empty() ? 0 : ListCount(entries, ','); i > 0; i--) {
+    StrSlice entry = StrTrimBlanks(walk.Next());
     const uint16_t eq = StrFindChar(entry, 0, '=', false);
     StrSlice var = StrTrimBlanks(eq == kNotFound ? entry : StrSub(entry, 0, eq));
     StrSlice expr = eq == kNotFound ? var : StrSub(entry, static_cast<int16_t>(eq + 1));
@@ -72,9 +72,9 @@ ErrCode SettingsWrite(StrSlice name, StrSlice entries) {
     written = StrJoin(written, ",", var);
     if (!out.ok()) return StrErr(out);
   }
-  const uint16_t olds = old.empty() ? 0 : ListCount(old, ';');
-  for (uint16_t i = 1; i <= olds; i++) {
-    StrSlice entry = StrTrimBlanks(ListItem(old, ';', i));
+  ListWalker walk_old(old, ';');
+  for (uint16_t i = old.empty() ? 0 : ListCount(old, ';'); i > 0; i--) {
+    StrSlice entry = StrTrimBlanks(walk_old.Next());
     const uint16_t eq = StrFindChar(entry, 0, '=', false);
     StrSlice var = StrTrimBlanks(eq == kNotFound ? entry : StrSub(entry, 0, eq));
     if (entry.empty() || ListPos(written, var, ',') != 0) continue;

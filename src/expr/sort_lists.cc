@@ -230,15 +230,17 @@ StrSlice SortList(StrSlice list, uint8_t options) {
   const uint16_t n = list.empty() ? 0 : ListCount(list, sep);
   Handle h;
   h.options = options;
+  ListWalker measure(list, sep);
   for (uint16_t i = 1; i <= n; i++) {
-    uint16_t len = ListItem(list, sep, i).len;
+    const uint16_t len = measure.Next().len;
     if (len > h.item_size) h.item_size = len;
   }
   if (n == 0 || h.item_size == 0) return StrCopy(list);
   h.key_len = h.item_size;
   StackFrame frame;
   ErrCode rc = kOk;
-  for (uint16_t i = 1; i <= n && rc == kOk; i++) rc = Insert(&h, ListItem(list, sep, i));
+  ListWalker walk(list, sep);
+  for (uint16_t i = 1; i <= n && rc == kOk; i++) rc = Insert(&h, walk.Next());
   const uint32_t total = static_cast<uint32_t>(h.count) * (h.item_size + 1u) - 1u;
   if (rc == kOk && total > kMaxTextLen) rc = kErrStringTooLong;
   if (rc == kOk && StackPush(static_cast<uint16_t>(total)) != kOk) rc = kErrOutOfMemory;

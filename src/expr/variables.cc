@@ -529,9 +529,10 @@ StrSlice SysTextGet(uint16_t slot) { return DynGet(kDynVarValues, slot); }
 ErrCode VarsInit() {
   for (StrSlice list : {StrSlice(kSysIntList), StrSlice(kSysTextList)}) {
     const uint16_t n = ListCount(list, ',');
+    ListWalker walk(list, ',');
     for (uint16_t i = 1; i <= n; i++) {
       StackFrame frame;
-      StrSlice entry = ListItem(list, ',', i);
+      StrSlice entry = walk.Next();
       uint16_t eq = StrFindChar(entry, 0, '=', true);
       StrSlice name = StrSub(entry, 0, eq == kNotFound ? entry.len : eq);
       StrSlice def = eq == kNotFound ? StrSlice() : StrSub(entry, static_cast<int16_t>(eq + 1));

@@ -157,8 +157,9 @@ void DevicesDone() {
 
 StrSlice DeviceNameOf(StrSlice device) {
   uint16_t end = device.len;
+  ListWalker options("/LP,/WD,/ST,/VW", ',');
   for (uint16_t i = 1; i <= 4; i++) {
-    const uint16_t at = StrFindText(device, ListItem("/LP,/WD,/ST,/VW", ',', i), true);
+    const uint16_t at = StrFindText(device, options.Next(), true);
     if (at < end) end = at;
   }
   const StrSlice name = StrTrimBlanks(StrSub(device, 0, end));

@@ -38,9 +38,10 @@ constexpr FontHandle kStockFont = 1;
 struct WindowState {
   bool built = false;
   std::vector<WinClass> classes;
-  std::vector<std::unique_ptr<WinData>> windows;  // creation order
+  std::vector<std::unique_ptr<WinData>> windows;  // creation order, so by handle
   std::vector<WinHandle> stack;                   // top-level windows, bottom first
   WinHandle nextHandle = 1;
+  uint16_t destroyDepth = 0;   // DestroyTree calls under way
   WinHandle focus = kNoWin;
   std::deque<WinMsg> queue;
   std::deque<InputEvent> input;
@@ -83,12 +84,18 @@ WinKind KindOf(const char16_t* name) {
   return WinKind::kWindow;
 }
 
+// Where window `win` stands in g.windows, or where it would: handles grow
+// with creation, so the list is sorted by handle and a window is found by
+// halving (a menu of a thousand buttons sends each of them messages).
+std::vector<std::unique_ptr<WinData>>::iterator Place(WinHandle win) {
+  return std::lower_bound(g.windows.begin(), g.windows.end(), win,
+                          [](const std::unique_ptr<WinData>& w, WinHandle h) { return w->self < h; });
+}
+
 WinData* Find(WinHandle win) {
   if (win == kNoWin) return nullptr;
-  for (auto& w : g.windows) {
-    if (w->self == win) return w.get();
-  }
-  return nullptr;
+  const auto at = Place(win);
+  return at != g.windows.end() && (*at)->self == win && !(*at)->gone ? at->get() : nullptr;
 }
 
 bool IsInside(WinHandle win, WinHandle ancestor) {
@@ -145,12 +152,25 @@ void InputConvert(const InputEvent& ev) {
   if (ev.mods & kModShift) MsgPost(target, kMsgKeyUp, kKeyShift, 0);
 }
 
+void DestroyTreeOf(WinData* w);
+
+// Destroys a window and what it owns. The windows that went are dropped
+// from the list together when the outermost destroy ends: one by one, a
+// window of a thousand children would move the rest of the list for each.
 void DestroyTree(WinHandle win) {
   WinData* w = Find(win);
   if (w == nullptr || w->destroying) return;
+  g.destroyDepth++;
+  DestroyTreeOf(w);
+  if (--g.destroyDepth == 0) std::erase_if(g.windows, [](const std::unique_ptr<WinData>& d) { return d->gone; });
+}
+
+void DestroyTreeOf(WinData* w) {
+  const WinHandle win = w->self;
   w->destroying = true;
-  // Owned top-level windows go first, then this one, then its children.
-  for (bool again = true; again;) {
+  // Owned top-level windows go first (only a top-level window owns any),
+  // then this one, then its children.
+  for (bool again = w->TopLevel(); again;) {
     again = false;
     for (auto& o : g.windows) {
       if (o->TopLevel() && o->owner == win && !o->destroying) {
@@ -166,12 +186,8 @@ void DestroyTree(WinHandle win) {
     children.push_back(c);
   }
   for (WinHandle c : children) DestroyTree(c);
-  for (size_t i = 0; i < g.windows.size(); i++) {
-    if (g.windows[i]->self == win) {
-      g.windows.erase(g.windows.begin() + static_cast<long>(i));
-      break;
-    }
-  }
+  w->gone = true;
+  if (WinData* p = Find(w->parent)) p->children--;
   for (size_t i = 0; i < g.stack.size(); i++) {
     if (g.stack[i] == win) {
       g.stack.erase(g.stack.begin() + static_cast<long>(i));
@@ -268,7 +284,9 @@ WinHandle WindowCreate(uint32_t exStyle, const char16_t* className, const char16
   if (cls == nullptr) return kNoWin;
   auto w = std::make_unique<WinData>();
   if (style & kStyleChild) {
-    if (Find(parent) == nullptr) return kNoWin;
+    WinData* p = Find(parent);
+    if (p == nullptr) return kNoWin;
+    p->children++;
     w->parent = parent;
   } else {
     w->owner = WindowTopLevel(parent);
@@ -437,11 +455,17 @@ WinHandle WindowChild(WinHandle parent, uint16_t id) {
 
 WinHandle WindowNextChild(WinHandle parent, WinHandle after) {
   if (parent == kNoWin) return kNoWin;
-  bool seen = after == kNoWin;
-  for (auto& w : g.windows) {
-    if (w->parent != parent) continue;
-    if (seen) return w->self;
-    if (w->self == after) seen = true;
+  // A child is made after its parent: it stands after it in the list.
+  auto at = Place(parent);
+  if (at == g.windows.end() || (*at)->self != parent || (*at)->children == 0) return kNoWin;
+  ++at;
+  if (after != kNoWin) {
+    at = Place(after);
+    if (at == g.windows.end() || (*at)->self != after || (*at)->gone || (*at)->parent != parent) return kNoWin;
+    ++at;
+  }
+  for (; at != g.windows.end(); ++at) {
+    if ((*at)->parent == parent && !(*at)->gone) return (*at)->self;
   }
   return kNoWin;
 }

@@ -214,6 +214,8 @@ struct WinData {
   uint8_t check = 0;
   bool pressed = false;
   bool destroying = false;
+  bool gone = false;          // destroyed; dropped from the list once the destroy ends
+  uint32_t children = 0;      // child windows not gone
 
   bool Visible() const { return (style & kStyleVisible) != 0; }
   bool Enabled() const { return (style & kStyleDisabled) == 0; }

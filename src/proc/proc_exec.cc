@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <vector>
 
 #include "data/data_file.h"
 #include "data/dictionary.h"
@@ -97,9 +98,12 @@ ErrCode ReturnValue(uint16_t flags, uint16_t run_mark) {
 // without an argument get the empty value.
 ErrCode LocalVars(StrSlice names) {
   StackFrame frame;
-  const uint16_t n = names.len == 0 ? 0 : ListCount(names, ',');
-  for (uint16_t k = n; k >= 1; k--) {
-    const StrSlice name = StrTrimBlanks(ListItem(names, ',', k));
+  // The names in order, read once, then taken from the last.
+  std::vector<StrSlice> list;
+  ListWalker walk(names, ',');
+  for (uint16_t k = names.len == 0 ? 0 : ListCount(names, ','); k > 0; k--) list.push_back(walk.Next());
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    const StrSlice name = StrTrimBlanks(*it);
     const int16_t kind = VarKindOf(name);
     if (kind != kKindInt && kind != kKindNum && kind != kKindText) {
       return ErrFail(kModExecRunTime, kErrTypes, name);
@@ -258,9 +262,10 @@ ErrCode RunCommand(uint16_t slot, uint16_t opcode) {
   int16_t ints[kCommandMaxArgs];
   StrSlice texts[kCommandMaxArgs];
   ErrCode rc = kOk;
+  ListWalker walk(text, ',');
   for (uint16_t k = 0; k < n && rc == kOk; k++) {
     const uint16_t mark = StackMark();
-    const EvalResult r = ExprEval(ListItem(text, ',', static_cast<uint16_t>(k + 1)));
+    const EvalResult r = ExprEval(walk.Next());
     rc = r.code;
     if (IsError(rc)) break;
     kinds[k] = r.IsText() ? 1 : 0;

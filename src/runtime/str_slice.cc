@@ -99,16 +99,19 @@ const char* StrCString(StrSlice s) {
 uint16_t StrFindChar(StrSlice s, uint16_t start, char c, bool plain) {
   if (!s.ok()) return kNotFound;
   if (plain) return FindPlain(s, start, c);
-  while (start < s.len) {
-    // The next quote bounds the stretch that may be searched plainly.
+  // The first `c` from here, then a look for a quote before it that opens a
+  // section it may lie in: no byte is looked at more than about twice, so
+  // that a walk over a list's elements reads the list once. A quote
+  // character as `c` is never found: it opens a section.
+  uint16_t p = FindPlain(s, start, c);
+  while (p != kNotFound) {
     uint16_t q = start;
-    while (q < s.len && !IsQuote(s.text[q])) q++;
-    const void* hit = std::memchr(s.text + start, c, q - start);
-    if (hit != nullptr) return static_cast<uint16_t>(static_cast<const char*>(hit) - s.text);
-    if (q >= s.len) return kNotFound;
-    uint16_t close = FindPlain(s, static_cast<uint16_t>(q + 1), s.text[q]);
+    while (q < p && !IsQuote(s.text[q])) q++;
+    if (q == p && !IsQuote(c)) return p;
+    const uint16_t close = FindPlain(s, static_cast<uint16_t>(q + 1), s.text[q]);
     if (close == kNotFound) return kNotFound;
     start = static_cast<uint16_t>(close + 1);
+    if (p < start) p = FindPlain(s, start, c);   // it lay inside the section
   }
   return kNotFound;
 }
@@ -382,6 +385,17 @@ StrSlice ListItem(StrSlice list, char sep, uint16_t n) {
   uint16_t end = FindSep(list, at, sep);
   if (end == kNotFound) end = list.len;
   return StrSlice(list.text + at, static_cast<uint16_t>(end - at));
+}
+
+StrSlice ListWalker::Next() {
+  if (!list_.ok()) return list_;
+  if (past_) return StrSlice(list_.text + list_.len, 0);
+  uint16_t end = FindSep(list_, at_, sep_);
+  past_ = end == kNotFound;
+  if (past_) end = list_.len;
+  const StrSlice item(list_.text + at_, static_cast<uint16_t>(end - at_));
+  at_ = static_cast<uint16_t>(end + 1);
+  return item;
 }
 
 StrSlice ListRest(StrSlice list, char sep) {

@@ -137,6 +137,24 @@ StrSlice StrNarrow(const char16_t* wide);
 // --- Delimited lists (separator 0: NUL-separated) -----------------------------
 
 StrSlice ListItem(StrSlice list, char sep, uint16_t n);
+
+// The elements of a list one after the other, each found from where the
+// one before ended: the k-th Next() gives ListItem(list, sep, k). A loop
+// over the elements reads the list once, where ListItem with a growing
+// number reads it again from the start for each. `list` must stay valid
+// while the walker is used.
+class ListWalker {
+ public:
+  ListWalker(StrSlice list, char sep) : list_(list), sep_(sep) {}
+  StrSlice Next();
+
+ private:
+  StrSlice list_;
+  char sep_;
+  uint16_t at_ = 0;
+  bool past_ = false;   // the last element was given
+};
+
 StrSlice ListRest(StrSlice list, char sep);
 uint16_t ListPos(StrSlice list, StrSlice word, char sep);
 // ListPos when the position is within the `count` entries of a table kept

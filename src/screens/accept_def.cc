@@ -141,8 +141,9 @@ ErrCode AcceptScreenBuild(StrSlice definition, uint16_t options) {
   AcceptField accept[kMaxScreenFields];
   ScreenField fields[kMaxScreenFields];
   uint16_t longest = 1;
+  ListWalker walk(parts.fields, ',');
   for (uint16_t i = 1; i <= count; i++) {
-    const StrSlice text = ListItem(parts.fields, ',', i);
+    const StrSlice text = walk.Next();
     AcceptField& a = accept[i - 1];
     a = AcceptFieldParse(text, i);
     if (a.status != kOk) {

@@ -135,14 +135,17 @@ ErrCode AcceptDefaults(StrSlice fields) {
   const StrSlice remembered = StrCopy(DynGet(kDynMessages, kDynSlotAcceptValues));
   const uint16_t count = ListCount(fields, ',');
   ErrCode rc = kOk;
+  ListWalker walk(fields, ',');
+  ListWalker before(remembered, ',');
   for (uint16_t i = 1; i <= count && rc == kOk; ++i) {
     StackFrame step;
-    const AcceptField a = AcceptFieldParse(ListItem(fields, ',', i), i);
+    const AcceptField a = AcceptFieldParse(walk.Next(), i);
+    const StrSlice old = before.Next();
     StrSlice value;
     if (a.default_value.len != 0) {
       value = ExprText(a.default_value);
     } else {
-      value = StrUnquote(StrTrimBlanks(ListItem(remembered, ',', i)));
+      value = StrUnquote(StrTrimBlanks(old));
     }
     rc = FieldPut(kModeEditLoad, i, value);
   }
@@ -199,8 +202,9 @@ AcceptResult AcceptResults(StrSlice definition, uint16_t key, uint16_t instance)
   if (out.status == kOk) {
     const StrSlice fields = FieldListOf(definition);
     const uint16_t count = ListCount(fields, ',');
+    ListWalker walk(fields, ',');
     for (uint16_t i = 1; i <= count && out.status == kOk; ++i) {
-      const AcceptField a = AcceptFieldParse(ListItem(fields, ',', i), i);
+      const AcceptField a = AcceptFieldParse(walk.Next(), i);
       StrSlice b = ListItem(a.text, ':', 3);
       if (b.len == 0) b = ListItem(a.text, ':', 1);
       b = StrTrimBlanks(b);
@@ -330,8 +334,9 @@ ErrCode CheckListEdit(StrSlice caption, StrSlice labels, uint16_t var) {
   if (labels.len == 0 || count == 0) return kErrCancelled;
   const auto bits = static_cast<uint16_t>(SysVarGet(var));
   StrSlice definition;
+  ListWalker walk(labels, ',');
   for (uint16_t i = 1; i <= count; ++i) {
-    const StrSlice label = StrUnquote(StrTrimBlanks(ListItem(labels, ',', i)));
+    const StrSlice label = StrUnquote(StrTrimBlanks(walk.Next()));
     const StrSlice field = StrFormat(static_cast<uint16_t>(label.len + 16), "'%s:':'L1'::%s",
                                      StrCString(label), (bits >> (i - 1)) & 1 ? "1" : "0");
     definition = StrJoin(definition, ",", field);
@@ -339,8 +344,9 @@ ErrCode CheckListEdit(StrSlice caption, StrSlice labels, uint16_t var) {
   if (!definition.ok()) return StrErr(definition);
   const AcceptResult r = AcceptAsk(caption, definition);
   if (r.status != kOk) return r.status;
+  ListWalker values(r.values, ',');
   for (uint16_t i = 1; i <= count; ++i) {
-    const bool on = StrToInt(StrUnquote(StrTrimBlanks(ListItem(r.values, ',', i)))) != 0;
+    const bool on = StrToInt(StrUnquote(StrTrimBlanks(values.Next()))) != 0;
     SysVarSetBits(var, static_cast<uint16_t>(1u << (i - 1)), on);
   }
   return kOk;

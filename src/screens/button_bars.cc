@@ -86,8 +86,13 @@ uint16_t Toolbar(uint8_t kind, StrSlice allowed) {
   const int32_t slot = width / n;
   const int32_t start = (width - slot * n) / 2;
   uint16_t made = 0;
+  ListWalker chosen(allowed, ',');
   for (uint16_t k = 0; k < n; k++) {
-    const auto i = static_cast<uint16_t>(allowed.len != 0 ? ListItemInt(allowed, ',', k + 1) : k + 1);
+    auto i = static_cast<uint16_t>(k + 1);
+    if (allowed.len != 0) {
+      StackFrame number;
+      i = static_cast<uint16_t>(StrToInt(StrToken(chosen.Next())));
+    }
     const uint16_t id = ActionId(ListItem(actions, ',', i));
     if (id == 0) continue;
     if (Button(win, ListItem(captions, ',', i), id, start + made * slot + 1, 2, slot - 2,
@@ -143,10 +148,12 @@ void ButtonsEnable(uint8_t state, uint8_t kind, const ToolbarFacts& facts) {
   StrSlice actions = ToolbarActions(kind);
   const WinHandle win = WinTop();
   if (actions.len == 0 || win == kNoWin) return;
+  ListWalker walk(actions, ',');
   for (uint16_t i = 1; i <= 8; i++) {
+    const StrSlice action = walk.Next();
     const uint16_t mask = ButtonMask(kind, i, facts);
     if (mask == 0) continue;
-    const WinHandle b = WindowChild(win, ActionId(ListItem(actions, ',', i)));
+    const WinHandle b = WindowChild(win, ActionId(action));
     if (b != kNoWin) WindowEnable(b, (mask & (1u << state)) == 0);
   }
 }

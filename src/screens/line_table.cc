@@ -66,10 +66,10 @@ ErrCode BuildColumns(LineTable& t, const ScreenDef& def) {
   }
   StackFrame frame;
   const StrSlice assigns = StrCopy(ParamCurrent(kParLnAssign, kParamAll));
-  const uint16_t count = assigns.len == 0 ? 0 : ListCount(assigns, ',');
-  for (uint16_t e = 1; e <= count; ++e) {
+  ListWalker walk(assigns, ',');
+  for (uint16_t e = assigns.len == 0 ? 0 : ListCount(assigns, ','); e > 0; --e) {
     StackFrame each;
-    const StrSlice element = StrTrimBlanks(ListItem(assigns, ',', e));
+    const StrSlice element = StrTrimBlanks(walk.Next());
     LineColumn c;
     c.assign = element.str();
     const FieldList named = FieldsByName(element);

@@ -167,15 +167,15 @@ uint16_t MenuGrid(WinHandle win, StrSlice items, uint16_t first_id, uint8_t opti
   }
   const uint16_t count = items.len == 0 ? 0 : ListCount(items, ',');
   uint16_t longest = 0;
-  for (uint16_t i = 1; i <= count; i++) {
-    longest = std::max(longest, GridItemParse(ListItem(items, ',', i)).text.len);
-  }
+  ListWalker measure(items, ',');
+  for (uint16_t i = 1; i <= count; i++) longest = std::max(longest, GridItemParse(measure.Next()).text.len);
   const GridLayout g = GridLayoutOf(win, count, longest, options, cols, width, height);
   if (g.cols == 0) return 0;
   uint16_t made = 0;
+  ListWalker walk(items, ',');
   for (uint16_t i = 1; i <= count; i++) {
     StackFrame item_frame;
-    StrSlice raw = ListItem(items, ',', i);
+    StrSlice raw = walk.Next();
     GridItem item = GridItemParse(raw);
     if (item.value < 0 && shared.len != 0) item.value = GridItemParse(shared).value;
     const auto id = static_cast<uint16_t>(first_id + i - 1);

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
 #include "base/streams.h"
@@ -45,6 +46,28 @@ constexpr ParamList kParamLists[] = {
          "RELOPT%,UNICNDX%,AUTONDX%,KEYMAP%,SCANDEF$,SCANWIN$,SCANSET$,VOIDMODE%"},
     {0, "MODULES$,MENU$,CALLER$,SUBMENU$,LOAD$,EXEC$,COUNTER$,MAX_IDS_ATTR%,STATMSG$"},
 };
+
+// Every name by its number, cut from the lists when the program is built,
+// so that a lookup walks no list. A number no list reaches has no name.
+constexpr uint16_t kParamNumbers = kParStruct + 1;
+struct ParamNameTable {
+  std::string_view names[kParamNumbers] = {};
+};
+
+constexpr ParamNameTable MakeParamNames() {
+  ParamNameTable t;
+  for (const ParamList& list : kParamLists) {
+    std::string_view rest = list.names;
+    for (uint16_t n = static_cast<uint16_t>(list.base + 1); !rest.empty(); n++) {
+      const size_t comma = rest.find(',');
+      t.names[n] = rest.substr(0, comma);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+  }
+  return t;
+}
+constexpr ParamNameTable kParamNames = MakeParamNames();
+static_assert(kParamNames.names[kParStruct] == "STRUCT$" && kParamNames.names[kParStatMsg] == "STATMSG$");
 
 
 struct ParamsState {
@@ -106,13 +129,9 @@ TextLoc LocOf(StrSlice text, StrSlice view) {
 }
 
 StrSlice ParamBaseName(uint16_t n) {
-  for (const ParamList& list : kParamLists) {
-    if (n >= list.base) {
-      const uint16_t pos = static_cast<uint16_t>(n - list.base);
-      return pos == 0 ? StrSlice() : ListItem(StrOf(list.names), ',', pos);
-    }
-  }
-  return StrSlice();
+  if (n >= kParamNumbers) return StrSlice();
+  const std::string_view name = kParamNames.names[n];
+  return StrSlice(name.data() == nullptr ? "" : name.data(), static_cast<uint16_t>(name.size()));
 }
 
 StrSlice ParamName(uint16_t n) {

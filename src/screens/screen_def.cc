@@ -36,16 +36,17 @@ bool Has(StrSlice s, char c) { return StrFindChar(s, 0, c, true) != kNotFound; }
 bool TextDefaultName(uint8_t type) { return Has("ABCDF", static_cast<char>(type)); }
 
 // A list element as written: blanks trimmed and one pair of quotes removed.
-StrSlice Element(StrSlice list, char sep, uint16_t n) {
-  return StrUnquote(StrTrimBlanks(ListItem(list, sep, n)));
-}
+StrSlice Written(StrSlice item) { return StrUnquote(StrTrimBlanks(item)); }
+
+// Element n of a list, as written.
+StrSlice Element(StrSlice list, char sep, uint16_t n) { return Written(ListItem(list, sep, n)); }
 
 // 1-based position of `name` among the elements of a comma list, 0.
 uint16_t NamePos(StrSlice list, StrSlice name) {
   if (name.len == 0) return 0;
-  const uint16_t count = ListCount(list, ',');
-  for (uint16_t i = 1; i <= count; i++) {
-    if (StrEq(Element(list, ',', i), name)) return i;
+  ListWalker walk(list, ',');
+  for (uint16_t i = 1, count = ListCount(list, ','); i <= count; i++) {
+    if (StrEq(Written(walk.Next()), name)) return i;
   }
   return 0;
 }
@@ -56,13 +57,29 @@ StrSlice Value(uint16_t n, StrSlice text) {
   return v.ok() ? v : StrSlice();
 }
 
-// The location of element i of the value at `loc` (trimmed, unquoted).
-TextLoc ElementLoc(StrSlice text, TextLoc loc, uint16_t i) {
+// Where an element of the value at `loc` (trimmed, unquoted) stands.
+TextLoc ItemLoc(StrSlice text, TextLoc loc, StrSlice item) {
   if (!loc.found()) return loc;
-  const StrSlice item = Element(TextAt(text, loc), ',', i);
   if (item.len == 0) return TextLoc{loc.start, 0};
   return LocOf(text, item);
 }
+
+// The location of element i of the value at `loc`.
+TextLoc ElementLoc(StrSlice text, TextLoc loc, uint16_t i) {
+  return ItemLoc(text, loc, Element(TextAt(text, loc), ',', i));
+}
+
+// The locations of the elements of the value at `loc`, one after the other.
+class ElementLocs {
+ public:
+  ElementLocs(StrSlice text, TextLoc loc) : text_(text), loc_(loc), walk_(TextAt(text, loc), ',') {}
+  TextLoc Next() { return ItemLoc(text_, loc_, Written(walk_.Next())); }
+
+ private:
+  StrSlice text_;
+  TextLoc loc_;
+  ListWalker walk_;
+};
 
 // `text` with a complete FD$ in front when the one it assigns (or the
 // variable's) has fewer names than the fields: empty elements become
@@ -77,8 +94,9 @@ StrSlice WithFieldNames(StrSlice text, uint16_t* count, const ScreenField* field
   *count = n;
   if (n == 0 || (loc.found() && ListCount(given, ',') >= n)) return text;
   StrSlice list;
+  ListWalker walk(given, ',');
   for (uint16_t i = 1; i <= n && list.ok(); i++) {
-    StrSlice e = Element(given, ',', i);
+    StrSlice e = Written(walk.Next());
     if (e.len == 0) e = StrFormat(16, TextDefaultName(fields[i - 1].type) ? "_SCRF%u$" : "_SCRF%u#", i);
     list = i == 1 ? StrCopy(e) : StrConcat(StrConcat(list, ","), e);
   }
@@ -108,17 +126,20 @@ void OwnFollowUp(StrSlice text, ScreenField* f) {
   f->dependents = rest.len == 0 ? TextLoc{loc.start, 0} : LocOf(text, rest);
 }
 
-// The texts of a screen's parameters that post-processing consults.
+// The texts of a screen's parameters that post-processing consults; the
+// bindings and clear flags are taken field by field, in order.
 struct BuildLists {
-  StrSlice filedef, hidden, noedit, edit, clear;
+  StrSlice hidden, noedit, edit;
+  ListWalker binds, clears;
 };
 
 // Binding, edit order, flags, shown width and value offset of field i.
-void FieldFinish(const ScreenDef& def, StrSlice text, const BuildLists& lists, uint16_t i,
-                 ScreenField* f, uint16_t* total) {
+void FieldFinish(const ScreenDef& def, StrSlice text, BuildLists* lists, uint16_t i, ScreenField* f,
+                 uint16_t* total) {
   StackFrame frame;
   const StrSlice name = TextAt(text, f->name);
-  const StrSlice bind = StrTrimBlanks(ListItem(lists.filedef, ',', i));
+  const StrSlice bind = StrTrimBlanks(lists->binds.Next());
+  const StrSlice clear = StrTrimBlanks(lists->clears.Next());
   if (bind.len != 0) {
     FieldDef ref;
     ref.status = kErrSyntax;
@@ -147,17 +168,17 @@ void FieldFinish(const ScreenDef& def, StrSlice text, const BuildLists& lists, u
   const bool foreign = def.main_file != 0 && f->file != 0 && f->file != def.main_file;
   if (name.len == 0) {
     f->edit_order = static_cast<int16_t>(i);
-  } else if (NamePos(lists.hidden, name) != 0) {
+  } else if (NamePos(lists->hidden, name) != 0) {
     f->edit_order = kEditHidden;
-  } else if (i != def.begin_field && (NamePos(lists.noedit, name) != 0 || foreign)) {
+  } else if (i != def.begin_field && (NamePos(lists->noedit, name) != 0 || foreign)) {
     f->edit_order = 0;
   } else {
-    const uint16_t pos = NamePos(lists.edit, name);
+    const uint16_t pos = NamePos(lists->edit, name);
     f->edit_order = static_cast<int16_t>(pos != 0 ? pos : i);
   }
 
   uint16_t flags = 0;
-  if (StrToInt(StrTrimBlanks(ListItem(lists.clear, ',', i))) == 0) flags |= kFieldClear;
+  if (StrToInt(clear) == 0) flags |= kFieldClear;
   if (f->file != 0) flags |= kFieldFile;
   if (f->assignment.len != 0) flags |= kFieldAssign;
   if (f->file != 0 && f->file == def.main_file) flags |= kFieldMainFile;
@@ -285,21 +306,23 @@ ErrCode ScreenBuild(const ScreenDef& in, ScreenField* fields, StrSlice name) {
   const int16_t capacity = ParamNumberIn(kParMaxIdsAttr, kParamAll, text);
   def.attr_capacity = capacity > 0 ? static_cast<uint16_t>(capacity) : 0;
 
-  const StrSlice widths = Value(kParWidths, text);
-  const StrSlice types = Value(kParTypes, text);
+  ListWalker widths(Value(kParWidths, text), ',');
+  ListWalker types(Value(kParTypes, text), ',');
+  ElementLocs names_at(text, fd), assigns_at(text, assign), alarms_at(text, alarm), perform_at(text, perform),
+      dependents_at(text, dependents), windows_at(text, windows);
   for (uint16_t i = 1; i <= def.field_count; i++) {
     ScreenField& f = fields[i - 1];
     f.status = kOk;
-    f.name = ElementLoc(text, fd, i);
-    f.assignment = ElementLoc(text, assign, i);
-    f.alarm = ElementLoc(text, alarm, i);
-    f.follow_up = ElementLoc(text, perform, i);
-    f.dependents = ElementLoc(text, dependents, i);
-    f.windows = ElementLoc(text, windows, i);
+    f.name = names_at.Next();
+    f.assignment = assigns_at.Next();
+    f.alarm = alarms_at.Next();
+    f.follow_up = perform_at.Next();
+    f.dependents = dependents_at.Next();
+    f.windows = windows_at.Next();
     f.shown_width = static_cast<int16_t>(f.width);
-    const int16_t shown = StrToInt(StrTrimBlanks(ListItem(widths, ',', i)));
+    const int16_t shown = StrToInt(StrTrimBlanks(widths.Next()));
     if (shown != 0) f.shown_width = shown;
-    const StrSlice code = StrTrimBlanks(ListItem(types, ',', i));
+    const StrSlice code = StrTrimBlanks(types.Next());
     // Only a number names a type; words such as "S" are not read as 1.
     if (code.len != 0 && code[0] >= '0' && code[0] <= '9' && StrToInt(code) != 0) {
       f.type = static_cast<uint8_t>(StrToInt(code));
@@ -307,15 +330,13 @@ ErrCode ScreenBuild(const ScreenDef& in, ScreenField* fields, StrSlice name) {
     if (!perform.found()) OwnFollowUp(text, &f);
   }
 
-  BuildLists lists;
-  lists.filedef = filedef;
-  lists.hidden = Value(kParHidden, text);
-  lists.noedit = BracketExpand(Value(kParNoEdit, text), 0);
-  if (!lists.noedit.ok()) lists.noedit = StrSlice();
-  lists.edit = Value(kParEdit, text);
-  lists.clear = Value(kParClear, text);
+  const StrSlice hidden = Value(kParHidden, text);
+  StrSlice noedit = BracketExpand(Value(kParNoEdit, text), 0);
+  if (!noedit.ok()) noedit = StrSlice();
+  BuildLists lists{hidden, noedit, Value(kParEdit, text), ListWalker(filedef, ','),
+                   ListWalker(Value(kParClear, text), ',')};
   for (uint16_t i = 1; i <= def.field_count; i++) {
-    FieldFinish(def, text, lists, i, &fields[i - 1], &def.total_width);
+    FieldFinish(def, text, &lists, i, &fields[i - 1], &def.total_width);
   }
 
   // One block: fields, name, parameter text, then the attribute words.
@@ -516,9 +537,9 @@ FieldList FieldsByName(StrSlice names) {
   if (def == nullptr || !names.ok()) return out;
   StackFrame frame;
   const StrSlice list = StrTranslate(names, ";", ",");
-  const uint16_t count = ListCount(list, ',');
-  for (uint16_t k = 1; k <= count; k++) {
-    const StrSlice name = Element(list, ',', k);
+  ListWalker walk(list, ',');
+  for (uint16_t k = ListCount(list, ','); k > 0; k--) {
+    const StrSlice name = Written(walk.Next());
     if (name.len == 0) continue;
     for (uint16_t i = 1; i <= def->field_count && out.count < kMaxScreenFields; i++) {
       if (StrEq(def->At(def->fields[i - 1].name), name)) out.items[out.count++] = i;

@@ -62,9 +62,9 @@ StrSlice ScreenKeyExpression(uint16_t k) {
   const StrSlice ik = StrCopy(ParamCurrent(static_cast<uint16_t>(kParIk1 + k - 1), kParamAll));
   if (!ik.ok() || ik.len == 0) return StrSlice();
   StrSlice out;
-  const uint16_t n = ListCount(ik, ',');
-  for (uint16_t e = 1; e <= n; ++e) {
-    const StrSlice value = ExprText(ListItem(ik, ',', e));
+  ListWalker walk(ik, ',');
+  for (uint16_t e = ListCount(ik, ','); e > 0; --e) {
+    const StrSlice value = ExprText(walk.Next());
     if (!value.ok()) return frame.Return(value);
     out = StrConcat(out, value);
   }

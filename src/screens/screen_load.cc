@@ -137,7 +137,8 @@ void ApplyScreenSize(StrSlice params, int16_t columns, int16_t rows) {
   StackFrame frame;
   const StrSlice size = ParamValue(kParScreenSize, kParamAll, params);
   int16_t v[6];
-  for (uint16_t k = 0; k < 6; k++) v[k] = ParamInt(StrTrimBlanks(ListItem(size, ',', k + 1)));
+  ListWalker walk(size, ',');
+  for (int16_t& value : v) value = ParamInt(StrTrimBlanks(walk.Next()));
   ScreenWinMetrics(v[0] != 0 ? v[0] : columns, v[1] != 0 ? v[1] : rows, v[2], v[3], v[4], v[5]);
 }
 

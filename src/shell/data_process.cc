@@ -81,8 +81,9 @@ StrSlice JoinAnd(StrSlice a, StrSlice b) {
 StrSlice DeviceSpec(StrSlice spec) {
   StackFrame frame;
   uint16_t cut = spec.len;
-  for (uint16_t i = 1; i <= ListCount(kDeviceOptions, ','); i++) {
-    const uint16_t at = StrFindText(spec, ListItem(kDeviceOptions, ',', i), true);
+  ListWalker options(kDeviceOptions, ',');
+  for (uint16_t i = ListCount(kDeviceOptions, ','); i > 0; i--) {
+    const uint16_t at = StrFindText(spec, options.Next(), true);
     if (at < cut) cut = at;
   }
   if (StrTrimBlanks(StrSub(spec, 0, cut)).len != 0) return frame.Return(StrCopy(spec));
@@ -100,8 +101,9 @@ StrSlice DeviceSpec(StrSlice spec) {
 ErrCode AuxLoad(StrSlice list) {
   StackFrame frame;
   StrSlice joined = CurrentParams();
-  for (uint16_t i = 1; i <= ListCount(list, ','); i++) {
-    const StrSlice item = ListItem(list, ',', i);
+  ListWalker walk(list, ',');
+  for (uint16_t i = ListCount(list, ','); i > 0; i--) {
+    const StrSlice item = walk.Next();
     const StrSlice file = StrTrimBlanks(ListItem(item, ';', 1));
     const auto number = static_cast<uint16_t>(ListItemInt(item, ';', 2));
     const uint16_t first = DynCount(kDynFileLines);

@@ -72,10 +72,10 @@ int BackupDue() {
   if (FilesMatch(PathJoin(folder, "*.*"), &names) == kErrFileNotFound) return 1;
   const int32_t today = DateToday();
   int32_t newest = 0;
-  const uint16_t count = ListCount(names, '\0');
-  for (uint16_t i = 1; i <= count; i++) {
+  ListWalker walk(names, '\0');
+  for (uint16_t i = ListCount(names, '\0'); i > 0; i--) {
     StackFrame each;
-    const StrSlice name = ListItem(names, '\0', i);
+    const StrSlice name = walk.Next();
     if (!StrEq(PathPart(name, kPartExt), kBackupDataExt)) continue;
     const int32_t written = FileTime(PathJoin(folder, name), 2, 1);
     if (written > newest) {

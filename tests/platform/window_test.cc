@@ -240,6 +240,34 @@ TEST_F(WindowSystem, DestroyTakesChildrenAndOwnedWindows) {
   EXPECT_EQ(WindowNextTopLevel(kNoWin), kNoWin);
 }
 
+// Windows are found by handle and children walked in creation order, also
+// around windows already destroyed and among many siblings.
+TEST_F(WindowSystem, ChildrenWalkInOrderAroundDestroyedOnes) {
+  WinHandle a = TopWindow(u"A", 0, 0, 40, 20);
+  std::vector<WinHandle> kids;
+  for (uint16_t i = 0; i < 300; i++) kids.push_back(Control(a, u"Rec", u"", 0, 1, 1, 2, i));
+  WinHandle grand = Control(kids[1], u"Rec", u"", 0, 0, 0, 1, 1);
+  WinHandle b = TopWindow(u"B", 0, 0, 10, 5);
+  EXPECT_EQ(WindowNextChild(b, kNoWin), kNoWin);
+  WinHandle bc = Control(b, u"Rec", u"", 0, 0, 0, 1, 1);
+  EXPECT_TRUE(WindowDestroy(kids[1]));
+  EXPECT_FALSE(WindowExists(kids[1]));
+  EXPECT_FALSE(WindowExists(grand));
+  EXPECT_EQ(WindowNextChild(a, kids[1]), kNoWin) << "a destroyed window leads nowhere";
+  std::vector<WinHandle> walked;
+  for (WinHandle c = WindowNextChild(a, kNoWin); c != kNoWin; c = WindowNextChild(a, c)) walked.push_back(c);
+  kids.erase(kids.begin() + 1);
+  EXPECT_EQ(walked, kids);
+  EXPECT_EQ(WindowNextChild(b, kNoWin), bc);
+  EXPECT_EQ(WindowNextChild(a, bc), kNoWin) << "another window's child";
+  EXPECT_EQ(WindowChild(a, 299), kids.back());
+  EXPECT_TRUE(WindowDestroy(a));
+  for (WinHandle k : kids) EXPECT_FALSE(WindowExists(k));
+  EXPECT_TRUE(WindowExists(bc));
+  WinHandle later = Control(b, u"Rec", u"", 0, 0, 0, 1, 2);
+  EXPECT_EQ(WindowNextChild(b, bc), later);
+}
+
 TEST_F(WindowSystem, CloseDestroysByDefault) {
   WinHandle a = TopWindow(u"A", 0, 0, 20, 6);
   MsgPost(a, kMsgClose, 0, 0);

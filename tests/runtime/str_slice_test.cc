@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "runtime/errors.h"
 #include "test_support.h"
 
@@ -61,6 +64,10 @@ TEST_F(StrSliceTest, FindCharQuoteAware) {
       {"a,b", ',', false, 2, kNotFound},
       {"'q',r,s", ',', false, 4, 5},             // start after the quoted part
       {"", ',', false, 0, kNotFound},
+      {"'x,y''z,w',v", ',', false, 0, 10},      // sections one after the other
+      {"a,'b',c", ',', false, 2, 5},
+      {"a'b'c'", '\'', false, 0, kNotFound},    // a quote opens a section: never found
+      {"ab'c", '\'', true, 0, 2},
   };
   for (const FindCase& c : cases) {
     EXPECT_EQ(StrFindChar(StrOf(c.text), c.start, c.c, c.plain), c.want) << c.text;
@@ -192,6 +199,27 @@ TEST_F(StrSliceTest, Lists) {
   EXPECT_EQ(ListCount("a,'b,c'", ','), 2);
   EXPECT_EQ(ListItemInt("x, 'si',12", ',', 2), 1);
   EXPECT_EQ(ListItemInt("x, 'si',12", ',', 3), 12);
+}
+
+// A walker gives the elements ListItem gives, in order, and then empty
+// slices at the end.
+TEST_F(StrSliceTest, ListWalkerGivesWhatListItemGives) {
+  const std::vector<std::pair<StrSlice, char>> lists = {
+      {"", ','},          {"A", ','},      {"A,B,C", ','},          {"A,B,", ','},
+      {",", ','},         {",,x,", ','},   {"a,'b,c',d", ','},      {"a,'b,c", ','},
+      {StrSlice("x\0y\0\0z", 6), 0},  {"k=1:m=\"2:3\":n", ':'},
+  };
+  for (const auto& [list, sep] : lists) {
+    ListWalker walk(list, sep);
+    for (uint16_t k = 1; k <= ListCount(list, sep) + 2; k++) {
+      const StrSlice want = ListItem(list, sep, k);
+      const StrSlice got = walk.Next();
+      EXPECT_EQ(got.text, want.text) << list.str() << " #" << k;
+      EXPECT_EQ(got.len, want.len) << list.str() << " #" << k;
+    }
+  }
+  ListWalker broken(StrSlice::Err(130), ',');
+  EXPECT_EQ(StrErr(broken.Next()), 130);
 }
 
 }  // namespace
