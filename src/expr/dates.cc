@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "expr/formats.h"
-#include "expr/variables.h"
+#include "expr/sys_vars.h"
 #include "platform/files.h"
 #include "runtime/env_slots.h"
 #include "runtime/dyn_strings.h"
