@@ -2,8 +2,7 @@
 #include "expr/dates.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+#include <filesystem>
 #include <string>
 
 #include "expr/formats.h"
@@ -152,9 +151,9 @@ TEST_F(FormatTest, TimeParseAndFormat) {
 }
 
 TEST_F(FormatTest, FileStampOfAFileUnderTheDeviceRoot) {
-  char root[] = "/tmp/gestor_stampXXXXXX";
-  ASSERT_NE(mkdtemp(root), nullptr);
-  FilesInit(root);
+  const std::string root = MakeTempDir("stamp");
+  ASSERT_FALSE(root.empty());
+  FilesInit(root.c_str());
   FILE* f = PlatFileOpen("\\stamp.txt", "w");
   ASSERT_NE(f, nullptr);
   std::fputs("x", f);
@@ -164,9 +163,11 @@ TEST_F(FormatTest, FileStampOfAFileUnderTheDeviceRoot) {
   EXPECT_LE(t, TimeNow());
   EXPECT_GT(t, TimeNow() - 60000);
   EXPECT_EQ(FileStamp("\\missing.txt", kStampWritten, false), 0);
-  PlatFileDelete("\\stamp.txt");
+  EXPECT_TRUE(PlatFileDelete("\\stamp.txt"));
   FilesDone();
-  rmdir(root);
+  // The device root holds the documents folder FilesInit made: all goes.
+  RemoveTempDir(root);
+  EXPECT_FALSE(std::filesystem::exists(root)) << root;
 }
 
 }  // namespace
