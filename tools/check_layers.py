@@ -4,7 +4,7 @@
   - A file under src/<layer>/ includes only its own layer and the layers
     below it, as CMakeLists.txt lists them (GESTOR_LAYERS, GESTOR_BELOW_*);
     src/main.cc stands above every layer.
-  - No include is written with "../".
+  - No include is written with "../", under src/, tests/ or bench/.
   - No new include cycle between the modules of one layer (a module is the
     .h/.cc pair of one name under src/<layer>/). The cycles the tree has
     today are listed in tools/known_cycles.txt: a cycle inside one of those
@@ -72,17 +72,35 @@ def read_known(root):
     return known
 
 
-def source_files(root):
-    src = os.path.join(root, "src")
-    for folder, dirs, files in os.walk(src):
+def source_files(root, top="src"):
+    for folder, dirs, files in os.walk(os.path.join(root, top)):
         dirs.sort()
         for name in sorted(files):
             if name.endswith(SOURCE_EXTENSIONS):
                 yield os.path.relpath(os.path.join(folder, name), root)
 
 
+def includes(root, rel):
+    """(line number, bracket, path pieces) of each include of a file."""
+    with open(os.path.join(root, rel), encoding="latin-1") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if m is not None:
+                yield number, m.group(1), m.group(2).replace("\\", "/").split("/")
+
+
+def climbing_includes(root):
+    faults = []
+    for top in ("src", "tests", "bench"):
+        for rel in source_files(root, top):
+            for number, _, pieces in includes(root, rel):
+                if ".." in pieces:
+                    faults.append(f'{rel}:{number}: include written with "../": {"/".join(pieces)}')
+    return faults
+
+
 def scan(root):
-    """Faults of the first two rules, and the module graph of each layer.
+    """Includes that climb a layer, and the module graph of each layer.
 
     The graph maps layer -> module -> {included module: (file, line)}."""
     layers, allowed = read_layers(root)
@@ -98,24 +116,15 @@ def scan(root):
         module = os.path.splitext(parts[-1])[0]
         if layer is not None:
             modules[layer].add(module)
-        with open(os.path.join(root, rel), encoding="latin-1") as f:
-            lines = f.readlines()
-        for number, line in enumerate(lines, 1):
-            m = INCLUDE.match(line)
-            if m is None:
-                continue
-            bracket, target = m.groups()
-            pieces = target.replace("\\", "/").split("/")
+        for number, bracket, pieces in includes(root, rel):
+            target = "/".join(pieces)
             where = f"{rel}:{number}"
-            if ".." in pieces:
-                faults.append(f'{where}: include written with "../": {target}')
-                continue
             if len(pieces) == 1 and bracket == '"' and layer is not None:
                 # A header beside the file: a module of the same layer.
                 if os.path.exists(os.path.join(root, "src", layer, target)):
                     pieces = [layer, target]
             if len(pieces) < 2 or pieces[0] not in allowed:
-                continue   # a system or library header
+                continue   # a system or library header, or one written with "../"
             to_layer = pieces[0]
             if layer is not None and to_layer not in allowed[layer]:
                 faults.append(f"{where}: src/{layer} may not include {target} "
@@ -177,13 +186,12 @@ def cycle_through(graph, group, start, first):
             if w in group and w not in prev:
                 prev[w] = v
                 queue.append(w)
-    path = [start]
+    back = []
     v = start
     while v is not None:
-        path.append(v)
+        back.append(v)
         v = prev[v]
-    path = path[:1] + list(reversed(path[1:]))
-    return path   # start, first, ..., start
+    return [start] + back[::-1]   # start, first, ..., start
 
 
 def cycle_faults(graph, known):
@@ -195,9 +203,9 @@ def cycle_faults(graph, known):
             if any(k[0] == layer and members <= k[1] for k in known):
                 continue
             # Name a cycle through an include no single known group holds.
-            start, first = next((u, v) for u in group for v in sorted(graph[layer][u])
-                                if v in members and not any(
-                                    k[0] == layer and {u, v} <= k[1] for k in known))
+            inside = [(u, v) for u in group for v in sorted(graph[layer][u]) if v in members]
+            start, first = next((e for e in inside if not any(
+                k[0] == layer and set(e) <= k[1] for k in known)), inside[0])
             path = cycle_through(graph[layer], members, start, first)
             faults.append(f"new include cycle in src/{layer}: {' -> '.join(path)} "
                           f"(modules {' '.join(group)})")
@@ -217,7 +225,7 @@ def cycle_faults(graph, known):
 def check(root):
     faults, graph = scan(root)
     more, notes = cycle_faults(graph, read_known(root))
-    return faults + more, notes
+    return faults + climbing_includes(root) + more, notes
 
 
 def main_check(root):
@@ -246,7 +254,10 @@ def self_test(root):
     def fresh():
         tree = tempfile.mkdtemp(prefix="check_layers_", dir=work)
         shutil.copy(os.path.join(root, "CMakeLists.txt"), tree)
-        shutil.copytree(os.path.join(root, "src"), os.path.join(tree, "src"))
+        for top in ("src", "tests", "bench"):
+            if os.path.isdir(os.path.join(root, top)):
+                shutil.copytree(os.path.join(root, top), os.path.join(tree, top),
+                                ignore=shutil.ignore_patterns("corpus", "golden", "apps"))
         if os.path.exists(os.path.join(root, KNOWN_FILE)):
             os.makedirs(os.path.join(tree, "tools"))
             shutil.copy(os.path.join(root, KNOWN_FILE), os.path.join(tree, KNOWN_FILE))
@@ -268,9 +279,9 @@ def self_test(root):
             print("  exit code", code, "wanted", 0 if clean else 1, "and", wants)
             print("  " + out.replace("\n", "\n  "))
 
-    def first(tree, layer, ext=".cc"):
-        names = sorted(n for n in os.listdir(os.path.join(tree, "src", layer)) if n.endswith(ext))
-        return os.path.join("src", layer, names[0])
+    def first(tree, folder, ext=".cc"):
+        names = sorted(n for n in os.listdir(os.path.join(tree, folder)) if n.endswith(ext))
+        return os.path.join(folder, names[0])
 
     work = tempfile.mkdtemp(prefix="check_layers_self_")
     try:
@@ -278,24 +289,29 @@ def self_test(root):
         expect("the tree as it is passes", tree, [], clean=True)
 
         tree = fresh()
-        rel = first(tree, "runtime")
+        rel = first(tree, "src/runtime")
         line = append(tree, rel, '#include "shell/app.h"\n')
         expect("an include that climbs a layer", tree, [f"{rel}:{line}:", "shell/app.h"])
 
         tree = fresh()
-        rel = first(tree, "base", ".h")
+        rel = first(tree, "src/base", ".h")
         line = append(tree, rel, "#include <data/dictionary.h>\n")
         expect("a climbing include in angle brackets", tree, [f"{rel}:{line}:"])
 
         tree = fresh()
-        rel = first(tree, "screens")
+        rel = first(tree, "src/screens")
         line = append(tree, rel, '#include "output/devices.h"\n')
         expect("screens including output", tree, [f"{rel}:{line}:"])
 
         tree = fresh()
-        rel = first(tree, "data")
+        rel = first(tree, "src/data")
         line = append(tree, rel, '#include "../expr/dates.h"\n')
         expect('an include written with "../"', tree, [f"{rel}:{line}:", "../"])
+
+        tree = fresh()
+        rel = first(tree, "tests/expr")
+        line = append(tree, rel, '#include "../data/data_fixture.h"\n')
+        expect('a test including with "../"', tree, [f"{rel}:{line}:"])
 
         tree = fresh()
         with open(os.path.join(tree, "src", "base", "zz_first.h"), "w") as f:
