@@ -149,9 +149,15 @@ TEST_F(DataModelTest, RandomOperationsMatchTheModelAfterEveryReopen) {
     } else if (op < 75) {
       const uint32_t r = PositionAt(key, static_cast<uint32_t>(Pick(static_cast<int>(m.live.size()))));
       ASSERT_EQ(Show(RecordText(kArts, kRecordCurrent)), m.live[r].bytes) << step;
-      if (Pick(2) == 0) EXPECT_EQ(SetField(kArts, 1, StrOf(std::to_string(Pick(40)))), kOk);
-      if (Pick(2) == 0) EXPECT_EQ(SetField(kArts, 2, "Brida"), kOk);
-      if (Pick(3) == 0) EXPECT_EQ(SetField(kArts, 3, "IRON"), kOk);
+      if (Pick(2) == 0) {
+        EXPECT_EQ(SetField(kArts, 1, StrOf(std::to_string(Pick(40)))), kOk);
+      }
+      if (Pick(2) == 0) {
+        EXPECT_EQ(SetField(kArts, 2, "Brida"), kOk);
+      }
+      if (Pick(3) == 0) {
+        EXPECT_EQ(SetField(kArts, 3, "IRON"), kOk);
+      }
       EXPECT_EQ(SetField(kArts, 4, StrOf(std::to_string(Pick(500)))), kOk);
       ASSERT_EQ(FileUpdate(kArts), kOk) << step;
       ModelRecord& rec = m.live[r];

@@ -217,7 +217,9 @@ class SaveTest : public RelupTest, public ::testing::WithParamInterface<Store> {
   // the record counts as read.
   ErrCode Save(uint16_t code) {
     ErrCode rc = SaveDispatch(code, kMovs, "", "");
-    if (rc == kOk && (code & 0xFF) == 0) EXPECT_EQ(SaveRecord(kMovs), kOk);
+    if (rc == kOk && (code & 0xFF) == 0) {
+      EXPECT_EQ(SaveRecord(kMovs), kOk);
+    }
     return rc;
   }
   ErrCode Insert(const char* code, const char* acct, const char* amount) {

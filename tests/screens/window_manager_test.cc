@@ -33,7 +33,9 @@ class WinTest : public WindowManagerTest {
   }
   WinHandle Open(uint8_t kind, uint16_t cols = kNoValue, uint16_t rows = kNoValue) {
     WinHandle w = WinCreate(kind, 0, "T", 0, cols, rows, nullptr);
-    if (w != kNoWin) EXPECT_EQ(ScreenActionSet(Recorder, nullptr, 0), kOk);
+    if (w != kNoWin) {
+      EXPECT_EQ(ScreenActionSet(Recorder, nullptr, 0), kOk);
+    }
     return w;
   }
   bool Saw(uint16_t action) const {
