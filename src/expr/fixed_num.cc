@@ -127,7 +127,7 @@ ErrCode TextToFixedAt(StrSlice text, int precis, FixedNum* value) {
 
 FixedNum TextToFixed(StrSlice text) {
   FixedNum v;
-  TextToFixedAt(text, SysVarGet(kSysPrecis), &v);
+  IgnoreResult(TextToFixedAt(text, SysVarGet(kSysPrecis), &v));
   return v;
 }
 
