@@ -59,7 +59,7 @@ uint16_t StreamRead(uint16_t slot, uint64_t position, uint16_t count, char* buff
 // 0 and its length; 127 at the end of the file (or on a slot that is not
 // open); 146 when the line does not fit: it is skipped whole, so that a
 // reader can report it and the next read starts on the next line.
-[[nodiscard]] ErrCode StreamReadLine(uint16_t slot, char* buffer, uint16_t capacity, uint16_t* len);
+ErrCode StreamReadLine(uint16_t slot, char* buffer, uint16_t capacity, uint16_t* len);
 // Writes `data` at `position` (kStreamEnd: at the end). Gives data.len, or
 // kStreamFail after a short write. The bytes reach the operating system
 // before it returns, unless the slot was opened with kStreamDeferred: then
@@ -74,7 +74,7 @@ ErrCode StreamSeek(uint16_t slot, uint64_t position);
 uint64_t StreamSize(uint16_t slot);
 // Length of the file of slot 3..39 into *size: 0, or 130 when it cannot be
 // asked (*size is then 0). For work that must not act on a guessed length.
-[[nodiscard]] ErrCode StreamLength(uint16_t slot, uint64_t* size);
+ErrCode StreamLength(uint16_t slot, uint64_t* size);
 // The first offset at or after `from` that may hold a byte other than zero:
 // the start of the next stretch of data the host keeps for the file, or its
 // length when only a hole follows. `from` itself when the host cannot tell.

@@ -63,9 +63,9 @@ bool ListsFit(uint8_t file, uint32_t records) {
 // pass. Memory: a bit per record, and the keys of the live records only.
 struct RecordScan {
   std::vector<bool> live;              // per record number
-  std::vector<uint32_t> liveNumbers;   // ascending
+  std::vector<uint32_t> live_numbers;   // ascending
   std::vector<std::string> keys;       // per key (index k - 1): the live records' values, one after the other
-  std::vector<uint16_t> keyLength;
+  std::vector<uint16_t> key_length;
   uint32_t holes = 0;                  // free records of NUL bytes only
 };
 
@@ -75,8 +75,8 @@ ErrCode ScanRecords(uint8_t file, uint32_t records, RecordScan* scan) {
   const uint16_t slot = DataFileStream(file);
   scan->live.assign(records, false);
   scan->keys.assign(keyCount, std::string());
-  scan->keyLength.assign(keyCount, 0);
-  for (uint16_t k = 1; k <= keyCount; k++) scan->keyLength[k - 1] = KeyLength(file, k, kAllParts);
+  scan->key_length.assign(keyCount, 0);
+  for (uint16_t k = 1; k <= keyCount; k++) scan->key_length[k - 1] = KeyLength(file, k, kAllParts);
   const uint32_t perRead = std::max<uint32_t>(1, kReadPiece / len);
   std::vector<char> buffer(static_cast<size_t>(perRead) * len);
   for (uint32_t first = 0; first < records;) {
@@ -100,12 +100,12 @@ ErrCode ScanRecords(uint8_t file, uint32_t records, RecordScan* scan) {
         continue;
       }
       scan->live[r] = true;
-      scan->liveNumbers.push_back(r);
+      scan->live_numbers.push_back(r);
       for (uint16_t k = 1; k <= keyCount; k++) {
         StackFrame frame;
         StrSlice value = KeyFromRecord(file, k, rec);
         if (!value.ok()) return StrErr(value);
-        const uint16_t klen = scan->keyLength[k - 1];
+        const uint16_t klen = scan->key_length[k - 1];
         std::string& column = scan->keys[k - 1];
         const size_t at = column.size();
         column.resize(at + klen, ' ');
@@ -122,7 +122,7 @@ ErrCode ScanRecords(uint8_t file, uint32_t records, RecordScan* scan) {
 std::vector<uint32_t> FreeList(const std::vector<uint32_t>& old, uint32_t records, const RecordScan& scan) {
   const std::vector<bool>& live = scan.live;
   std::vector<uint32_t> out;
-  out.reserve(records - scan.liveNumbers.size());
+  out.reserve(records - scan.live_numbers.size());
   std::vector<bool> taken(records, false);
   for (uint32_t r : old) {
     if (r < records && !live[r] && !taken[r]) {
@@ -138,9 +138,9 @@ std::vector<uint32_t> FreeList(const std::vector<uint32_t>& old, uint32_t record
 
 // Key k's list: the live records sorted by value; records of equal value
 // keep the order of the old list, unlisted ones following in record order.
-// Worked on as places in the live records (scan.liveNumbers).
+// Worked on as places in the live records (scan.live_numbers).
 std::vector<uint32_t> KeyList(const std::vector<uint32_t>& old, const RecordScan& scan, uint16_t k) {
-  const std::vector<uint32_t>& numbers = scan.liveNumbers;
+  const std::vector<uint32_t>& numbers = scan.live_numbers;
   const uint32_t n = static_cast<uint32_t>(numbers.size());
   std::vector<uint32_t> list;
   list.reserve(n);
@@ -157,7 +157,7 @@ std::vector<uint32_t> KeyList(const std::vector<uint32_t>& old, const RecordScan
     if (!taken[i]) list.push_back(i);
   }
   const char* values = scan.keys[k - 1].data();
-  const size_t klen = scan.keyLength[k - 1];
+  const size_t klen = scan.key_length[k - 1];
   std::stable_sort(list.begin(), list.end(), [values, klen](uint32_t a, uint32_t b) {
     return std::memcmp(values + a * klen, values + b * klen, klen) < 0;
   });
@@ -210,7 +210,7 @@ void IndexStaleClear(uint8_t file) {
   if (file == 0 || file > kMaxFiles) return;
   StackFrame frame;
   StrSlice path = IndexStalePath(file);
-  if (path.ok() && (g_repair.marked[file] || DataPathExists(path))) DeleteFile(path);
+  if (path.ok() && (g_repair.marked[file] || DataPathExists(path))) IgnoreResult(DeleteFile(path));
   g_repair.marked[file] = false;
 }
 
@@ -225,16 +225,16 @@ ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report) {
   if (StreamLength(slot, &size) != kOk) return ErrFail(kModDataFile, kErrRead, FilePath(file, kPathData));
   if (size / len > kMaxRecords) return ErrFail(kModDataFile, kErrDataOutBound, FilePath(file, kPathData));
   const uint32_t records = static_cast<uint32_t>(size / len);
-  report->tornBytes = static_cast<uint16_t>(size % len);
-  if (report->tornBytes != 0) {
+  report->torn_bytes = static_cast<uint16_t>(size % len);
+  if (report->torn_bytes != 0) {
     // Never more than the part of one record past the last whole one.
-    assert(report->tornBytes < len && size - report->tornBytes == static_cast<uint64_t>(records) * len);
+    assert(report->torn_bytes < len && size - report->torn_bytes == static_cast<uint64_t>(records) * len);
     StrSlice data = FilePath(file, kPathData);
-    if (writable && StreamTruncate(slot, size - report->tornBytes) != kOk) {
+    if (writable && StreamTruncate(slot, size - report->torn_bytes) != kOk) {
       return ErrFail(kModDataFile, kErrWrite, data);
     }
     Log(StrFormat(static_cast<uint16_t>(data.len + 80), "Registro incompleto al final de %s: %u bytes descartados",
-                  StrCString(data), static_cast<unsigned>(report->tornBytes)));
+                  StrCString(data), static_cast<unsigned>(report->torn_bytes)));
   }
   StrSlice stale = IndexStalePath(file);
   g_repair.marked[file] = stale.ok() && DataPathExists(stale);

@@ -70,7 +70,7 @@ class Copier {
     StrSlice piece(out_.data(), static_cast<uint16_t>(out_.size()));
     if (StreamWrite(DataFileStream(file_), at, piece) != out_.size()) {
       StackFrame frame;
-      ErrFail(kModDataFile, kErrWrite, FilePath(file_, kPathData));
+      IgnoreResult(ErrFail(kModDataFile, kErrWrite, FilePath(file_, kPathData)));
       return IncidentAdd(kErrWrite, KeyFromRecord(file_, 1, StrSlice(out_.data(), len_)), 0);
     }
     written_ += records;
@@ -158,7 +158,7 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
 
   LockDelete(file);
   if (DataPathExists(data) && RenameFile(data, tmp) != 0) return ErrFail(kModDataFile, kErrFileIo, data);
-  DeleteFile(index);
+  IgnoreResult(DeleteFile(index));
   rc = FileOpen(file, kOpenLocked);
   if (rc > 2) return rc;
 
@@ -170,9 +170,9 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
     rc = Copy(file, slot, tmp, progress, &copier);
     IndexReplace(file, copier.Lists());
   }
-  StreamClose(slot);
+  IgnoreResult(StreamClose(slot));
   rc = CodeOr(rc, FileClose(file));
-  if (rc == kOk) DeleteFile(tmp);
+  if (rc == kOk) IgnoreResult(DeleteFile(tmp));
   return rc;
 }
 

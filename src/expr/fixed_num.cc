@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "expr/variables.h"
+#include "expr/sys_vars.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -127,7 +127,7 @@ ErrCode TextToFixedAt(StrSlice text, int precis, FixedNum* value) {
 
 FixedNum TextToFixed(StrSlice text) {
   FixedNum v;
-  TextToFixedAt(text, SysVarGet(kSysPrecis), &v);
+  IgnoreResult(TextToFixedAt(text, SysVarGet(kSysPrecis), &v));
   return v;
 }
 

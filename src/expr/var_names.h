@@ -15,6 +15,9 @@
 
 namespace gestor {
 
+// No slot: a name not in its list, or a list without room.
+inline constexpr uint16_t kNoSlot = 0xFFFF;
+
 inline constexpr uint16_t kVarNameLists = 4;
 
 // Slot of `name` in list `list`: the position of its first occurrence less
@@ -25,7 +28,7 @@ inline constexpr uint16_t kVarNameLists = 4;
 [[nodiscard]] uint16_t VarNameAdd(uint16_t list, StrSlice name);
 // Cuts list `list` back to its first `bytes` bytes (whole names). 0 or the
 // DynStrings error. REQUIRES: list < kVarNameLists.
-[[nodiscard]] ErrCode VarNamesCut(uint16_t list, uint16_t bytes);
+ErrCode VarNamesCut(uint16_t list, uint16_t bytes);
 
 // With the index off every lookup scans the lists; the tests compare both.
 void VarNameIndexEnable(bool on);

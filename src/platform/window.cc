@@ -40,8 +40,8 @@ struct WindowState {
   std::vector<WinClass> classes;
   std::vector<std::unique_ptr<WinData>> windows;  // creation order, so by handle
   std::vector<WinHandle> stack;                   // top-level windows, bottom first
-  WinHandle nextHandle = 1;
-  uint16_t destroyDepth = 0;   // DestroyTree calls under way
+  WinHandle next_handle = 1;
+  uint16_t destroy_depth = 0;   // DestroyTree calls under way
   WinHandle focus = kNoWin;
   std::deque<WinMsg> queue;
   std::deque<InputEvent> input;
@@ -49,7 +49,7 @@ struct WindowState {
   InputPollFn poll = nullptr;
   ScreenUpdateFn update = nullptr;
   std::vector<FontEntry> fonts;
-  FontHandle nextFont = kStockFont + 1;
+  FontHandle next_font = kStockFont + 1;
   int32_t cw = 9, ch = 26;
   int32_t cols = 80, rows = 25;
   bool shift = false, control = false;
@@ -160,9 +160,9 @@ void DestroyTreeOf(WinData* w);
 void DestroyTree(WinHandle win) {
   WinData* w = Find(win);
   if (w == nullptr || w->destroying) return;
-  g.destroyDepth++;
+  g.destroy_depth++;
   DestroyTreeOf(w);
-  if (--g.destroyDepth == 0) std::erase_if(g.windows, [](const std::unique_ptr<WinData>& d) { return d->gone; });
+  if (--g.destroy_depth == 0) std::erase_if(g.windows, [](const std::unique_ptr<WinData>& d) { return d->gone; });
 }
 
 void DestroyTreeOf(WinData* w) {
@@ -291,7 +291,7 @@ WinHandle WindowCreate(uint32_t exStyle, const char16_t* className, const char16
   } else {
     w->owner = WindowTopLevel(parent);
   }
-  w->self = g.nextHandle++;
+  w->self = g.next_handle++;
   w->kind = cls->kind;
   w->proc = cls->proc;
   w->style = style;
@@ -690,7 +690,7 @@ FontHandle FontStock() { return kStockFont; }
 
 FontHandle FontCreate(const LogFont& lf) {
   if (g.fonts.size() >= kMaxFonts) return 0;
-  g.fonts.push_back(FontEntry{g.nextFont++, lf});
+  g.fonts.push_back(FontEntry{g.next_font++, lf});
   return g.fonts.back().handle;
 }
 

@@ -27,10 +27,10 @@ enum EngineStep : uint8_t {
 // Starts steps first..last in order; at a failure the steps already started
 // by this call are stopped again and the failure is given.
 // REQUIRES: first <= last < kStepCount.
-[[nodiscard]] ErrCode EngineUp(EngineStep first, EngineStep last);
+ErrCode EngineUp(EngineStep first, EngineStep last);
 // Stops steps last..first, in that order (all of them, whatever fails). The
 // first failure, such as a data file that could not be put on disk, else 0.
 // REQUIRES: first <= last < kStepCount.
-[[nodiscard]] ErrCode EngineDown(EngineStep first, EngineStep last);
+ErrCode EngineDown(EngineStep first, EngineStep last);
 
 }  // namespace gestor

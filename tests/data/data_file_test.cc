@@ -75,18 +75,18 @@ TEST_F(DataFileTest, DuplicatesKeepInsertionOrder) {
   // A file with an N_LINE field is not checked for duplicates.
   ASSERT_EQ(FileOpen(kLines, kOpenCurrent), kOk);
   for (int i = 0; i < 2; i++) {
-    FileMove(kLines, kActNew);
-    SetField(kLines, 1, "7");
-    SetField(kLines, 2, "1");
+    EXPECT_FALSE(IsError(FileMove(kLines, kActNew)));
+    EXPECT_EQ(SetField(kLines, 1, "7"), kOk);
+    EXPECT_EQ(SetField(kLines, 2, "1"), kOk);
     EXPECT_EQ(FileInsert(kLines), kOk);
   }
 }
 
 TEST_F(DataFileTest, DeletedNumberIsReused) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Uno");
-  Put("2", "Dos");
-  Put("3", "Tres");
+  EXPECT_EQ(Put("1", "Uno"), kOk);
+  EXPECT_EQ(Put("2", "Dos"), kOk);
+  EXPECT_EQ(Put("3", "Tres"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
   EXPECT_EQ(IndexEntries(kArts, 0), std::vector<uint32_t>{1});
@@ -102,10 +102,10 @@ TEST_F(DataFileTest, DeletedNumberIsReused) {
 
 TEST_F(DataFileTest, DeleteTakesTheRecordOutOfEveryKey) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Cc", "B");
-  Put("2", "Aa", "A");
-  Put("3", "Bb", "B");
-  Put("4", "Dd", "A");
+  EXPECT_EQ(Put("1", "Cc", "B"), kOk);
+  EXPECT_EQ(Put("2", "Aa", "A"), kOk);
+  EXPECT_EQ(Put("3", "Bb", "B"), kOk);
+  EXPECT_EQ(Put("4", "Dd", "A"), kOk);
   ASSERT_EQ(FileFind(kArts, 3, "B", 0), kStatusFound);   // family B: code 1 first
   EXPECT_EQ(Code(), "1");
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
@@ -129,15 +129,15 @@ TEST_F(DataFileTest, DeleteTakesTheRecordOutOfEveryKey) {
 
 TEST_F(DataFileTest, UpdateRekeysOnlyChangedKeys) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa", "X");
-  Put("2", "Bb", "X");
-  Put("3", "Cc", "X");
+  EXPECT_EQ(Put("1", "Aa", "X"), kOk);
+  EXPECT_EQ(Put("2", "Bb", "X"), kOk);
+  EXPECT_EQ(Put("3", "Cc", "X"), kOk);
   ASSERT_EQ(FileFlush(kArts, kOk), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   EXPECT_EQ(FileUpdate(kArts), kOk);   // nothing changed: nothing written
   EXPECT_FALSE(IndexInfoOf(kArts).dirty);
-  SetField(kArts, 2, "Zz");
-  SetField(kArts, 4, "9.5");
+  EXPECT_EQ(SetField(kArts, 2, "Zz"), kOk);
+  EXPECT_EQ(SetField(kArts, 4, "9.5"), kOk);
   ASSERT_EQ(FileUpdate(kArts), kOk);
   EXPECT_EQ(Walk(1), (Codes{"1", "2", "3"}));
   EXPECT_EQ(Walk(2), (Codes{"2", "3", "1"}));
@@ -147,7 +147,7 @@ TEST_F(DataFileTest, UpdateRekeysOnlyChangedKeys) {
   // The position follows the record when its own key moves.
   SelectKey(kArts, 2);
   ASSERT_EQ(FileFind(kArts, 2, "Bb", 0), kStatusFound);
-  SetField(kArts, 2, "Zzz");
+  EXPECT_EQ(SetField(kArts, 2, "Zzz"), kOk);
   ASSERT_EQ(FileUpdate(kArts), kOk);
   EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
   EXPECT_EQ(Code(), "2");
@@ -155,18 +155,18 @@ TEST_F(DataFileTest, UpdateRekeysOnlyChangedKeys) {
 
 TEST_F(DataFileTest, NoUpdateOrDeleteWithoutTheRecordAtThePosition) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa");
-  Put("2", "Bb");
+  EXPECT_EQ(Put("1", "Aa"), kOk);
+  EXPECT_EQ(Put("2", "Bb"), kOk);
   SelectKey(kArts, 1);
-  FileMove(kArts, kActBottom);
+  EXPECT_FALSE(IsError(FileMove(kArts, kActBottom)));
   EXPECT_EQ(FileMove(kArts, kActNext), kStatusEnd);   // buffer cleared, position on "2"
-  SetField(kArts, 1, "9");
+  EXPECT_EQ(SetField(kArts, 1, "9"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kErrNoData);
   EXPECT_EQ(FileDelete(kArts, 0), kErrNoData);
   // A find that misses moves the position but keeps the old image.
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   EXPECT_EQ(FileFind(kArts, 1, "15", 0), kStatusBefore);
-  SetField(kArts, 2, "Changed");
+  EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kErrNoData);
   EXPECT_EQ(Walk(2), (Codes{"1", "2"}));
   EXPECT_EQ(ReadHost("data/arts.FD").substr(kArtsLen, 8), "2     Bb");
@@ -174,7 +174,7 @@ TEST_F(DataFileTest, NoUpdateOrDeleteWithoutTheRecordAtThePosition) {
 
 TEST_F(DataFileTest, RecordNumbersAndReadWriteErrors) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa");
+  EXPECT_EQ(Put("1", "Aa"), kOk);
   EXPECT_EQ(ReadRecord(kArts, 0, kRecordSaved), kOk);
   EXPECT_EQ(Show(GetField(kArts, 2, kRecordSaved)), "Aa        ");
   EXPECT_EQ(ReadRecord(kArts, 1, 3), kErrRead);
@@ -228,8 +228,8 @@ TEST_F(DataFileTest, TemporaryModeUsesFreshFilesAndNoLock) {
 
 TEST_F(DataFileTest, FlushPutsRecordsAndIndexOnDisk) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa");
-  Put("2", "Bb");
+  EXPECT_EQ(Put("1", "Aa"), kOk);
+  EXPECT_EQ(Put("2", "Bb"), kOk);
   EXPECT_EQ(FileFlush(kArts, kOk), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD").size(), 2u * kArtsLen);
   std::string dir = ReadHost("data/arts.DIR");

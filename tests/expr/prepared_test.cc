@@ -158,7 +158,7 @@ class PreparedTest : public ExprTest {
     EXPECT_EQ(EngineDown(kStepRuntime, kStepRuntime), kOk);
     StackSizeSet(512);
     EXPECT_EQ(EngineUp(kStepRuntime, kStepRuntime), kOk);
-    ErrNote(2, 0, 0, 0);
+    ErrPendingClear();
     EXPECT_EQ(VarsInit(), kOk);
     FuncTableInit();
     BuiltinsInit();

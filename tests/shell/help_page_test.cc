@@ -175,7 +175,9 @@ TEST(HelpPageTest, APageTooDeepToShowSaysSo) {
     EXPECT_EQ(page.whole, c.whole) << c.html.size();
     EXPECT_NE(text.find("Arriba"), std::string::npos) << text;
     EXPECT_EQ(text.find(notice) != std::string::npos, !c.whole) << text;
-    if (c.whole) EXPECT_NE(text.find("Abajo"), std::string::npos) << text;
+    if (c.whole) {
+      EXPECT_NE(text.find("Abajo"), std::string::npos) << text;
+    }
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "../screens/wm_fixture.h"
+#include "screens/wm_fixture.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/env_slots.h"
@@ -93,7 +93,7 @@ TEST_F(MenuTest, LevelsOfAMenuFile) {
     EXPECT_EQ(Read(c.menu, &actions), c.labels) << c.menu;
     EXPECT_EQ(actions, c.actions) << c.menu;
     EXPECT_EQ(DynCount(kDynFileLines), 0) << "the line queue is left empty";
-    DynTruncate(kDynMenuActions, 0);
+    EXPECT_EQ(DynTruncate(kDynMenuActions, 0), kOk);
   }
 }
 
