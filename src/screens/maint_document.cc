@@ -387,9 +387,14 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       break;
     default: {
       const uint16_t c = inst->current_field;
-      if (part == kPartHeader && ActionOf(action) == kWinActNextField && c != 0 &&
-          (inst->edit_state & ~kEditNew) == kEditSearch && MaintIsKeyField(c)) {
-        IgnoreResult(FieldLeave());
+      const bool enter = ActionOf(action) == kWinActNextField && c != 0;
+      const bool typed_key = part == kPartHeader && enter && (inst->edit_state & ~kEditNew) == kEditSearch &&
+                             MaintIsKeyField(c);
+      // Enter keeps what was typed in the field it leaves, also on the last
+      // field, where no focus moves to store it and Enter confirms the
+      // window as Ctrl+End does.
+      if (enter) IgnoreResult(FieldLeave());
+      if (typed_key) {
         rc = FindDocument();
         if (rc == kOk) {
           state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;

@@ -1,0 +1,85 @@
+// Orders of the default application in the real binary: the header, lines
+// and summary windows store what the clerk saw, ask before anything typed is
+// thrown away, and print what they stored. The sample data the application
+// writes on its first start is the starting point.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_gestor.h"
+
+namespace gestor::e2e {
+namespace {
+
+constexpr size_t kLineLen = 130;     // LINPED: NUMERO 6, N_LINE 3, REF 10, ...
+constexpr size_t kNumberLen = 9;     // NUMERO and N_LINE: the key of a record
+constexpr size_t kRefAt = 9;         // REF, 10 wide
+constexpr size_t kQuantityAt = 49;   // CANTIDAD, 10 wide
+constexpr size_t kNoteAt = 100;      // OBSERV, 30 wide
+constexpr char kDeleted = 27;
+
+class DocumentsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_.CopyKorma();
+    // A first start writes the sample data (order 000001, two lines) and ends.
+    ASSERT_EQ(run_.Run({"/DPATH:'korma'", "/RUN:'PrcExec X'"}).exit_code, 0);
+    ASSERT_EQ(Order("000001").size(), 3u);
+  }
+
+  RunResult Orders(const std::string& keys) {
+    return run_.Run({"/DPATH:'korma'", "/RUN:'MantMovs PEDIDOS,3'"}, keys);
+  }
+
+  // The live records of an order, header first (key order as written).
+  std::vector<std::string> Order(const std::string& number) {
+    const std::string bytes = run_.ReadFile("root/My Documents/linped.FD");
+    std::vector<std::string> out;
+    for (size_t at = 0; at + kLineLen <= bytes.size(); at += kLineLen) {
+      const std::string rec = bytes.substr(at, kLineLen);
+      if (rec[0] != kDeleted && rec.compare(0, number.size(), number) == 0) out.push_back(rec);
+    }
+    return out;
+  }
+  // The header of an order (blank line number).
+  std::string Header(const std::string& number) {
+    for (const std::string& rec : Order(number)) {
+      if (rec.compare(0, kNumberLen, number + "   ") == 0) return rec;
+    }
+    return "";
+  }
+  static std::string Note(const std::string& rec) { return rec.size() == kLineLen ? rec.substr(kNoteAt, 30) : ""; }
+  static std::string Pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
+  GestorRun run_;
+};
+
+// The summary's note, typed and confirmed with Enter on the last field,
+// is stored as shown, for a new order and over an old note alike.
+TEST_F(DocumentsE2E, NoteConfirmedWithEnterIsStored) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* number;
+    const char* note;
+  } cases[] = {
+      {"new order",
+       "type 000005\nEnter\nTab\ntype 000003\nEnter\n"
+       "type BRO-10\nTab\nTab\ntype 2\nTab\nTab\nCtrl+End\n"
+       "type Urgente\nEnter\nEsc\nEsc\n",
+       "000005", "Urgente"},
+      {"old note added to",
+       "type 000001\nEnter\nPgDn\nPgDn\nPgDn\nPgDn\nEnd\ntype  urgente\nEnter\nEsc\nEsc\n",
+       "000001", "Pedido de ejemplo urgente"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = Orders(c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.screen;
+    EXPECT_EQ(Note(Header(c.number)), Pad(c.note, 30));
+  }
+}
+
+}  // namespace
+}  // namespace gestor::e2e
