@@ -362,6 +362,18 @@ ErrCode FieldLeave() {
   return FieldFromControl(w->id);
 }
 
+bool FieldLeavePending() {
+  const WinData* w = WindowData(WindowFocus());
+  if (w == nullptr || w->TopLevel() || !IsFieldId(w->id)) return false;
+  const uint16_t n = static_cast<uint16_t>(w->id - kFieldIdBase);
+  const ScreenField f = FieldDefOfScreen(n);
+  const WinHandle control = f.status == 0 ? FieldControl(n) : kNoWin;
+  if (control == kNoWin) return false;
+  StackFrame frame;
+  const StrSlice shown = ControlValue(f, control);
+  return shown.ok() && !StrEq(StrTrimBlanks(shown), StrTrimBlanks(FieldText(n, kRegionCurrent)));
+}
+
 // --- Actions ---------------------------------------------------------------------------------
 
 ErrCode ScreenAction(uint16_t action) {

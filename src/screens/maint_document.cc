@@ -120,6 +120,23 @@ bool BlankNewLine(const LineTable& t) {
   return true;
 }
 
+// Lines typed, changed, inserted or deleted since the document was read
+// or written, the line on the screen included.
+bool LinesUnsaved(const LineTable& t) {
+  if ((t.flags & kLinesUnsaved) != 0 || FieldLeavePending()) return true;
+  return t.current > t.used ? !BlankNewLine(t) : LineDiffers(t);
+}
+
+// Escape from the lines drops the lines not written: asked first, as a
+// record window asks before an edit is lost. False when the clerk keeps
+// them.
+bool LinesMayGo(const ScreenInstance& inst) {
+  const LineTable* t = LineTableAt(inst.maint_values[kMaintLines]);
+  if (t == nullptr || (inst.flags & kInstNoLossQuestion) != 0 || !LinesUnsaved(*t)) return true;
+  StackFrame frame;
+  return MsgAsk(Msg("0018"), StrSlice()) == 1;
+}
+
 ErrCode ShowLine(LineTable& t) {
   const ErrCode rc = LineShow(t);
   const ScreenDef* def = Def();
@@ -223,11 +240,19 @@ ErrCode LinesStep(uint8_t button) {
       if (t->current <= 1) return LeavePart(kButtonPrevious);
       --t->current;
       break;
-    case kButtonDelete:
+    case kButtonDelete: {
+      // A line held, or one typed on the screen, goes only when the clerk
+      // says so.
+      const bool typed = t->current > t->used && (!BlankNewLine(*t) || FieldLeavePending());
+      if (t->current <= t->used || typed) {
+        StackFrame frame;
+        if (MsgAsk(Msg("0025"), StrSlice()) != 1) return kOk;
+      }
       if (t->current <= t->used) rc = LineInsertDelete(*t, -1);
       if (t->current > t->used && t->used != 0) t->current = t->used;
       if (t->current == 0) t->current = 1;
       break;
+    }
     case kButtonInsert:
       IgnoreResult(FieldLeave());
       if (t->current <= t->used) rc = LineInsertDelete(*t, 1);
@@ -336,8 +361,13 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
   switch (ActionOf(action)) {
     case kWinActCancel:
     case kWinActClosing: {
-      // What was read never counts as lost.
-      IgnoreResult(SaveRecord(def->main_file));
+      if (part == kPartLines && ActionOf(action) == kWinActCancel && !LinesMayGo(*inst)) {
+        MaintFocusField(Inst()->current_field);   // "No": everything stays as it was
+        return kOk;
+      }
+      // What was read never counts as lost (the question above may have
+      // moved the screen tables: the definition is looked up again).
+      IgnoreResult(SaveRecord(Def()->main_file));
       rc = ActionOf(action) == kWinActClosing ? kMaintClose : MaintLeave();
       if (rc == kMaintClose || (rc == kOk && part != kPartHeader)) return LeavePart(0);
       if (rc == kOk) {

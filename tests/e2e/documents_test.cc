@@ -4,6 +4,7 @@
 // writes on its first start is the starting point.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,6 @@ namespace {
 constexpr size_t kLineLen = 130;     // LINPED: NUMERO 6, N_LINE 3, REF 10, ...
 constexpr size_t kNumberLen = 9;     // NUMERO and N_LINE: the key of a record
 constexpr size_t kRefAt = 9;         // REF, 10 wide
-constexpr size_t kQuantityAt = 49;   // CANTIDAD, 10 wide
 constexpr size_t kNoteAt = 100;      // OBSERV, 30 wide
 constexpr char kDeleted = 27;
 
@@ -49,7 +49,19 @@ class DocumentsE2E : public ::testing::Test {
     }
     return "";
   }
+  // The references of an order's lines, by line number.
+  std::vector<std::string> Refs(const std::string& number) {
+    std::map<std::string, std::string> lines;
+    for (const std::string& rec : Order(number)) {
+      const std::string line = rec.substr(number.size(), kNumberLen - number.size());
+      if (line != "   ") lines[line] = Trim(rec.substr(kRefAt, 10));
+    }
+    std::vector<std::string> out;
+    for (const auto& [line, ref] : lines) out.push_back(ref);
+    return out;
+  }
   static std::string Note(const std::string& rec) { return rec.size() == kLineLen ? rec.substr(kNoteAt, 30) : ""; }
+  static std::string Trim(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
   static std::string Pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
   GestorRun run_;
@@ -78,6 +90,41 @@ TEST_F(DocumentsE2E, NoteConfirmedWithEnterIsStored) {
     const RunResult r = Orders(c.keys);
     EXPECT_EQ(r.exit_code, 0) << r.screen;
     EXPECT_EQ(Note(Header(c.number)), Pad(c.note, 30));
+  }
+}
+
+// Escape in the lines and F8 on a line ask first, as record windows do;
+// "No" keeps every line and what was typed, "Yes" drops them.
+TEST_F(DocumentsE2E, LinesGoOnlyWhenTheClerkSaysSo) {
+  // A new order with one line stored and a second one typed.
+  auto new_order = [](const std::string& number) {
+    return "type " + number + "\nEnter\nTab\ntype 000003\nEnter\ntype BRO-10\nTab\nTab\ntype 2\nTab\nTab\n"
+           "type TOR-M6\n";
+  };
+  const std::string sample_line = "type 000001\nEnter\nPgDn\n";   // the sample order's first line
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* question;
+    const char* number;
+    std::vector<std::string> refs;   // the order's lines as stored
+  } cases[] = {
+      {"Esc, no", new_order("000005") + "Esc\ndump\ntype N\nPgDn\nPgDn\nPgDn\nEsc\nEsc\n", "Posible perdida de datos",
+       "000005", {"BRO-10", "TOR-M6"}},
+      {"Esc, yes", new_order("000006") + "Esc\ndump\nEnter\nEsc\nEsc\n", "Posible perdida de datos", "000006", {}},
+      {"F8, no", sample_line + "F8\ndump\ntype N\nPgDn\nPgDn\nPgDn\nPgDn\nEsc\nEsc\n", "Anular Registro(s)?",
+       "000001", {"TOR-M6", "TUE-M6"}},
+      {"F8, yes", sample_line + "F8\ndump\nEnter\nPgDn\nPgDn\nPgDn\nEsc\nEsc\n", "Anular Registro(s)?",
+       "000001", {"TUE-M6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = Orders(c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], c.question)) << d[0];
+    EXPECT_EQ(Refs(c.number), c.refs);
   }
 }
 
