@@ -431,15 +431,17 @@ ErrCode ScreenDefaultAction(uint16_t action) {
       return IsError(rc) ? rc : kOk;
     }
     case kWinActAfterBlock: {
+      // Inside the line block: on to the first editable field after it;
+      // without one the window is complete.
       if (inst->edit_state != kEditStateLines) return kActComplete;
       const FieldList all = FieldsWithFlags(kFieldEditable, 1, kEditHidden - 1);
       for (uint16_t i = 0; i < all.count; ++i) {
         if (all.items[i] > def->bounds_last) {
           IgnoreResult(FieldFocus(all.items[i]));
-          break;
+          return kOk;
         }
       }
-      return kOk;
+      return kActComplete;
     }
     default:
       return kErrData;

@@ -321,7 +321,8 @@ bool FieldExitRan() {
 
 // The button a field action stands for in a document window.
 uint8_t FieldActionButton(uint8_t part, uint16_t action, ErrCode result, bool wrapped) {
-  if (ActionOf(action) == kWinActAfterBlock) return kButtonNext;
+  // Ctrl+End inside the line block only moves on to the fields after it;
+  // elsewhere it completes the window as Enter on the last field does.
   if (result == kActComplete) return kButtonNext;
   // Enter past the last field of a line wraps inside the line block.
   if (part == kPartLines && ActionOf(action) == kWinActNextField && wrapped) return kButtonNext;

@@ -19,6 +19,8 @@ constexpr size_t kRefAt = 9;         // REF, 10 wide
 constexpr size_t kNoteAt = 100;      // OBSERV, 30 wide
 constexpr char kDeleted = 27;
 
+std::string Trim(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
+
 class DocumentsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,7 +63,6 @@ class DocumentsE2E : public ::testing::Test {
     return out;
   }
   static std::string Note(const std::string& rec) { return rec.size() == kLineLen ? rec.substr(kNoteAt, 30) : ""; }
-  static std::string Trim(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
   static std::string Pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
   GestorRun run_;
@@ -125,6 +126,60 @@ TEST_F(DocumentsE2E, LinesGoOnlyWhenTheClerkSaysSo) {
     ASSERT_GE(d.size(), 1u) << r.screen;
     EXPECT_TRUE(Has(d[0], c.question)) << d[0];
     EXPECT_EQ(Refs(c.number), c.refs);
+  }
+}
+
+// A small document: NOTAS holds a note's header (NUMERO, AUTOR) and its
+// lines (N_LINE, TEXTO); the lines window edits TEXTO in a one-field line
+// block and, after the block, FIN, which the header record keeps.
+struct StoredNote {
+  std::string fin;                   // the header's FIN
+  std::vector<std::string> lines;    // TEXTO of the lines, in file order
+};
+
+StoredNote NoteOf(const GestorRun& run, const std::string& number) {
+  constexpr size_t kLen = 47;   // NUMERO 4, N_LINE 3, TEXTO 20, FIN 10, AUTOR 10
+  const std::string bytes = run.ReadFile("root/My Documents/notas.FD");
+  StoredNote out;
+  for (size_t at = 0; at + kLen <= bytes.size(); at += kLen) {
+    const std::string rec = bytes.substr(at, kLen);
+    if (rec.compare(0, 4, number) != 0) continue;
+    if (rec.compare(4, 3, "   ") == 0) {
+      out.fin = Trim(rec.substr(27, 10));
+    } else {
+      out.lines.push_back(Trim(rec.substr(7, 20)));
+    }
+  }
+  return out;
+}
+
+// Ctrl+End inside the line block moves on to the field after it and
+// stores no line; typing after Down stays in the line it was typed in.
+TEST(NotesE2E, KeysInTheLineBlockKeepWhatWasTyped) {
+  const std::string header = "type 0001\nEnter\ntype ana\nEnter\n";
+  // From the blank line after the last one: the summary, and Enter writes.
+  const std::string write = "PgDn\nEnter\nEsc\n";
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* fin;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Ctrl+End to the field after the block", header + "type uno\nCtrl+End\ntype fin\nEnter\n" + write, "fin",
+       {"uno"}},
+      {"Ctrl+End on a second line", header + "type uno\nEnter\ntype dos\nCtrl+End\ntype fin\nEnter\n" + write,
+       "fin", {"uno", "dos"}},
+      {"typed after Down", header + "type uno\nDown\nDelete\ntype X\nEnter\n" + write, "", {"Xno"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GestorRun run;
+    run.CopyApp("documents", "documents");
+    const RunResult r = run.Run({"/DPATH:'documents'", "/RUN:'MantMovs NOTAS,1'"}, c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.screen;
+    const StoredNote s = NoteOf(run, "0001");
+    EXPECT_EQ(s.fin, c.fin);
+    EXPECT_EQ(s.lines, c.lines);
   }
 }
 
