@@ -129,6 +129,42 @@ TEST_F(DocumentsE2E, LinesGoOnlyWhenTheClerkSaysSo) {
   }
 }
 
+// The order printed after writing it holds its lines, whatever dialog ran
+// before in the session: the condition of a find is not the print's.
+TEST_F(DocumentsE2E, PrintedOrderIgnoresTheConditionOfAnEarlierFind) {
+  auto order = [](const std::string& number) {
+    return "type " + number + "\nEnter\nTab\ntype 000003\nEnter\ntype BRO-10\nTab\nTab\ntype 2\nTab\nTab\n"
+           "PgDn\nEnter\ndump\nEnter\n";
+  };
+  struct Case {
+    const char* name;
+    std::string action;   // empty: the start menu
+    std::string keys;
+  } cases[] = {
+      // Customers found by name from the menu, then an order: the name
+      // condition names a field orders do not have.
+      {"find in another window", "",
+       "Enter\nEnter\nF6\nTab\ntype Talleres Moncayo\nCtrl+End\nEsc\nEsc\nEsc\nDown\nDown\nEnter\nEnter\n" +
+           order("000005") + "Esc\nEsc\nEsc\nEsc\n"},
+      // The sample order found by number, then another one.
+      {"find in the order window", "MantMovs PEDIDOS,3",
+       "F6\ntype 000001\nCtrl+End\nEsc\n" + order("000006") + "Esc\nEsc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"/DPATH:'korma'"};
+    if (!c.action.empty()) args.push_back("/RUN:'" + c.action + "'");
+    const RunResult r = run_.Run(args, c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], "reports.txt")) << d[0];   // printed, no error box
+    const std::string page = run_.ReadFile("root/My Documents/reports.txt");
+    EXPECT_TRUE(Has(page, "BRO-10     Broca acero 10 mm                   2,00      4,50         9,00")) << page;
+    EXPECT_TRUE(Has(page, "Total pedido                                   2,00                   9,00")) << page;
+  }
+}
+
 // A small document: NOTAS holds a note's header (NUMERO, AUTOR) and its
 // lines (N_LINE, TEXTO); the lines window edits TEXTO in a one-field line
 // block and, after the block, FIN, which the header record keeps.
