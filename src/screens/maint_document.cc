@@ -254,7 +254,13 @@ ErrCode LinesStep(uint8_t button) {
       break;
     }
     case kButtonInsert:
+      // The line on the screen is kept before a blank one goes in front
+      // of it.
       IgnoreResult(FieldLeave());
+      if (!BlankNewLine(*t)) {
+        if ((rc = FieldsCheck(true)) != kOk) return rc;
+        if ((rc = LineStore(*t)) != kOk) return rc;
+      }
       if (t->current <= t->used) rc = LineInsertDelete(*t, 1);
       break;
     default:

@@ -190,7 +190,8 @@ StoredNote NoteOf(const GestorRun& run, const std::string& number) {
 }
 
 // Ctrl+End inside the line block moves on to the field after it and
-// stores no line; typing after Down stays in the line it was typed in.
+// stores no line; typing after Down stays in the line it was typed in; F9
+// keeps the line it was pressed on.
 TEST(NotesE2E, KeysInTheLineBlockKeepWhatWasTyped) {
   const std::string header = "type 0001\nEnter\ntype ana\nEnter\n";
   // From the blank line after the last one: the summary, and Enter writes.
@@ -206,6 +207,9 @@ TEST(NotesE2E, KeysInTheLineBlockKeepWhatWasTyped) {
       {"Ctrl+End on a second line", header + "type uno\nEnter\ntype dos\nCtrl+End\ntype fin\nEnter\n" + write,
        "fin", {"uno", "dos"}},
       {"typed after Down", header + "type uno\nDown\nDelete\ntype X\nEnter\n" + write, "", {"Xno"}},
+      // F9 puts a blank line in front of the one typed, which is kept.
+      {"F9 on a typed line", header + "type uno\nEnter\ntype dos\nF9\ntype tres\nEnter\nPgDn\n" + write, "",
+       {"uno", "tres", "dos"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
