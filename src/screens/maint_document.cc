@@ -127,12 +127,15 @@ bool LinesUnsaved(const LineTable& t) {
   return t.current > t.used ? !BlankNewLine(t) : LineDiffers(t);
 }
 
-// Escape from the lines drops the lines not written: asked first, as a
-// record window asks before an edit is lost. False when the clerk keeps
-// them.
-bool LinesMayGo(const ScreenInstance& inst) {
+// Leaving the lines with Escape, or the document from its header, drops
+// the lines not written: asked first, as a record window asks before an
+// edit is lost. False when the clerk keeps them.
+bool LinesMayGo(const ScreenInstance& inst, uint8_t part) {
   const LineTable* t = LineTableAt(inst.maint_values[kMaintLines]);
-  if (t == nullptr || (inst.flags & kInstNoLossQuestion) != 0 || !LinesUnsaved(*t)) return true;
+  if (t == nullptr || (inst.flags & kInstNoLossQuestion) != 0) return true;
+  // Only the lines window shows a line that may not be stored yet.
+  const bool unsaved = part == kPartLines ? LinesUnsaved(*t) : (t->flags & kLinesUnsaved) != 0;
+  if (!unsaved) return true;
   StackFrame frame;
   return MsgAsk(Msg("0018"), StrSlice()) == 1;
 }
@@ -181,6 +184,7 @@ ErrCode HeaderStep(uint8_t button) {
       if (g_doc.from == kPartLines) return MaintRedraw();
       return NewDocument();
     case kButtonPrevious:
+      if (!LinesMayGo(*Inst(), kPartHeader)) return kOk;
       ReleaseTable();
       return LeavePart(kButtonPrevious);
     case kButtonNext: {
@@ -368,7 +372,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
   switch (ActionOf(action)) {
     case kWinActCancel:
     case kWinActClosing: {
-      if (part == kPartLines && ActionOf(action) == kWinActCancel && !LinesMayGo(*inst)) {
+      if (part == kPartLines && ActionOf(action) == kWinActCancel && !LinesMayGo(*inst, part)) {
         MaintFocusField(Inst()->current_field);   // "No": everything stays as it was
         return kOk;
       }
@@ -376,6 +380,11 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       // moved the screen tables: the definition is looked up again).
       IgnoreResult(SaveRecord(Def()->main_file));
       rc = ActionOf(action) == kWinActClosing ? kMaintClose : MaintLeave();
+      if (rc == kMaintClose && part == kPartHeader && ActionOf(action) == kWinActCancel &&
+          !LinesMayGo(*Inst(), part)) {
+        MaintFocusField(Inst()->current_field);
+        return kOk;
+      }
       if (rc == kMaintClose || (rc == kOk && part != kPartHeader)) return LeavePart(0);
       if (rc == kOk) {
         IgnoreResult(MaintRedraw());

@@ -5,7 +5,8 @@
 // back (PgUp, Esc), and writes the whole document from the summary.
 //
 // Header: type the document number and Enter to read an existing document;
-// F8 deletes it (asked first). Lines: one line at a time, titled
+// F8 deletes it (asked first); leaving it (Esc, PgUp) asks first when lines
+// not written would be lost. Lines: one line at a time, titled
 // "line / lines"; PgDn and Enter on the last field go to the next line,
 // PgUp to the previous one, F9 inserts a blank line, F8 deletes the line
 // (asked first), PgDn on a blank new line goes to the summary, Ctrl+End

@@ -94,8 +94,9 @@ TEST_F(DocumentsE2E, NoteConfirmedWithEnterIsStored) {
   }
 }
 
-// Escape in the lines and F8 on a line ask first, as record windows do;
-// "No" keeps every line and what was typed, "Yes" drops them.
+// Escape in the lines (or in the header, lines not written), and F8 on a
+// line ask first, as record windows do; "No" keeps every line and what was
+// typed, "Yes" drops them.
 TEST_F(DocumentsE2E, LinesGoOnlyWhenTheClerkSaysSo) {
   // A new order with one line stored and a second one typed.
   auto new_order = [](const std::string& number) {
@@ -113,6 +114,11 @@ TEST_F(DocumentsE2E, LinesGoOnlyWhenTheClerkSaysSo) {
       {"Esc, no", new_order("000005") + "Esc\ndump\ntype N\nPgDn\nPgDn\nPgDn\nEsc\nEsc\n", "Posible perdida de datos",
        "000005", {"BRO-10", "TOR-M6"}},
       {"Esc, yes", new_order("000006") + "Esc\ndump\nEnter\nEsc\nEsc\n", "Posible perdida de datos", "000006", {}},
+      // Back in the header with the lines not written: leaving asks too.
+      {"header Esc, no", new_order("000007") + "PgUp\nPgUp\nEsc\ndump\ntype N\nPgDn\nPgDn\nPgDn\nPgDn\nEnter\nEnter\nEsc\nEsc\n",
+       "Posible perdida de datos", "000007", {"BRO-10", "TOR-M6"}},
+      {"header Esc, yes", new_order("000008") + "PgUp\nPgUp\nEsc\ndump\nEnter\n", "Posible perdida de datos", "000008",
+       {}},
       {"F8, no", sample_line + "F8\ndump\ntype N\nPgDn\nPgDn\nPgDn\nPgDn\nEsc\nEsc\n", "Anular Registro(s)?",
        "000001", {"TOR-M6", "TUE-M6"}},
       {"F8, yes", sample_line + "F8\ndump\nEnter\nPgDn\nPgDn\nPgDn\nEsc\nEsc\n", "Anular Registro(s)?",
