@@ -178,6 +178,21 @@ ErrCode FindDocument() {
   return MaintRedraw();
 }
 
+// Whether a document with the number typed is stored; the record and the
+// file's status stay as they are.
+bool DocumentStored() {
+  const uint8_t file = g_doc.file;
+  StackFrame frame;
+  const StrSlice key = DocumentKey(0);
+  if (!key.ok()) return false;
+  const std::string kept = RecordText(file, kRecordWhole).str();
+  const uint16_t status = LastStatus(file);
+  const bool found = FileFind(file, 1, key, 0) == kStatusFound;
+  IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(kept)));   // the same length: cannot fail
+  FileCtrl(file)->words[kCtrlStatus] = status;
+  return found;
+}
+
 ErrCode HeaderStep(uint8_t button) {
   switch (button) {
     case kButtonTop:
@@ -191,6 +206,14 @@ ErrCode HeaderStep(uint8_t button) {
       IgnoreResult(FieldLeave());
       StackFrame frame;
       if (StrTrimBlanks(ScreenKeyText(1)).len == 0) return kSaveDuplicateKey;   // no document number
+      // A number typed and not read that names a stored document: that
+      // document is read and shown, as Enter on the number does, rather
+      // than a new one written over it.
+      if (LastStatus(g_doc.file) != kStatusFound && DocumentStored()) {
+        const ErrCode found = FindDocument();
+        if (found == kOk) MaintStateSet(EditTransition(Inst()->edit_state, EditEvent::kFound).state);
+        return found;
+      }
       const ErrCode rc = FieldsCheck(false);
       if (rc != kOk) return rc;
       return LeavePart(kButtonNext);

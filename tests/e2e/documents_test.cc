@@ -135,6 +135,20 @@ TEST_F(DocumentsE2E, LinesGoOnlyWhenTheClerkSaysSo) {
   }
 }
 
+// The number of a stored order typed and PgDn without Enter: the order is
+// read and shown, its lines following, rather than a new empty one that
+// would be written over it.
+TEST_F(DocumentsE2E, StoredOrderNumberOpensTheOrder) {
+  const RunResult r = Orders("type 000001\nPgDn\ndump\nPgDn\ndump\nEsc\nEsc\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 2u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "Cliente: 000001  Ferreteria Lopez")) << d[0];
+  EXPECT_TRUE(Has(d[1], "TOR-M6")) << d[1];
+  EXPECT_TRUE(Has(d[1], "1 / 2")) << d[1];
+  EXPECT_EQ(Refs("000001"), (std::vector<std::string>{"TOR-M6", "TUE-M6"}));
+}
+
 // The order printed after writing it holds its lines, whatever dialog ran
 // before in the session: the condition of a find is not the print's.
 TEST_F(DocumentsE2E, PrintedOrderIgnoresTheConditionOfAnEarlierFind) {
