@@ -158,26 +158,6 @@ ErrCode NewDocument() {
   return MaintRedraw();
 }
 
-// The document whose number was typed: read when it exists; otherwise the
-// number stays for a new one.
-ErrCode FindDocument() {
-  const uint8_t file = g_doc.file;
-  StackFrame frame;
-  const StrSlice key = DocumentKey(0);
-  if (!key.ok()) return StrErr(key);
-  const std::string typed = RecordText(file, kRecordWhole).str();
-  const ErrCode status = DocumentFind(file, 1, key);
-  if (status > kErrIncidents) return status;
-  if (status != kStatusFound) {
-    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
-    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
-    return kStatusEnd;
-  }
-  ReleaseTable();
-  IgnoreResult(ScreenSetStatements(2));
-  return MaintRedraw();
-}
-
 // Whether a document with the number typed is stored; the record and the
 // file's status stay as they are.
 bool DocumentStored() {
@@ -191,6 +171,32 @@ bool DocumentStored() {
   IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(kept)));   // the same length: cannot fail
   FileCtrl(file)->words[kCtrlStatus] = status;
   return found;
+}
+
+// The document whose number was typed: read when it exists; otherwise the
+// number stays for a new one.
+ErrCode FindDocument() {
+  const uint8_t file = g_doc.file;
+  StackFrame frame;
+  const StrSlice key = DocumentKey(0);
+  if (!key.ok()) return StrErr(key);
+  // Lines entered and not written go when another stored document is
+  // read: asked first; "No" reads nothing (122).
+  const LineTable* t = LineTableAt(g_doc.table);
+  if (t != nullptr && (t->flags & kLinesUnsaved) != 0 && DocumentStored() && !LinesMayGo(*Inst(), kPartHeader)) {
+    return kErrCancelled;
+  }
+  const std::string typed = RecordText(file, kRecordWhole).str();
+  const ErrCode status = DocumentFind(file, 1, key);
+  if (status > kErrIncidents) return status;
+  if (status != kStatusFound) {
+    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
+    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
+    return kStatusEnd;
+  }
+  ReleaseTable();
+  IgnoreResult(ScreenSetStatements(2));
+  return MaintRedraw();
 }
 
 ErrCode HeaderStep(uint8_t button) {
@@ -212,7 +218,8 @@ ErrCode HeaderStep(uint8_t button) {
       if (LastStatus(g_doc.file) != kStatusFound && DocumentStored()) {
         const ErrCode found = FindDocument();
         if (found == kOk) MaintStateSet(EditTransition(Inst()->edit_state, EditEvent::kFound).state);
-        return found;
+        if (found == kErrCancelled) MaintFocusField(Inst()->current_field);   // the number, to be typed again
+        return found == kErrCancelled ? kOk : found;
       }
       const ErrCode rc = FieldsCheck(false);
       if (rc != kOk) return rc;
@@ -427,7 +434,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
         IgnoreResult(FieldLeave());
         rc = FindDocument();
         if (rc == kOk) state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
-        if (rc == kStatusEnd) rc = kOk;
+        if (rc == kStatusEnd || rc == kErrCancelled) rc = kOk;
       }
       break;
     case kWinActCloseTop:
@@ -467,6 +474,11 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
         rc = FindDocument();
         if (rc == kOk) {
           state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
+          break;
+        }
+        if (rc == kErrCancelled) {   // the lines kept: the number stays to be typed again
+          MaintFocusField(c);
+          rc = kOk;
           break;
         }
         if (rc == kStatusEnd) rc = kOk;

@@ -104,6 +104,7 @@ TEST_F(DocumentsE2E, LinesGoOnlyWhenTheClerkSaysSo) {
            "type TOR-M6\n";
   };
   const std::string sample_line = "type 000001\nEnter\nPgDn\n";   // the sample order's first line
+  const std::string retype = "End\nBackspace\nBackspace\nBackspace\nBackspace\nBackspace\nBackspace\ntype ";
   struct Case {
     const char* name;
     std::string keys;
@@ -119,6 +120,12 @@ TEST_F(DocumentsE2E, LinesGoOnlyWhenTheClerkSaysSo) {
        "Posible perdida de datos", "000007", {"BRO-10", "TOR-M6"}},
       {"header Esc, yes", new_order("000008") + "PgUp\nPgUp\nEsc\ndump\nEnter\n", "Posible perdida de datos", "000008",
        {}},
+      // Another stored order's number typed there: "No" reads nothing,
+      // and the order's own number typed again goes on with its lines.
+      {"another order's number, no",
+       new_order("000009") + "PgUp\nPgUp\n" + retype + "000001\nEnter\ndump\ntype N\n" + retype +
+           "000009\nPgDn\nPgDn\nPgDn\nPgDn\nEnter\nEnter\nEsc\nEsc\n",
+       "Posible perdida de datos", "000009", {"BRO-10", "TOR-M6"}},
       {"F8, no", sample_line + "F8\ndump\ntype N\nPgDn\nPgDn\nPgDn\nPgDn\nEsc\nEsc\n", "Anular Registro(s)?",
        "000001", {"TOR-M6", "TUE-M6"}},
       {"F8, yes", sample_line + "F8\ndump\nEnter\nPgDn\nPgDn\nPgDn\nEsc\nEsc\n", "Anular Registro(s)?",
