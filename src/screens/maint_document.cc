@@ -161,7 +161,10 @@ ErrCode NewDocument() {
 // Whether a document with the number typed is stored; the record and the
 // file's status stay as they are.
 bool DocumentStored() {
-  const uint8_t file = g_doc.file;
+  const ScreenDef* def = Def();
+  const uint8_t file = def != nullptr ? def->main_file : 0;
+  DataFileCtrl* ctrl = FileCtrl(file);
+  if (ctrl == nullptr) return false;
   StackFrame frame;
   const StrSlice key = DocumentKey(0);
   if (!key.ok()) return false;
@@ -169,7 +172,7 @@ bool DocumentStored() {
   const uint16_t status = LastStatus(file);
   const bool found = FileFind(file, 1, key, 0) == kStatusFound;
   IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(kept)));   // the same length: cannot fail
-  FileCtrl(file)->words[kCtrlStatus] = status;
+  ctrl->words[kCtrlStatus] = status;
   return found;
 }
 
@@ -215,7 +218,7 @@ ErrCode HeaderStep(uint8_t button) {
       // A number typed and not read that names a stored document: that
       // document is read and shown, as Enter on the number does, rather
       // than a new one written over it.
-      if (LastStatus(g_doc.file) != kStatusFound && DocumentStored()) {
+      if (LastStatus(Def()->main_file) != kStatusFound && DocumentStored()) {
         const ErrCode found = FindDocument();
         if (found == kOk) MaintStateSet(EditTransition(Inst()->edit_state, EditEvent::kFound).state);
         if (found == kErrCancelled) MaintFocusField(Inst()->current_field);   // the number, to be typed again
