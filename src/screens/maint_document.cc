@@ -138,20 +138,20 @@ ErrCode NewDocument() {
   return MaintRedraw();
 }
 
-// The document whose number was typed: read when it exists; otherwise the
-// number stays for a new one.
+// The document whose number was typed: read when it exists; otherwise a
+// new one starts with that number and nothing else of the one shown.
 ErrCode FindDocument() {
   const uint8_t file = g_doc.file;
   StackFrame frame;
   const StrSlice key = DocumentKey(0);
   if (!key.ok()) return StrErr(key);
-  const std::string typed = RecordText(file, kRecordWhole).str();
+  const std::string typed = key.str();
   const ErrCode status = DocumentFind(file, 1, key);
   if (status > kErrIncidents) return status;
   if (status != kStatusFound) {
-    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
-    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
-    return kStatusEnd;
+    ReleaseTable();
+    const ErrCode rc = MaintNewEntry(file, 1, StrOf(typed));
+    return rc != kOk ? rc : ErrCode{kStatusEnd};
   }
   ReleaseTable();
   IgnoreResult(ScreenSetStatements(2));

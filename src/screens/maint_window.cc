@@ -421,8 +421,6 @@ ErrCode MaintQuickFind() {
     MaintNextKey();
     return kStatusEnd;
   }
-  // A key that is not there leaves what was typed as a new entry.
-  const std::string typed = RecordText(file, kRecordWhole).str();
   ErrCode status = FileFind(file, key, text, 0);
   if (status != kStatusFound && key > 1) status = FileFind(file, key, text, kFindReadNext);
   if (status > kErrIncidents) {
@@ -430,13 +428,23 @@ ErrCode MaintQuickFind() {
     return status;
   }
   if (status != kStatusFound && !(key > 1 && status == kStatusBefore)) {
-    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
-    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
-    return kStatusBefore;
+    const ErrCode rc = MaintNewEntry(file, key, text);
+    return rc != kOk ? rc : ErrCode{kStatusBefore};
   }
   const StrSlice found = CurrentKeyValue(file, key);
   SysVarSet(kSysIer, found.len >= text.len && StrEq(StrSub(found, 0, text.len), text) ? 0 : 1);
   if (StrTrimBlanks(text).len != 0) IgnoreResult(ScreenSetStatements(2));
+  return MaintRedraw();
+}
+
+ErrCode MaintNewEntry(uint8_t file, uint16_t key, StrSlice key_text) {
+  StackFrame frame;
+  const std::string typed = key_text.ok() ? key_text.str() : std::string();   // it may lie in the record
+  ErrCode rc = ClearRecord(file, 0);
+  if (rc == kOk) rc = PutKeyValue(file, key, StrOf(typed));
+  FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
+  if (rc != kOk) return rc;
+  IgnoreResult(ScreenSetStatements(2));
   return MaintRedraw();
 }
 

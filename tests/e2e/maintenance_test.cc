@@ -138,6 +138,43 @@ TEST_F(MaintenanceE2E, NothingIsWrittenThatTheUserDidNotAskFor) {
   EXPECT_EQ(Data("clientes"), before);
 }
 
+TEST_F(MaintenanceE2E, AKeyNotFoundStartsABlankEntry) {
+  // A record read, Esc back to its key, a key that is not there: the new
+  // entry shows that key and nothing of the record shown before.
+  struct Case {
+    const char* action;
+    const char* read;
+    const char* typed;
+    const char* shown;   // the new key as the window shows it
+    const char* old;     // a text of the record read before
+  };
+  const Case cases[] = {
+      {"MantMain CLIENTES,1", "000002", "555555", "Codigo: 555555", "Construcciones Ebro"},
+      {"MantMain CLIENTES,1", "000002", "3", "Codigo: 300000", "B87654321"},
+      {"MantMain ARTICULOS,2", "TOR-M6", "NEW-1", "NEW-1", "Tornillo"},
+      {"MantMovs PEDIDOS,3", "000001", "000009", "Pedido: 000009", "Ferreteria"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.action, std::string("type ") + c.read + "\nEnter\nEsc\ntype " + c.typed +
+                                          "\nEnter\ndump\nEsc\nEnter\nEsc\nEsc\n");
+    EXPECT_EQ(r.exit_code, 0) << c.action << " " << c.typed << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], c.shown)) << c.typed << "\n" << d[0];
+    EXPECT_FALSE(Has(d[0], c.old)) << c.typed << "\n" << d[0];
+  }
+
+  // Saved, the new customer holds its code and nothing of customer 2.
+  const RunResult r = Run("MantMain CLIENTES,1", "type 000002\nEnter\nEsc\ntype 555555\nEnter\nCtrl+End\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> c = Customers();
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[4].substr(0, 6), "555555");
+  EXPECT_EQ(c[4].substr(6, 109), std::string(109, ' ')) << c[4];   // name to discount
+  EXPECT_EQ(c[4].substr(kBalanceAt), std::string(12, ' ')) << c[4];
+  EXPECT_EQ(c[1].substr(0, 25), "000002Construcciones Ebro");
+}
+
 TEST_F(MaintenanceE2E, OrderLinesMoveStockAndBalance) {
   // Articles 1 TOR-M6, 3 BRO-10 and 5 CIN-5M; customer 2 owes nothing.
   EXPECT_EQ(Stock(0), "   4900.00");
