@@ -369,7 +369,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       rc = ScreenWindowAction(action);
       break;
     case kWinActAlarm:
-      ErrBox(kErrBadData);
+      MaintAlarmShow();
       break;
     case kWinActToolbar:
       if (FieldExitRan()) break;

@@ -306,6 +306,13 @@ ErrCode MaintRedraw() {
   return FieldsRecompute(kModeLoad, 1, def->field_count);
 }
 
+void MaintAlarmShow() {
+  ErrBox(kErrBadData);
+  // The box gave the focus back without a selection: the field held must
+  // take typing at once, its text selected to be typed over.
+  if (const ScreenInstance* inst = Inst()) MaintFocusField(inst->current_field);
+}
+
 void MaintShowResult(ErrCode result) {
   if (result >= 1 && result <= kErrIncidents) {
     StackFrame frame;
@@ -570,7 +577,7 @@ ErrCode MantAction(uint16_t action, intptr_t) {
     case kWinActCloseTop:
       return ScreenActionWinDefault(action);
     case kWinActAlarm:
-      ErrBox(kErrBadData);
+      MaintAlarmShow();
       break;
     case 41:
       if (MaintQuickFind() == kOk) state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;

@@ -92,6 +92,10 @@ ErrCode MaintNewEntry(uint8_t file, uint16_t key, StrSlice key_text);
 void MaintStateSet(uint8_t state);
 // Every field shown again from the main file's record.
 ErrCode MaintRedraw();
+// Shows the alarm of the current field ("Datos incorrectos" with the
+// alarm's message) and puts the focus back on that field, its text
+// selected, so that it takes the correction.
+void MaintAlarmShow();
 // Shows a record result: 1..121 as element r of message 0023, 128 and up
 // and 127 (a record no longer at the file's position) in the error box.
 void MaintShowResult(ErrCode result);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,46 @@ TEST_F(MaintenanceE2E, AKeyNotFoundStartsABlankEntry) {
   EXPECT_EQ(c[4].substr(6, 109), std::string(109, ' ')) << c[4];   // name to discount
   EXPECT_EQ(c[4].substr(kBalanceAt), std::string(12, ' ')) << c[4];
   EXPECT_EQ(c[1].substr(0, 25), "000002Construcciones Ebro");
+}
+
+TEST_F(MaintenanceE2E, AFieldHeldByItsAlarmTakesTheCorrection) {
+  // A discount above 50 and a quantity of 0 are refused; once the box is
+  // closed (with Enter or with Esc) the field held takes the correction
+  // typed, which is what is stored.
+  run_.WriteFile("korma/CLIENTES.PPN", run_.ReadFile("korma/CLIENTES.PPN") +
+                                           "01 ALARM$=\",,,,,,'Descuento hasta 50';_DTO#<=50,,\"\r\n");
+  run_.WriteFile("korma/PEDIDOS.PPN", run_.ReadFile("korma/PEDIDOS.PPN") +
+                                          "04 ALARM$=\",,'Cantidad mayor que 0';_CANT#>0,,\"\r\n");
+  const std::string customer = "type 000002\nEnter\nTab\nTab\nTab\nTab\nTab\ntype 60\nTab\ndump\n";
+  const auto discount = [this] { return Customers().at(1).substr(110, 5); };
+  const auto quantity = [this] {
+    const std::vector<std::string> lines = Records(Data("linped"), kLineLen);
+    return lines.size() == 5 ? lines[4].substr(0, 9) + lines[4].substr(49, 10) : std::string("no line");
+  };
+  struct Case {
+    const char* action;
+    std::string keys;
+    const char* message;
+    std::function<std::string()> stored;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"MantMain CLIENTES,1", customer + "Enter\nBackspace\ntype 7\nTab\nCtrl+End\nEsc\n", "Descuento hasta 50",
+       discount, " 7.00"},
+      {"MantMain CLIENTES,1", customer + "Esc\ntype 8\nCtrl+End\nEsc\n", "Descuento hasta 50", discount, " 8.00"},
+      {"MantMovs PEDIDOS,3",
+       "type 000002\nEnter\nTab\ntype 000002\nEnter\ntype BRO-10\nTab\nTab\ntype 0\nTab\ndump\n"
+       "Esc\ntype 2\nTab\nTab\nPgDn\nEnter\nEsc\n",
+       "Cantidad mayor que 0", quantity, "000002  1      2.00"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.action, c.keys);
+    EXPECT_EQ(r.exit_code, 0) << c.keys << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], c.message)) << d[0];
+    EXPECT_EQ(c.stored(), c.expected) << c.keys << "\n" << r.screen;
+  }
 }
 
 TEST_F(MaintenanceE2E, OrderLinesMoveStockAndBalance) {
