@@ -390,6 +390,10 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       if (part == kPartHeader && ActionOf(action) == kWinActNextField && c != 0 &&
           (inst->edit_state & ~kEditNew) == kEditSearch && MaintIsKeyField(c)) {
         IgnoreResult(FieldLeave());
+        if (FieldInputCheck(c) != kOk) {
+          MaintAlarmShow();
+          break;
+        }
         rc = FindDocument();
         if (rc == kOk) {
           state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;

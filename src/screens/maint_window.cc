@@ -154,6 +154,13 @@ bool KeyTypedOver(uint8_t file) {
   return !StrEq(CurrentKeyValue(file, 1), KeyFromRecord(file, 1, RecordText(file, kRecordSaved)));
 }
 
+// Whether the current record holds values under an empty key 1.
+bool KeyEmptyWithData(uint8_t file) {
+  StackFrame frame;
+  const StrSlice key = CurrentKeyValue(file, 1);
+  return key.ok() && StrTrimBlanks(key).len == 0 && StrTrimBlanks(RecordText(file, kRecordCurrent)).len != 0;
+}
+
 // Puts the saved key-1 fields of the record back over the current ones.
 void RestoreKeyFields(uint8_t file) {
   StackFrame frame;
@@ -184,6 +191,12 @@ ErrCode FieldAction(uint16_t action, uint8_t* state) {
     const bool windows = (Def()->fields[c - 1].flags & kFieldWindows) != 0;
     StackFrame frame;
     IgnoreResult(FieldLeave());
+    if (FieldInputCheck(c) != kOk) {
+      // Refused as typed: nothing is looked up or opened with the value
+      // the field held before.
+      MaintAlarmShow();
+      return kOk;
+    }
     ScreenInstance* inst = Inst();
     if (windows && StrTrimBlanks(FieldText(c, kRegionCurrent)).len == 0 &&
         c != inst->maint_values[kMaintSubwindowField]) {
@@ -329,6 +342,7 @@ uint8_t MaintRecordAction(uint8_t button) {
   if (file == 0) return kEditRecompute;
   StackFrame frame;
   IgnoreResult(FieldLeave());
+  const uint8_t asked = button;
   if (button == kButtonSave && LastStatus(file) != kStatusFound) button = kButtonNew;
   uint16_t code = RecordActionCode(ListItem(kActionWords, ',', button));
   if (MaintFieldExit()) return kEditRecompute;
@@ -338,6 +352,23 @@ uint8_t MaintRecordAction(uint8_t button) {
   }
   const int16_t void_mode = ParamInt(ParamCurrent(kParVoidMode, kParamAll));
   if (void_mode > 0) code = static_cast<uint16_t>(code & ~void_mode);
+  if ((code & kSavePutIn) != 0 && code != kActDelete) {
+    // A field holding a text its type cannot hold would be saved without
+    // it: the save waits for the correction.
+    if (const uint16_t refused = FieldsInputRefused(); refused != 0) {
+      MaintFocusField(refused);
+      MaintAlarmShow();
+      return kEditRecompute;
+    }
+    // Saving a new entry whose key is empty would store nothing and clear
+    // what was typed.
+    if ((asked == kButtonSave || asked == kButtonInsert) && LastStatus(file) > kStatusBefore &&
+        KeyEmptyWithData(file)) {
+      MaintShowResult(kSaveDuplicateKey);
+      MaintFocusField(FirstField(true));
+      return kEditRecompute;
+    }
+  }
   RecordStepResult r;
   if (!RecordSteps(file, &code, &r)) return kEditRecompute;
   ScreenInstance* inst = Inst();

@@ -216,6 +216,45 @@ TEST_F(MaintenanceE2E, AFieldHeldByItsAlarmTakesTheCorrection) {
   }
 }
 
+TEST_F(MaintenanceE2E, InputTheFieldCannotHoldIsRefusedByName) {
+  // What a field's type cannot hold is refused with its label and the text
+  // typed, the focus staying there; the correction is what is stored, and
+  // nothing is stored in a changed form.
+  const std::string customer = "type 000002\nEnter\nTab\nTab\nTab\nTab\nTab\n";   // on Dto %
+  const auto customer_at = [this](size_t at, size_t len) { return Customers().at(1).substr(at, len); };
+  struct Case {
+    const char* action;
+    std::string keys;
+    const char* message;
+    std::function<std::string()> stored;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"MantMain CLIENTES,1", customer + "type abc\nTab\ndump\nEnter\ntype 7\nCtrl+End\nEsc\n",
+       "no valido en Dto %: abc", [&] { return customer_at(110, 5); }, " 7.00"},
+      {"MantMain ARTICULOS,2", "type TOR-M6\nEnter\nTab\nTab\ntype 12x5\nTab\ndump\nEnter\ntype 12,5\nCtrl+End\nEsc\n",
+       "no valido en Precio: 12x5", [this] { return Articles().at(0).substr(44, 10); }, "     12.50"},
+      // A date that does not exist; then one typed with its four-digit year
+      // into the eight-character field, read as typed.
+      {"MantMain CLIENTES,1", customer + "Tab\ntype 321326\nCtrl+End\ndump\nEnter\ntype 15/03/2024\nCtrl+End\nEsc\n",
+       "no valido en Alta: 321326", [&] { return customer_at(115, 8); }, "20240315"},
+      // Letters in the numeric code: not a search for the code shown before.
+      {"MantMain CLIENTES,1", "type 000003\nEnter\nEsc\ntype abc\nEnter\ndump\nEnter\nEsc\nEsc\n",
+       "no valido en Codigo: abc", [this] { return std::to_string(Customers().size()); }, "4"},
+      // Values typed under an empty code are not dropped by the save.
+      {"MantMain CLIENTES,1", "Tab\ntype Sin codigo\nCtrl+End\ndump\nEnter\nEsc\nEnter\nEsc\n", "Clave incorrecta",
+       [this] { return std::to_string(Customers().size()); }, "4"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.action, c.keys);
+    EXPECT_EQ(r.exit_code, 0) << c.keys << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], c.message)) << d[0];
+    EXPECT_EQ(c.stored(), c.expected) << c.keys << "\n" << r.screen;
+  }
+}
+
 TEST_F(MaintenanceE2E, OrderLinesMoveStockAndBalance) {
   // Articles 1 TOR-M6, 3 BRO-10 and 5 CIN-5M; customer 2 owes nothing.
   EXPECT_EQ(Stock(0), "   4900.00");
