@@ -172,6 +172,7 @@ ErrCode HeaderStep(uint8_t button) {
       if (StrTrimBlanks(ScreenKeyText(1)).len == 0) return kSaveDuplicateKey;   // no document number
       const ErrCode rc = FieldsCheck(false);
       if (rc != kOk) return rc;
+      MaintDatesShownKeep();   // the header's values go on to the lines and the summary
       return LeavePart(kButtonNext);
     }
     case kButtonDelete: {

@@ -248,6 +248,7 @@ bool RecordSteps(uint8_t file, uint16_t* code, RecordStepResult* r) {
   if (!args.typed_key.ok()) args.typed_key = StrSlice();
   if (!args.saved.ok()) args.saved = StrSlice();
   ScreenRegion(kRegionKeepValues);
+  if ((*code & kSavePutIn) != 0 && (LastStatus(file) > kStatusBefore || RecordChanged(file))) MaintDatesShownKeep();
   *r = MaintRecordStep(args);
   if ((*code & kActClear) && !IsError(r->result)) IgnoreResult(ScreenSetStatements(2));
   MaintShowResult(r->result);
@@ -317,6 +318,21 @@ ErrCode MaintRedraw() {
   if (def == nullptr || def->main_file == 0) return kErrScreenStruct;
   SysVarSet(kSysCurFil, def->main_file);
   return FieldsRecompute(kModeLoad, 1, def->field_count);
+}
+
+void MaintDatesShownKeep() {
+  const ScreenDef* def = Def();
+  if (def == nullptr || def->main_file == 0) return;
+  StackFrame frame;
+  for (uint16_t n = 1; n <= def->field_count; ++n) {
+    const ScreenField& f = def->fields[n - 1];
+    if (f.type != 'D' || f.edit_order == kEditHidden || (f.flags & kFieldMainFile) == 0) continue;
+    StackFrame each;
+    const StrSlice shown = StrTrimBlanks(FieldText(n, kRegionCurrent));
+    if (shown.len != 0 && StrTrimBlanks(GetField(def->main_file, f.file_field, kRecordCurrent)).len == 0) {
+      IgnoreResult(SetField(def->main_file, f.file_field, shown));
+    }
+  }
 }
 
 void MaintAlarmShow() {

@@ -92,6 +92,11 @@ ErrCode MaintNewEntry(uint8_t file, uint16_t key, StrSlice key_text);
 void MaintStateSet(uint8_t state);
 // Every field shown again from the main file's record.
 ErrCode MaintRedraw();
+// An empty date field shows today's date: before the record is written,
+// every date field of the main file that shows a date over an empty value
+// puts that date into the record, so that what is stored is what was
+// shown.
+void MaintDatesShownKeep();
 // Shows the alarm of the current field ("Datos incorrectos" with the
 // alarm's message) and puts the focus back on that field, its text
 // selected, so that it takes the correction.

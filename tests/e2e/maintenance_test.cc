@@ -6,6 +6,7 @@
 // files are compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr size_t kCustomerLen = 135;   // CODIGO 6 ... SALDO 12
 constexpr size_t kPhoneAt = 98;        // TELEFONO, 12 wide
+constexpr size_t kAltaAt = 115;        // ALTA, a date
 constexpr size_t kBalanceAt = 123;     // SALDO, 12 wide
 constexpr size_t kArticleLen = 79;
 constexpr size_t kStockAt = 59;        // STOCK, 10 wide
@@ -74,7 +76,8 @@ TEST_F(MaintenanceE2E, CustomerFoundByCodeAndByNameAndCorrected) {
   EXPECT_TRUE(Has(d[2], "Talleres Moncayo")) << d[2];
   EXPECT_TRUE(Has(d[2], "000003")) << d[2];
 
-  // Only the digits of the phone that changed were written.
+  // Only the digits of the phone that changed were written, and the date
+  // the empty Alta showed (today's) with them.
   const std::string after = Data("clientes");
   ASSERT_EQ(after.size(), before.size());
   std::vector<size_t> changed;
@@ -82,7 +85,9 @@ TEST_F(MaintenanceE2E, CustomerFoundByCodeAndByNameAndCorrected) {
     if (after[i] != before[i]) changed.push_back(i);
   }
   const size_t at = kCustomerLen + kPhoneAt;   // the second record
-  EXPECT_EQ(changed, (std::vector<size_t>{at + 3, at + 4, at + 5, at + 6, at + 7, at + 8}));
+  std::vector<size_t> expected = {at + 3, at + 4, at + 5, at + 6, at + 7, at + 8};
+  for (size_t i = 0; i < 8; ++i) expected.push_back(kCustomerLen + kAltaAt + i);
+  EXPECT_EQ(changed, expected);
   EXPECT_EQ(after.substr(at, 12), "976999888   ");
 }
 
@@ -237,7 +242,7 @@ TEST_F(MaintenanceE2E, InputTheFieldCannotHoldIsRefusedByName) {
       // A date that does not exist; then one typed with its four-digit year
       // into the eight-character field, read as typed.
       {"MantMain CLIENTES,1", customer + "Tab\ntype 321326\nCtrl+End\ndump\nEnter\ntype 15/03/2024\nCtrl+End\nEsc\n",
-       "no valido en Alta: 321326", [&] { return customer_at(115, 8); }, "20240315"},
+       "no valido en Alta: 321326", [&] { return customer_at(kAltaAt, 8); }, "20240315"},
       // Letters in the numeric code: not a search for the code shown before.
       {"MantMain CLIENTES,1", "type 000003\nEnter\nEsc\ntype abc\nEnter\ndump\nEnter\nEsc\nEsc\n",
        "no valido en Codigo: abc", [this] { return std::to_string(Customers().size()); }, "4"},
@@ -252,6 +257,47 @@ TEST_F(MaintenanceE2E, InputTheFieldCannotHoldIsRefusedByName) {
     ASSERT_GE(d.size(), 1u) << r.screen;
     EXPECT_TRUE(Has(d[0], c.message)) << d[0];
     EXPECT_EQ(c.stored(), c.expected) << c.keys << "\n" << r.screen;
+  }
+}
+
+TEST_F(MaintenanceE2E, TheDateShownIsTheDateStored) {
+  // An empty date shows today's date; a record written from the window
+  // holds that date, not a blank one: a new customer, an edited one whose
+  // date was empty, and a new order's header and line.
+  const std::time_t now = std::time(nullptr);
+  char today[16];
+  char shown[16];
+  ASSERT_NE(std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&now)), 0u);
+  ASSERT_NE(std::strftime(shown, sizeof shown, "Alta: %d-%m-%y", std::localtime(&now)), 0u);
+  const auto alta = [this](size_t customer) { return Customers().at(customer).substr(kAltaAt, 8); };
+  const auto order_dates = [this] {
+    std::string dates;
+    for (const std::string& line : Records(Data("linped"), kLineLen)) {
+      if (line.substr(0, 6) == "000002") dates += line.substr(86, 8) + ";";
+    }
+    return dates;
+  };
+  struct Case {
+    const char* action;
+    const char* keys;
+    std::function<std::string()> stored;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"MantMain CLIENTES,1", "type 000007\nEnter\ntype Nuevo\ndump\nCtrl+End\nEsc\n", [&] { return alta(4); }, today},
+      {"MantMain CLIENTES,1", "type 000003\nEnter\ntype Talleres Moncayo SL\ndump\nCtrl+End\nEsc\nEsc\n",
+       [&] { return alta(2); }, today},
+      {"MantMovs PEDIDOS,3",
+       "type 000002\nEnter\ndump\nTab\ntype 000002\nEnter\ntype BRO-10\nTab\nTab\ntype 2\nTab\nTab\nPgDn\nEnter\nEsc\n",
+       order_dates, std::string(today) + ";" + today + ";"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.action, c.keys);
+    EXPECT_EQ(r.exit_code, 0) << c.keys << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], shown + 6)) << d[0];   // the date as the window shows it
+    EXPECT_EQ(c.stored(), c.expected) << c.keys;
   }
 }
 
