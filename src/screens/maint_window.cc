@@ -44,6 +44,8 @@ constexpr uint16_t kNoRecordAction = 0x00FF;
 constexpr uint16_t kStayCode = 0;
 constexpr uint8_t kFlagOpenFiles = 16;     // window flag: the window opens its files
 constexpr uint16_t kDocumentHeader = 1;   // kMaintPart of a document's header
+// "Datos Cambiados. Grabacion canceleda" in the record results (0023).
+constexpr uint16_t kSaveCancelledElement = 7;
 
 struct MaintState {
   MaintPrintFn print = nullptr;
@@ -251,6 +253,11 @@ bool RecordSteps(uint8_t file, uint16_t* code, RecordStepResult* r) {
   if ((*code & kSavePutIn) != 0 && (LastStatus(file) > kStatusBefore || RecordChanged(file))) MaintDatesShownKeep();
   *r = MaintRecordStep(args);
   if ((*code & kActClear) && !IsError(r->result)) IgnoreResult(ScreenSetStatements(2));
+  if ((*code & kSavePutIn) != 0 && IsError(r->result)) {
+    // A refused save (the record in use, changed by another terminal)
+    // says so beside its cause: nothing of what is shown was stored.
+    IgnoreResult(IncidentAdd(r->result, ListItem(Msg("0023"), ',', kSaveCancelledElement), 1));
+  }
   MaintShowResult(r->result);
   IgnoreResult(MaintRedraw());
   return true;
@@ -387,6 +394,9 @@ uint8_t MaintRecordAction(uint8_t button) {
   }
   RecordStepResult r;
   if (!RecordSteps(file, &code, &r)) return kEditRecompute;
+  // Refused, the values stay in their edit state: the clerk may save
+  // again, or leave (asked first) and read the record anew.
+  if ((code & kSavePutIn) != 0 && IsError(r.result)) return kEditRecompute;
   ScreenInstance* inst = Inst();
   if (r.moved) return EditTransition(inst->edit_state, EditEvent::kMoved).state;
   if (code & kActClear) return EditTransition(inst->edit_state, EditEvent::kCleared).state;
