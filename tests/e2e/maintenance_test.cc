@@ -301,6 +301,22 @@ TEST_F(MaintenanceE2E, TheDateShownIsTheDateStored) {
   }
 }
 
+TEST_F(MaintenanceE2E, ANarrowWindowShowsItsSaveButtonReadably) {
+  // At 30 columns the buttons are "/ / /,<<,<,>,>>,?,[x],X"; a caption that
+  // fills its button is drawn without brackets around it.
+  std::string ppn = run_.ReadFile("korma/CLIENTES.PPN");
+  const size_t at = ppn.find("SCREENSIZE$=\"60,10\"");
+  ASSERT_NE(at, std::string::npos);
+  ppn.replace(at, 20, "SCREENSIZE$=\"30,10\"");
+  run_.WriteFile("korma/CLIENTES.PPN", ppn);
+  const RunResult r = Run("MantMain CLIENTES,1", "dump\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 1u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "[>][>>[?][x][X]")) << d[0];
+  EXPECT_FALSE(Has(d[0], "[[]")) << d[0];
+}
+
 TEST_F(MaintenanceE2E, OrderLinesMoveStockAndBalance) {
   // Articles 1 TOR-M6, 3 BRO-10 and 5 CIN-5M; customer 2 owes nothing.
   EXPECT_EQ(Stock(0), "   4900.00");
