@@ -176,26 +176,24 @@ bool DocumentStored() {
   return found;
 }
 
-// The document whose number was typed: read when it exists; otherwise the
-// number stays for a new one.
+// The document whose number was typed: read when it exists; otherwise a
+// new one starts with that number and nothing else of the one shown.
 ErrCode FindDocument() {
   const uint8_t file = g_doc.file;
   StackFrame frame;
   const StrSlice key = DocumentKey(0);
   if (!key.ok()) return StrErr(key);
-  // Lines entered and not written go when another stored document is
-  // read: asked first; "No" reads nothing (122).
+  // Lines entered and not written go when the header reads another
+  // document or starts a new one: asked first; "No" reads nothing (122).
   const LineTable* t = LineTableAt(g_doc.table);
-  if (t != nullptr && (t->flags & kLinesUnsaved) != 0 && DocumentStored() && !LinesMayGo(*Inst(), kPartHeader)) {
-    return kErrCancelled;
-  }
-  const std::string typed = RecordText(file, kRecordWhole).str();
+  if (t != nullptr && (t->flags & kLinesUnsaved) != 0 && !LinesMayGo(*Inst(), kPartHeader)) return kErrCancelled;
+  const std::string typed = key.str();
   const ErrCode status = DocumentFind(file, 1, key);
   if (status > kErrIncidents) return status;
   if (status != kStatusFound) {
-    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
-    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
-    return kStatusEnd;
+    ReleaseTable();
+    const ErrCode rc = MaintNewEntry(file, 1, StrOf(typed));
+    return rc != kOk ? rc : ErrCode{kStatusEnd};
   }
   ReleaseTable();
   IgnoreResult(ScreenSetStatements(2));
@@ -226,6 +224,7 @@ ErrCode HeaderStep(uint8_t button) {
       }
       const ErrCode rc = FieldsCheck(false);
       if (rc != kOk) return rc;
+      MaintDatesShownKeep();   // the header's values go on to the lines and the summary
       return LeavePart(kButtonNext);
     }
     case kButtonDelete: {
@@ -448,7 +447,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       rc = ScreenWindowAction(action);
       break;
     case kWinActAlarm:
-      ErrBox(kErrBadData);
+      MaintAlarmShow();
       break;
     case kWinActToolbar:
       if (FieldExitRan()) break;
@@ -474,6 +473,10 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       // window as Ctrl+End does.
       if (enter) IgnoreResult(FieldLeave());
       if (typed_key) {
+        if (FieldInputCheck(c) != kOk) {
+          MaintAlarmShow();
+          break;
+        }
         rc = FindDocument();
         if (rc == kOk) {
           state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
