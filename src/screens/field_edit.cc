@@ -158,6 +158,10 @@ StrSlice FieldValue(uint16_t mode, uint16_t n) {
   if (!value.ok()) {
     const ErrCode rc = StrErr(value);
     IgnoreResult(FieldFailure(rc, n, failing));
+    // Shown here: the callers that store a field as the focus leaves it
+    // have nowhere to report it, and a blank field must not pass for a
+    // value computed.
+    if (IsError(rc)) ErrBox(rc);
     return StrSlice::Err(rc);
   }
   return frame.Return(StrCopy(value));
