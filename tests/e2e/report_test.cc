@@ -281,5 +281,28 @@ TEST_F(OrderPrintE2E, FailedPrintIsRetriedUntilGivenUp) {
   EXPECT_TRUE(OrderWritten());
 }
 
+TEST_F(OrderPrintE2E, OrderListShowsEachOrderOnceAndLowStockSaysWhenThereIsNone) {
+  // Pedidos > Listado de pedidos over every number: the sample order, its
+  // header alone (not its lines), and the total.
+  RunResult r = run_.Run({"/DPATH:'korma'"}, "Down\nDown\nEnter\nDown\nEnter\nEnter\nEnter\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_FALSE(Has(r.screen, "No hay datos")) << r.screen;
+  const std::string printed = Printed("pedidos.txt");
+  std::vector<std::string> rows;
+  for (const std::string& line : SplitLines(printed)) {
+    if (line.rfind("000001", 0) == 0) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 1u) << printed;
+  EXPECT_TRUE(Has(rows[0], "Pedido de ejemplo")) << rows[0];
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 5), "20,00") << rows[0];
+  EXPECT_TRUE(std::regex_search(printed, std::regex("Totales +20,00"))) << printed;
+
+  // Articulos > Bajo minimo: every sample article is above its minimum.
+  r = run_.Run({"/DPATH:'korma'"}, "Down\nEnter\nDown\nDown\nDown\nEnter\ndump\nEnter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_TRUE(Has(r.screen, "No hay datos")) << r.screen;
+  EXPECT_FALSE(fs::exists(run_.root() + "/My Documents/minimos.txt"));
+}
+
 }  // namespace
 }  // namespace gestor::e2e
