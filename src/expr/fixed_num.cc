@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "expr/variables.h"
+#include "expr/sys_vars.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {

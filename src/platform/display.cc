@@ -18,7 +18,7 @@ namespace {
 struct DisplayState {
   DisplayKind kind = DisplayKind::kNone;
   Grid grid;
-  int idlePresses = 0;
+  int idle_presses = 0;
 };
 
 DisplayState g;
@@ -80,19 +80,19 @@ const Grid& DisplayRender() {
 }
 
 void DisplayIdlePress() {
-  g.idlePresses++;
-  if (g.idlePresses >= kIdleLimit) DisplayAbort(kIdleExitCode);
-  if (g.idlePresses == kIdleQuitAt) MsgQuit(kIdleExitCode);
+  g.idle_presses++;
+  if (g.idle_presses >= kIdleLimit) DisplayAbort(kIdleExitCode);
+  if (g.idle_presses == kIdleQuitAt) MsgQuit(kIdleExitCode);
   WinHandle active = WindowActive();
   if (active == kNoWin) return;
   InputPush(MsgBoxIs(active) ? MsgBoxFallbackInput(active) : InputKeyEvent(kKeyEscape));
 }
 
-int DisplayIdlePresses() { return g.idlePresses; }
+int DisplayIdlePresses() { return g.idle_presses; }
 
 void DisplayAbort(int code) {
   std::fprintf(stderr, "gestor: the run did not end after %d presses without input; ending it\n",
-               g.idlePresses);
+               g.idle_presses);
   Stop();
   std::exit(code);
 }

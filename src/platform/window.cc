@@ -40,7 +40,7 @@ struct WindowState {
   std::vector<WinClass> classes;
   std::vector<std::unique_ptr<WinData>> windows;  // creation order
   std::vector<WinHandle> stack;                   // top-level windows, bottom first
-  WinHandle nextHandle = 1;
+  WinHandle next_handle = 1;
   WinHandle focus = kNoWin;
   std::deque<WinMsg> queue;
   std::deque<InputEvent> input;
@@ -48,7 +48,7 @@ struct WindowState {
   InputPollFn poll = nullptr;
   ScreenUpdateFn update = nullptr;
   std::vector<FontEntry> fonts;
-  FontHandle nextFont = kStockFont + 1;
+  FontHandle next_font = kStockFont + 1;
   int32_t cw = 9, ch = 26;
   int32_t cols = 80, rows = 25;
   bool shift = false, control = false;
@@ -273,7 +273,7 @@ WinHandle WindowCreate(uint32_t exStyle, const char16_t* className, const char16
   } else {
     w->owner = WindowTopLevel(parent);
   }
-  w->self = g.nextHandle++;
+  w->self = g.next_handle++;
   w->kind = cls->kind;
   w->proc = cls->proc;
   w->style = style;
@@ -666,7 +666,7 @@ FontHandle FontStock() { return kStockFont; }
 
 FontHandle FontCreate(const LogFont& lf) {
   if (g.fonts.size() >= kMaxFonts) return 0;
-  g.fonts.push_back(FontEntry{g.nextFont++, lf});
+  g.fonts.push_back(FontEntry{g.next_font++, lf});
   return g.fonts.back().handle;
 }
 

@@ -12,7 +12,6 @@
 #include "screens/screen_def.h"
 #include "screens/window_manager.h"
 #include "screens/fonts.h"
-#include "screens/button_bars.h"
 
 namespace gestor {
 

@@ -10,15 +10,11 @@
 
 #include "platform/window.h"
 #include "runtime/err_codes.h"
+#include "screens/control_ids.h"
 #include "screens/screen_def.h"
 
 namespace gestor {
 
-inline constexpr uint16_t kFieldIdBase = 1999;   // field n has identifier 1999 + n
-inline constexpr uint16_t kFieldIdFirst = kFieldIdBase + 1;
-inline constexpr uint16_t kFieldIdLimit = 3000;   // field identifiers stay below
-// A control identifier that belongs to a field.
-constexpr bool IsFieldId(uint16_t id) { return id >= kFieldIdFirst && id < kFieldIdLimit; }
 inline constexpr uint32_t kEditStyle = 0x50010080;
 inline constexpr uint32_t kCheckStyle = 0x50010082;
 inline constexpr uint16_t kAuxStatCheckBoxes = 16;

@@ -9,7 +9,7 @@
 #include "platform/render.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
-#include "screens/field_controls.h"
+#include "screens/control_ids.h"
 #include "screens/key_map.h"
 #include "screens/screen_def.h"
 #include "screens/screen_win.h"
@@ -17,7 +17,6 @@
 #include "base/environment.h"
 #include "screens/fonts.h"
 #include "screens/status_line.h"
-#include "screens/button_bars.h"
 
 namespace gestor {
 

@@ -13,7 +13,7 @@
 #include "screens/menu_grid.h"
 #include "screens/params.h"
 #include "screens/window_manager.h"
-#include "shell/app.h"
+#include "screens/actions.h"
 #include "base/environment.h"
 #include "base/folders.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "../screens/wm_fixture.h"
+#include "screens/wm_fixture.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/env_slots.h"
