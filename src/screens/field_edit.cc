@@ -158,10 +158,6 @@ StrSlice FieldValue(uint16_t mode, uint16_t n) {
   if (!value.ok()) {
     const ErrCode rc = StrErr(value);
     IgnoreResult(FieldFailure(rc, n, failing));
-    // Shown here: the callers that store a field as the focus leaves it
-    // have nowhere to report it, and a blank field must not pass for a
-    // value computed.
-    if (IsError(rc)) ErrBox(rc);
     return StrSlice::Err(rc);
   }
   return frame.Return(StrCopy(value));
@@ -328,7 +324,13 @@ ErrCode FocusMove(uint16_t n) {
 
 ErrCode FocusSeam(uint16_t n) { return FocusMove(n); }
 
-void StoreSeam(uint16_t n, WinHandle) { IgnoreResult(FieldFromControl(static_cast<uint16_t>(kFieldIdBase + n))); }
+// A field stored as the focus leaves it has no caller to report a failure
+// to (a failing assignment of a field it cascades to): it is shown here, so
+// that a field left blank never passes for a value computed.
+void StoreSeam(uint16_t n, WinHandle) {
+  const ErrCode rc = FieldFromControl(static_cast<uint16_t>(kFieldIdBase + n));
+  if (IsError(rc)) ErrBox(rc);
+}
 
 void FirstFieldSeam() {
   ScreenInstance* inst = ScreenInstCurrent();
