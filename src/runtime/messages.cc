@@ -123,7 +123,7 @@ constexpr StrSlice kBlockC =
     "\t0087 Actualizacion Relacional"
     "\t0088 Selecci\xF3n de Fichero";
 
-// Messages 0089 to 0131.
+// Messages 0089 to 0132.
 constexpr StrSlice kBlockA =
     "0089 Relativa,Secuencial,Delimitada,Listado"
     "\t0090 Acceso a Datos"
@@ -161,6 +161,7 @@ constexpr StrSlice kBlockA =
     "\t0121 Solo se realiz\xF3 la copia del Servidor"
     "\t0130 Salir,Imprimir,Grabar"
     "\t0131 Tab:enlace  Intro:seguir  Retroceso:volver  AvPag/RePag:p\xE1gina  Esc:cerrar"
+    "\t0132 Dato no v\xE1lido en %s: %s"
     "\t0139 Los datos actuales se sustituir\xE1n por la copia de seguridad del %s.\r\n"
         "\xBFRestaurar la copia?";
 
