@@ -413,6 +413,18 @@ ErrCode FieldLeave() {
   return FieldFromControl(w->id);
 }
 
+bool FieldLeavePending() {
+  const WinData* w = WindowData(WindowFocus());
+  if (w == nullptr || w->TopLevel() || !IsFieldId(w->id)) return false;
+  const uint16_t n = static_cast<uint16_t>(w->id - kFieldIdBase);
+  const ScreenField f = FieldDefOfScreen(n);
+  const WinHandle control = f.status == 0 ? FieldControl(n) : kNoWin;
+  if (control == kNoWin) return false;
+  StackFrame frame;
+  const StrSlice shown = ControlValue(f, control);
+  return shown.ok() && !StrEq(StrTrimBlanks(shown), StrTrimBlanks(FieldText(n, kRegionCurrent)));
+}
+
 // --- Actions ---------------------------------------------------------------------------------
 
 ErrCode ScreenAction(uint16_t action) {
@@ -470,15 +482,17 @@ ErrCode ScreenDefaultAction(uint16_t action) {
       return IsError(rc) ? rc : kOk;
     }
     case kWinActAfterBlock: {
+      // Inside the line block: on to the first editable field after it;
+      // without one the window is complete.
       if (inst->edit_state != kEditStateLines) return kActComplete;
       const FieldList all = FieldsWithFlags(kFieldEditable, 1, kEditHidden - 1);
       for (uint16_t i = 0; i < all.count; ++i) {
         if (all.items[i] > def->bounds_last) {
           IgnoreResult(FieldFocus(all.items[i]));
-          break;
+          return kOk;
         }
       }
-      return kOk;
+      return kActComplete;
     }
     default:
       return kErrData;

@@ -66,6 +66,9 @@ ErrCode FieldInputCheck(uint16_t n);
 ErrCode FieldFromControl(uint16_t id);
 // Stores the focused field control's text (leaving the field).
 ErrCode FieldLeave();
+// Whether the focused field control shows a text its field does not hold
+// yet (typed, not stored).
+[[nodiscard]] bool FieldLeavePending();
 
 // The handler chain of the current instance's window.
 ErrCode ScreenAction(uint16_t action);

@@ -320,10 +320,17 @@ ErrCode MaintPrint(uint8_t file, uint16_t key, StrSlice key_text, StrSlice doc, 
   const uint16_t depth = DynCount(kDynDefParams);
   StrSlice params = StrCopy(ScreenDefParams());
   if (params.len == 0) params = CurrentParams();
-  ErrCode rc = DynPush(kDynDefParams, StrConcat(params, limits));
+  // The print asks for no limits: the condition another dialog left behind
+  // (a find in a record window, the limits of a list) is not this print's
+  // and would drop its lines or fail on fields of another file. It is put
+  // back afterwards for whatever runs next.
+  const StrSlice left = StrCopy(DynGet(kDynMessages, kDynSlotAcceptCondition));
+  ErrCode rc = DynSet(kDynMessages, kDynSlotAcceptCondition, StrSlice());
+  if (rc == kOk) rc = DynPush(kDynDefParams, StrConcat(params, limits));
   if (rc == kOk) rc = DataProcess(Param(kParDevice, params), doc, docsets, StrSlice(), StrSlice(), kProcessNoDialog);
   IgnoreResult(DynTruncate(kDynDefParams, depth));
-  return rc;
+  const ErrCode restored = DynSet(kDynMessages, kDynSlotAcceptCondition, left);
+  return rc != kOk ? rc : restored;
 }
 
 }  // namespace
