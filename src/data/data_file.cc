@@ -210,7 +210,9 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
   if (slot == kStreamFail) {
     if (extra.lock_held) LockDelete(file);
     DataFileCtrlReset(file);
-    return 0xFFFF;
+    // The stream layer has noted the file's name; the code is the one the
+    // catalogue names (a missing folder or file), not a bare failure.
+    return path.ok() ? kErrFileNotFound : StrErr(path);
   }
   g_df.ctrl[file].words[kCtrlStream] = slot;
   extra.data_path = path.str();
@@ -224,7 +226,7 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
       IgnoreResult(StreamClose(slot));
       if (extra.lock_held) LockDelete(file);
       DataFileCtrlReset(file);
-      return rc;
+      return rc == 0xFFFF ? kErrFileNotFound : rc;
     }
   }
   return kOk;

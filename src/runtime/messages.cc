@@ -161,7 +161,9 @@ constexpr StrSlice kBlockA =
     "\t0121 Solo se realiz\xF3 la copia del Servidor"
     "\t0130 Salir,Imprimir,Grabar"
     "\t0131 Tab:enlace  Intro:seguir  Retroceso:volver  AvPag/RePag:p\xE1gina  Esc:cerrar"
-    "\t0132 Dato no v\xE1lido en %s: %s";
+    "\t0132 Dato no v\xE1lido en %s: %s"
+    "\t0139 Los datos actuales se sustituir\xE1n por la copia de seguridad del %s.\r\n"
+        "\xBFRestaurar la copia?";
 
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";

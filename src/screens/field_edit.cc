@@ -372,7 +372,13 @@ ErrCode FocusMove(uint16_t n) {
 
 ErrCode FocusSeam(uint16_t n) { return FocusMove(n); }
 
-void StoreSeam(uint16_t n, WinHandle) { IgnoreResult(FieldFromControl(static_cast<uint16_t>(kFieldIdBase + n))); }
+// A field stored as the focus leaves it has no caller to report a failure
+// to (a failing assignment of a field it cascades to): it is shown here, so
+// that a field left blank never passes for a value computed.
+void StoreSeam(uint16_t n, WinHandle) {
+  const ErrCode rc = FieldFromControl(static_cast<uint16_t>(kFieldIdBase + n));
+  if (IsError(rc)) ErrBox(rc);
+}
 
 void FirstFieldSeam() {
   ScreenInstance* inst = ScreenInstCurrent();

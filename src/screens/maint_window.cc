@@ -28,6 +28,7 @@
 #include "screens/field_edit.h"
 #include "screens/key_map.h"
 #include "screens/line_table.h"
+#include "screens/loss_question.h"
 #include "screens/params.h"
 #include "screens/screen_keys.h"
 #include "screens/screen_load.h"
@@ -413,7 +414,7 @@ ErrCode MaintLeave() {
   const bool ask = (inst->flags & kInstNoLossQuestion) == 0;
   if (file != 0 && state >= kEditEdit && ask &&
       !StrEq(RecordText(file, kRecordCurrent), RecordText(file, kRecordSaved))) {
-    if (MsgAsk(Msg("0018"), StrSlice()) != 1) return 1;
+    if (!LossConfirmed(file)) return 1;
     // Yes: the record is cleared as NEW clears it, and the changes go with it.
     uint16_t code = kActClear;
     RecordStepResult cleared;

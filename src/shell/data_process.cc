@@ -169,7 +169,10 @@ ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t fi
   st.first = first_line;
   st.last = DynCount(kDynProcTables);
   st.break_key = run.last_key;
-  st.process_condition = JoinAnd(ListItem(run.docsets, ',', kDocPrint), StrSlice());
+  // The records a detail line walks are found with the run's selection (the
+  // limits, COND$ and the caller's condition), as the first one was; the
+  // print condition is asked once per turn of the loop below.
+  st.process_condition = run.selection;
   const StrSlice params = CurrentParams();
   st.progress_mode = Param(kParProgMode, params);
   StrSlice cont = StrTrimBlanks(ListItem(run.docsets, ',', kDocContinue));

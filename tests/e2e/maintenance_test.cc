@@ -317,6 +317,22 @@ TEST_F(MaintenanceE2E, ANarrowWindowShowsItsSaveButtonReadably) {
   EXPECT_FALSE(Has(d[0], "[[]")) << d[0];
 }
 
+TEST_F(MaintenanceE2E, AScriptThatEndsOnUnsavedEditsDropsThemAndSaysSo) {
+  // The key script runs out with an edit not saved; the automatic Escapes
+  // answer the loss question, the run ends, and nothing typed is stored.
+  const std::string before = Data("clientes");
+  const char* scripts[] = {
+      "type 000002\nEnter\nTab\ntype Otra Cosa\nTab\n",          // a customer changed
+      "type 000009\nEnter\ntype Nuevo Cliente\nTab\ntype B1\nTab\n",  // a new one
+  };
+  for (const char* keys : scripts) {
+    const RunResult r = Run("MantMain CLIENTES,1", keys);
+    EXPECT_EQ(r.exit_code, 0) << keys << "\n" << r.err << r.screen;
+    EXPECT_TRUE(Has(r.err, "se descartan los cambios sin grabar de clientes")) << keys << "\n" << r.err;
+    EXPECT_EQ(Data("clientes"), before) << keys;
+  }
+}
+
 TEST_F(MaintenanceE2E, OrderLinesMoveStockAndBalance) {
   // Articles 1 TOR-M6, 3 BRO-10 and 5 CIN-5M; customer 2 owes nothing.
   EXPECT_EQ(Stock(0), "   4900.00");
