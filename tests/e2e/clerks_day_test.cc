@@ -200,7 +200,7 @@ TEST_F(ClerksDayE2E, EveryStepStoresWhatTheScreenShowed) {
       {"a new article",
        // Articulos > Fichero de articulos
        "Down\nEnter\nEnter\ntype PIN-20\nEnter\ntype Pincel plano 20 mm\nTab\ntype HERR\nTab\ntype 2,35\nTab\n"
-       "type 21\nTab\ntype 30\nTab\ntype 5\nTab\ndump\nCtrl+End\nEsc\nEsc\nEsc\n",
+       "type 21\nTab\ntype 30\nTab\ntype 5\ndump\nCtrl+End\nEsc\nEsc\nEsc\n",
        {"PIN-20", "Pincel plano 20 mm", "2,35", "30,00"},
        [&] { articles.push_back(Article("PIN-20", "Pincel plano 20 mm", "HERR", "2.35", "21.00", "30.00", "5.00")); }},
       {"the first order, for the new customer",
