@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,7 +22,6 @@
 namespace gestor::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr size_t kCustomerLen = 135;
 constexpr size_t kArticleLen = 79;
