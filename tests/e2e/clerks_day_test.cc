@@ -22,9 +22,10 @@
 namespace gestor::e2e {
 namespace {
 
-
 constexpr size_t kCustomerLen = 135;
 constexpr size_t kArticleLen = 79;
+constexpr size_t kStockAt = 59;        // STOCK, 10 wide
+constexpr size_t kBalanceAt = 123;     // SALDO, 12 wide
 constexpr size_t kLineLen = 130;
 constexpr size_t kLineNumberAt = 6;      // N_LINE, blank in an order's header record
 constexpr size_t kHeaderHiddenAt = 9;    // REF .. DTO: not part of an order's header
@@ -156,10 +157,10 @@ TEST_F(ClerksDayE2E, EveryStepStoresWhatTheScreenShowed) {
     }
   };
   const auto stock = [&](const std::string& ref, const std::string& value) {
-    set_at(articles, Text(ref, 10), 59, Num(value, 10));
+    set_at(articles, Text(ref, 10), kStockAt, Num(value, 10));
   };
   const auto balance = [&](const std::string& code, const std::string& value) {
-    set_at(customers, code, 123, Num(value, 12));
+    set_at(customers, code, kBalanceAt, Num(value, 12));
   };
   const auto order = [&](const std::string& number, const std::string& customer, const std::string& note,
                          const std::vector<std::vector<std::string>>& lines, const std::string& total) {
