@@ -144,6 +144,22 @@ TEST_F(MaintenanceE2E, NothingIsWrittenThatTheUserDidNotAskFor) {
   EXPECT_EQ(Data("clientes"), before);
 }
 
+TEST_F(MaintenanceE2E, AScriptThatEndsOnUnsavedEditsDropsThemAndSaysSo) {
+  // The key script runs out with an edit not saved; the automatic Escapes
+  // answer the loss question, the run ends, and nothing typed is stored.
+  const std::string before = Data("clientes");
+  const char* scripts[] = {
+      "type 000002\nEnter\nTab\ntype Otra Cosa\nTab\n",          // a customer changed
+      "type 000009\nEnter\ntype Nuevo Cliente\nTab\ntype B1\nTab\n",  // a new one
+  };
+  for (const char* keys : scripts) {
+    const RunResult r = Run("MantMain CLIENTES,1", keys);
+    EXPECT_EQ(r.exit_code, 0) << keys << "\n" << r.err << r.screen;
+    EXPECT_TRUE(Has(r.err, "se descartan los cambios sin grabar de clientes")) << keys << "\n" << r.err;
+    EXPECT_EQ(Data("clientes"), before) << keys;
+  }
+}
+
 TEST_F(MaintenanceE2E, AKeyNotFoundStartsABlankEntry) {
   // A record read, Esc back to its key, a key that is not there: the new
   // entry shows that key and nothing of the record shown before.
@@ -315,22 +331,6 @@ TEST_F(MaintenanceE2E, ANarrowWindowShowsItsSaveButtonReadably) {
   ASSERT_GE(d.size(), 1u) << r.screen;
   EXPECT_TRUE(Has(d[0], "[>][>>[?][x][X]")) << d[0];
   EXPECT_FALSE(Has(d[0], "[[]")) << d[0];
-}
-
-TEST_F(MaintenanceE2E, AScriptThatEndsOnUnsavedEditsDropsThemAndSaysSo) {
-  // The key script runs out with an edit not saved; the automatic Escapes
-  // answer the loss question, the run ends, and nothing typed is stored.
-  const std::string before = Data("clientes");
-  const char* scripts[] = {
-      "type 000002\nEnter\nTab\ntype Otra Cosa\nTab\n",          // a customer changed
-      "type 000009\nEnter\ntype Nuevo Cliente\nTab\ntype B1\nTab\n",  // a new one
-  };
-  for (const char* keys : scripts) {
-    const RunResult r = Run("MantMain CLIENTES,1", keys);
-    EXPECT_EQ(r.exit_code, 0) << keys << "\n" << r.err << r.screen;
-    EXPECT_TRUE(Has(r.err, "se descartan los cambios sin grabar de clientes")) << keys << "\n" << r.err;
-    EXPECT_EQ(Data("clientes"), before) << keys;
-  }
 }
 
 TEST_F(MaintenanceE2E, OrderLinesMoveStockAndBalance) {
