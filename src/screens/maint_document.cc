@@ -183,11 +183,11 @@ ErrCode FindDocument() {
   StackFrame frame;
   const StrSlice key = DocumentKey(0);
   if (!key.ok()) return StrErr(key);
+  const std::string typed = key.str();   // kept across the question below
   // Lines entered and not written go when the header reads another
   // document or starts a new one: asked first; "No" reads nothing (122).
   const LineTable* t = LineTableAt(g_doc.table);
   if (t != nullptr && (t->flags & kLinesUnsaved) != 0 && !LinesMayGo(*Inst(), kPartHeader)) return kErrCancelled;
-  const std::string typed = key.str();
   const ErrCode status = DocumentFind(file, 1, key);
   if (status > kErrIncidents) return status;
   if (status != kStatusFound) {
