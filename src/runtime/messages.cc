@@ -160,7 +160,11 @@ constexpr StrSlice kBlockA =
     "\t0120 'Ayuda','\tAyuda,Help','\tAcerca de,Help About'"
     "\t0121 Solo se realiz\xF3 la copia del Servidor"
     "\t0130 Salir,Imprimir,Grabar"
-    "\t0131 Tab:enlace  Intro:seguir  Retroceso:volver  AvPag/RePag:p\xE1gina  Esc:cerrar";
+    "\t0131 Tab:enlace  Intro:seguir  Retroceso:volver  AvPag/RePag:p\xE1gina  Esc:cerrar"
+    // The key bar: key names, then the words of keys that no other message
+    // names.
+    "\t0132 Intro,Esc,Tab,May+Tab,RePag,AvPag,Ctrl+Fin"
+    "\t0133 Elegir,Deshacer,Botones";
 
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";

@@ -1,0 +1,56 @@
+// What the screen tells a clerk in the real binary: the key bar on the last
+// row, generated for the window in front, and how it gives way on a narrow
+// terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_gestor.h"
+
+namespace gestor::e2e {
+namespace {
+
+// The last row of a dump (the key bar).
+std::string LastRow(const std::string& dump) {
+  std::string text = dump.substr(0, dump.rfind("----\n"));
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
+}
+
+class PictureE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { run_.CopyKorma(); }
+  std::vector<std::string> Run(const std::string& keys, const std::string& size = "80x25") {
+    const RunResult r = run_.Run({"/DPATH:'korma'"}, keys, {{"GESTOR_SIZE", size}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return Dumps(r.screen);
+  }
+  GestorRun run_;
+};
+
+TEST_F(PictureE2E, TheKeyBarNamesTheKeysOfTheWindowInFront) {
+  const std::vector<std::string> d = Run(
+      "dump\n"
+      "Enter\nEnter\ndump\n"        // Clientes: the customers' window
+      "F6\ndump\n"                  // F6 as the bar says: the find dialog
+      "Esc\nEsc\nEsc\n"
+      "Down\nDown\nDown\nDown\nEnter\ndump\n");   // the help viewer
+  ASSERT_GE(d.size(), 4u);
+  EXPECT_EQ(LastRow(d[0]), "Intro Elegir  F1 Ayuda  Esc Salir");
+  EXPECT_EQ(LastRow(d[1]), "F6 Buscar  F8 Borrar  RePag Ant.  AvPag Sig.  Ctrl+Fin Grabar  Esc Salir");
+  EXPECT_NE(d[2].find("Seleccion de Campos"), std::string::npos) << d[2];
+  EXPECT_EQ(LastRow(d[2]), "F1 Ayuda  F2 Deshacer  Ctrl+Fin Ok  Esc Cancelar");
+  EXPECT_EQ(LastRow(d[3]), "Tab enlace  Intro seguir  Retroceso volver  AvPag/RePag pagina  Esc cerrar");
+}
+
+TEST_F(PictureE2E, ANarrowTerminalDropsWholeHintsOfLowPriority) {
+  const std::vector<std::string> d = Run("Enter\nEnter\ndump\n", "50x25");
+  ASSERT_GE(d.size(), 1u);
+  // Help and undo go first, then paging; saving, finding, deleting and
+  // leaving stay, each whole.
+  EXPECT_EQ(LastRow(d[0]), "F6 Buscar  F8 Borrar  Ctrl+Fin Grabar  Esc Salir");
+}
+
+}  // namespace
+}  // namespace gestor::e2e
