@@ -90,8 +90,10 @@ uint16_t Toolbar(uint8_t kind, StrSlice allowed) {
     const auto i = static_cast<uint16_t>(allowed.len != 0 ? ListItemInt(allowed, ',', k + 1) : k + 1);
     const uint16_t id = ActionId(ListItem(actions, ',', i));
     if (id == 0) continue;
-    if (Button(win, ListItem(captions, ',', i), id, start + made * slot + 1, 2, slot - 2,
-               RowsHeight(1), kBarButtonStyle) != kNoWin) {
+    const WinHandle b = Button(win, ListItem(captions, ',', i), id, start + made * slot + 1, 2,
+                               slot - 2, RowsHeight(1), kBarButtonStyle);
+    if (b != kNoWin) {
+      ControlProcReplace(b, BarButtonProc);
       made++;
     }
   }

@@ -6,6 +6,8 @@
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
 #include "screens/control_ids.h"
+#include "screens/field_edit.h"
+#include "screens/screen_def.h"
 #include "screens/key_map.h"
 #include "screens/window_stack.h"
 
@@ -23,6 +25,7 @@ constexpr uint8_t kRankField = 4;     // undo in a field
 // Words of message 0133.
 constexpr uint16_t kWordChoose = 1;
 constexpr uint16_t kWordUndo = 2;
+constexpr uint16_t kWordButtons = 3;
 
 constexpr uint16_t kMenuIdFirst = 1500;
 constexpr uint16_t kMenuIdLimit = 1700;
@@ -75,6 +78,14 @@ void Add(std::vector<KeyHint>* hints, uint16_t key, uint8_t mods, std::string la
   hints->push_back(std::move(h));
 }
 
+// Whether the window shows an enabled toolbar button.
+bool HasBar(WinHandle win) {
+  for (uint16_t id = kIdToolbarBase; IsToolbarId(id); id++) {
+    if (!ButtonCaption(win, id).empty()) return true;
+  }
+  return false;
+}
+
 bool IsMenuButton(const WinData* d) {
   return d != nullptr && d->kind == WinKind::kButton && d->id >= kMenuIdFirst && d->id < kMenuIdLimit;
 }
@@ -96,8 +107,15 @@ bool ScreenKeyHints(WinHandle active, std::vector<KeyHint>* hints) {
     Add(hints, kKeyEnter, 0, ButtonCaption(active, focused->id), kRankRecord);
   }
   const bool inField = focused != nullptr && focused->kind == WinKind::kEdit && IsFieldId(focused->id);
+  const ScreenInstance* inst = ScreenInstCurrent();
+  const bool firstField = inField && inst != nullptr && FieldNext(inst->current_field, -1) == kNoField;
+  const bool toBar = firstField && HasBar(active);
   const int keymap = SysVarGet(kSysKeyMap);
   for (const BarKey& k : kBarKeys) {
+    if (toBar && k.code == kKeyCodePageUp) {
+      // Shift+Tab from the first field goes on to the toolbar.
+      Add(hints, kKeyTab, kModShift, Word("0133", kWordButtons), kRankMove);
+    }
     const uint16_t action = KeyAction(keymap, k.code);
     switch (ActionOf(action)) {
       case kWinActToolbar: {

@@ -38,7 +38,7 @@ TEST_F(PictureE2E, TheKeyBarNamesTheKeysOfTheWindowInFront) {
       "Down\nDown\nDown\nDown\nEnter\ndump\n");   // the help viewer
   ASSERT_GE(d.size(), 4u);
   EXPECT_EQ(LastRow(d[0]), "Intro Elegir  F1 Ayuda  Esc Salir");
-  EXPECT_EQ(LastRow(d[1]), "F6 Buscar  F8 Borrar  RePag Ant.  AvPag Sig.  Ctrl+Fin Grabar  Esc Salir");
+  EXPECT_EQ(LastRow(d[1]), "F6 Buscar  F8 Borrar  May+Tab Botones  RePag Ant.  Ctrl+Fin Grabar  Esc Salir");
   EXPECT_NE(d[2].find("Seleccion de Campos"), std::string::npos) << d[2];
   EXPECT_EQ(LastRow(d[2]), "F1 Ayuda  F2 Deshacer  Ctrl+Fin Ok  Esc Cancelar");
   EXPECT_EQ(LastRow(d[3]), "Tab enlace  Intro seguir  Retroceso volver  AvPag/RePag pagina  Esc cerrar");
@@ -47,9 +47,25 @@ TEST_F(PictureE2E, TheKeyBarNamesTheKeysOfTheWindowInFront) {
 TEST_F(PictureE2E, ANarrowTerminalDropsWholeHintsOfLowPriority) {
   const std::vector<std::string> d = Run("Enter\nEnter\ndump\n", "50x25");
   ASSERT_GE(d.size(), 1u);
-  // Help and undo go first, then paging; saving, finding, deleting and
-  // leaving stay, each whole.
+  // Help and undo go first, then the way to the buttons and paging;
+  // saving, finding, deleting and leaving stay, each whole.
   EXPECT_EQ(LastRow(d[0]), "F6 Buscar  F8 Borrar  Ctrl+Fin Grabar  Esc Salir");
+}
+
+TEST_F(PictureE2E, ShiftTabFromTheFirstFieldReachesTheToolbar) {
+  const std::vector<std::string> d = Run(
+      "Enter\nEnter\n"
+      "Shift+Tab\ndump\n"          // the last enabled button
+      "Left\nLeft\ndump\n"        // past Grabar to Buscar
+      "Right\nRight\nRight\ndump\n"   // past the end: back to the field
+      "Shift+Tab\nLeft\nLeft\nEnter\ndump\n");   // Enter presses Buscar
+  ASSERT_GE(d.size(), 4u);
+  EXPECT_NE(d[0].find("[Grabar>Borrar"), std::string::npos) << d[0];
+  EXPECT_EQ(LastRow(d[0]).rfind("Intro Borrar  ", 0), 0u) << LastRow(d[0]);
+  EXPECT_NE(d[1].find(">Buscar[Grabar"), std::string::npos) << d[1];
+  EXPECT_EQ(d[2].find('>'), std::string::npos) << "no button keeps the focus\n" << d[2];
+  EXPECT_NE(LastRow(d[2]).find("May+Tab Botones"), std::string::npos) << LastRow(d[2]);
+  EXPECT_NE(d[3].find("Seleccion de Campos"), std::string::npos) << d[3];
 }
 
 }  // namespace
