@@ -351,7 +351,8 @@ void DrawFrame(const WinData& w, const CellRect& c, const CellRect& clip, bool a
   PutLine(clip, right, bottom, '+', kLineUp | kLineLeft | dbl, look);
   if (caption && c.Width() > 4 && !w.text.empty()) {
     // A line piece stays on each side of the caption.
-    const std::string cap = CaptionFit(" " + NarrowText(w.text) + " ", static_cast<size_t>(c.Width() - 4));
+    const std::string cap =
+        CaptionFit(" " + NarrowText(w.text) + " ", static_cast<size_t>(c.Width() - (kTitleFrameCells - 2)));
     const CellLook capLook = alert ? CellLook::kAlertFrame
                              : active ? CellLook::kCaptionActive
                                       : CellLook::kCaption;

@@ -117,6 +117,10 @@ struct Grid {
   void Put(int32_t c, int32_t r, uint8_t ch, CellLook look);
 };
 
+// The cells a framed window needs beyond its caption's length to show it
+// whole: a corner and a line piece each side, and a blank padding each side.
+inline constexpr int32_t kTitleFrameCells = 6;
+
 // Draws every visible top-level window and its controls at the current
 // screen size, the bottom bar's row (window.h) left blank; window
 // procedures get kMsgPaint and may paint meanwhile.

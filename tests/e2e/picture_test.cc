@@ -60,12 +60,29 @@ TEST_F(PictureE2E, ShiftTabFromTheFirstFieldReachesTheToolbar) {
       "Right\nRight\nRight\ndump\n"   // past the end: back to the field
       "Shift+Tab\nLeft\nLeft\nEnter\ndump\n");   // Enter presses Buscar
   ASSERT_GE(d.size(), 4u);
-  EXPECT_NE(d[0].find("[Grabar>Borrar"), std::string::npos) << d[0];
+  EXPECT_NE(d[0].find("[Grabar]>Borrar<"), std::string::npos) << d[0];
   EXPECT_EQ(LastRow(d[0]).rfind("Intro Borrar  ", 0), 0u) << LastRow(d[0]);
-  EXPECT_NE(d[1].find(">Buscar[Grabar"), std::string::npos) << d[1];
+  EXPECT_NE(d[1].find(">Buscar<[Grabar]"), std::string::npos) << d[1];
   EXPECT_EQ(d[2].find('>'), std::string::npos) << "no button keeps the focus\n" << d[2];
   EXPECT_NE(LastRow(d[2]).find("May+Tab Botones"), std::string::npos) << LastRow(d[2]);
   EXPECT_NE(d[3].find("Seleccion de Campos"), std::string::npos) << d[3];
+}
+
+TEST_F(PictureE2E, CaptionsShowWholeAt80x25) {
+  const std::vector<std::string> d = Run(
+      "Down\nEnter\ndump\nEsc\n"            // Articulos: its submenu
+      "Up\nEnter\nEnter\ndump\nEsc\nEsc\n"   // Clientes: the customers' window
+      "Enter\nDown\nEnter\ndump\n");          // the customers' list: its limits
+  ASSERT_GE(d.size(), 3u);
+  // Menu items: the window widens its buttons to the longest item.
+  for (const char* item : {"Fichero de articulos", "Listado de articulos", "Bajo minimo de stock"}) {
+    EXPECT_NE(d[0].find(item), std::string::npos) << item << "\n" << d[0];
+  }
+  // The toolbar: the window widens until every caption has its brackets.
+  EXPECT_NE(d[1].find("[Nuevo ][Inic. ][ Ant. ][ Sig. ][ Ult. ][Buscar][Grabar][Borrar]"), std::string::npos)
+      << d[1];
+  // A dialog sized to its fields widens to its title.
+  EXPECT_NE(d[2].find("= Captura de Limites de Informe ="), std::string::npos) << d[2];
 }
 
 }  // namespace
