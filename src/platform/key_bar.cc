@@ -52,7 +52,7 @@ int32_t HintWidth(const KeyHint& h) { return static_cast<int32_t>(KeyHintText(h)
 
 std::string KeyName(uint16_t key, uint8_t mods) {
   if (key >= kKeyF1 && key <= kKeyF11) return "F" + std::to_string(key - kKeyF1 + 1);
-  // Positions in message 0132.
+  // Positions in message 0133.
   int pos = 0;
   switch (key) {
     case kKeyEnter: pos = 1; break;
@@ -65,7 +65,7 @@ std::string KeyName(uint16_t key, uint8_t mods) {
   }
   if (pos == 0) return std::string();
   StackFrame frame;
-  return ListItem(Msg("0132"), ',', static_cast<uint16_t>(pos)).str();
+  return ListItem(Msg("0133"), ',', static_cast<uint16_t>(pos)).str();
 }
 
 void KeyBarSourceAdd(KeyHintsFn fn) {

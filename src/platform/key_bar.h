@@ -39,7 +39,7 @@ using KeyHintsFn = bool (*)(WinHandle active, std::vector<KeyHint>* hints);
 void KeyBarSourceAdd(KeyHintsFn fn);
 
 // The name of a key as the bar shows it: F1..F11, and the names of message
-// 0132 for Enter, Escape, Tab, Shift+Tab, Page Up, Page Down and Ctrl+End.
+// 0133 for Enter, Escape, Tab, Shift+Tab, Page Up, Page Down and Ctrl+End.
 std::string KeyName(uint16_t key, uint8_t mods = 0);
 
 void KeyBarSet(bool on);

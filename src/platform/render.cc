@@ -286,7 +286,9 @@ void DrawButton(const WinData& w, const CellRect& cells, const CellRect& clip, b
     TextAt(clip, cells.left, cells.top, Fit(s, n, 0), look);
     return;
   }
-  if (n < 3) {
+  // A caption that fills the button (or is too wide for brackets) is
+  // drawn alone: "[x]" in three cells reads "[x]", not "[[]".
+  if (n < 3 || n == static_cast<int32_t>(text.size())) {
     TextAt(clip, cells.left, cells.top, Fit(text, n, 1), look);
     return;
   }

@@ -20,6 +20,7 @@ namespace {
 
 constexpr char kCaptureStart = 29;
 constexpr ErrCode kAlarm = kErrBadData;
+constexpr uint16_t kDateTypedWidth = 10;   // "15/03/2024"
 
 struct ControlState {
   // The procedures the classes gave their controls before ours.
@@ -107,7 +108,10 @@ ErrCode FieldControlsCreate(uint16_t first, uint16_t last) {
       control = WindowCreate(kExStyleClientEdge, kClassEdit, u"", style, x, y,
                              FieldControlWidth(f.shown_width), RowsHeight(1), win, id);
       if (control != kNoWin) {
-        MsgSend(control, kEditLimitText, f.width, 0);
+        // A date may be typed with its four-digit year whatever the width
+        // it is shown in: cut short, it would be read as another date.
+        const bool date = f.type == 'D' || f.type == 'F';
+        MsgSend(control, kEditLimitText, date && f.width < kDateTypedWidth ? kDateTypedWidth : f.width, 0);
         ControlProcReplace(control, EditControlProc);
       }
     }

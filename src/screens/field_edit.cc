@@ -71,6 +71,24 @@ ErrCode FieldFailure(ErrCode code, uint16_t n, StrSlice text) {
   return IncidentAdd(code, out, 1);
 }
 
+// How the clerk knows field n: the label left of it without its colon,
+// else its name without the mark and the type sign.
+StrSlice FieldCaption(uint16_t n) {
+  const ScreenField& f = Def()->fields[n - 1];
+  const WinHandle label = LabelBefore(InstanceWindow(), f.row, f.column);
+  if (label != kNoWin) {
+    StrSlice text = StrTrimBlanks(StrNarrow(WindowText(label).c_str()));
+    if (text.len != 0 && text[text.len - 1] == ':') text = StrTrimBlanks(StrSub(text, 0, text.len - 1));
+    if (text.len != 0) return text;
+  }
+  StrSlice name = StrTrimBlanks(Def()->At(f.name));
+  if (name.len != 0 && name[0] == '_') name = StrSub(name, 1);
+  if (name.len != 0 && (name[name.len - 1] == '$' || name[name.len - 1] == '#')) {
+    name = StrSub(name, 0, static_cast<uint16_t>(name.len - 1));
+  }
+  return name;
+}
+
 // A field's value taken from its file's record, in stored form.
 StrSlice RecordValue(const ScreenField& f) {
   const StrSlice raw = GetField(f.file, f.file_field, 1);
@@ -281,9 +299,39 @@ uint16_t FieldNext(uint16_t c, int step) {
   return list.items[next];
 }
 
+ErrCode FieldInputCheck(uint16_t n) {
+  const ScreenDef* def = Def();
+  if (def == nullptr || n == 0 || n > def->field_count) return kOk;
+  const ScreenField& f = def->fields[n - 1];
+  if (f.status != 0 || (f.type == 'L' && SysVarTest(kSysAuxStat, kAuxStatCheck))) return kOk;
+  const WinHandle control = FieldControl(n);
+  if (control == kNoWin) return kOk;
+  StackFrame frame;
+  const StrSlice typed = StrNarrow(WindowText(control).c_str());
+  if (InputAccepted(static_cast<char>(f.type), typed, static_cast<int16_t>(f.width))) return kOk;
+  const StrSlice caption = FieldCaption(n);
+  const StrSlice shown = StrTrimBlanks(typed);
+  IgnoreResult(IncidentAdd(kErrBadData,
+                           MsgFill(Msg("0132"), {caption, shown}, static_cast<uint16_t>(caption.len + shown.len + 80)),
+                           0));
+  return kErrBadData;
+}
+
+uint16_t FieldsInputRefused() {
+  const ScreenDef* def = Def();
+  if (def == nullptr) return 0;
+  for (uint16_t n = 1; n <= def->field_count; ++n) {
+    if (FieldInputCheck(n) != kOk) return n;
+  }
+  return 0;
+}
+
 ErrCode FieldAlarm(uint16_t n) {
   const ScreenDef* def = Def();
   if (def == nullptr || n == 0 || n > def->field_count) return kOk;
+  // A text the field's type cannot hold holds the focus as an alarm does.
+  const ErrCode typed = FieldInputCheck(n);
+  if (typed != kOk) return typed;
   StackFrame frame;
   const StrSlice alarm = StrCopy(def->At(def->fields[n - 1].alarm));
   if (alarm.len == 0) return kOk;
@@ -351,6 +399,9 @@ ErrCode FieldFromControl(uint16_t id) {
   if (f.status != 0) return kOk;
   const WinHandle control = FieldControl(n);
   if (control == kNoWin) return kOk;
+  // A text the type cannot hold is not stored in a changed form: it stays
+  // in the control, refused, for the clerk to correct.
+  if (FieldInputCheck(n) != kOk) return kErrBadData;
   StackFrame frame;
   const ErrCode rc = FieldPut(kModeEditLoad, n, ControlValue(f, control));
   return IsError(rc) ? rc : kOk;

@@ -22,7 +22,7 @@ constexpr uint8_t kRankMove = 2;      // previous and next record
 constexpr uint8_t kRankHelp = 3;
 constexpr uint8_t kRankField = 4;     // undo in a field
 
-// Words of message 0133.
+// Words of message 0134.
 constexpr uint16_t kWordChoose = 1;
 constexpr uint16_t kWordUndo = 2;
 constexpr uint16_t kWordButtons = 3;
@@ -98,7 +98,7 @@ bool ScreenKeyHints(WinHandle active, std::vector<KeyHint>* hints) {
   const WinData* focused = WindowTopLevel(focus) == active ? WindowData(focus) : nullptr;
   const std::string leave = Word("0130", 1);
   if (IsMenuButton(focused)) {
-    Add(hints, kKeyEnter, 0, Word("0133", kWordChoose), kRankRecord);
+    Add(hints, kKeyEnter, 0, Word("0134", kWordChoose), kRankRecord);
     Add(hints, kKeyF1, 0, Word("0070", 1), kRankHelp);
     Add(hints, kKeyEscape, 0, leave, kRankLeave);
     return true;
@@ -114,7 +114,7 @@ bool ScreenKeyHints(WinHandle active, std::vector<KeyHint>* hints) {
   for (const BarKey& k : kBarKeys) {
     if (toBar && k.code == kKeyCodePageUp) {
       // Shift+Tab from the first field goes on to the toolbar.
-      Add(hints, kKeyTab, kModShift, Word("0133", kWordButtons), kRankMove);
+      Add(hints, kKeyTab, kModShift, Word("0134", kWordButtons), kRankMove);
     }
     const uint16_t action = KeyAction(keymap, k.code);
     switch (ActionOf(action)) {
@@ -129,7 +129,7 @@ bool ScreenKeyHints(WinHandle active, std::vector<KeyHint>* hints) {
         Add(hints, k.key, k.mods, Word("0070", 1), kRankHelp);
         break;
       case kWinActUndoField:
-        if (inField) Add(hints, k.key, k.mods, Word("0133", kWordUndo), kRankField);
+        if (inField) Add(hints, k.key, k.mods, Word("0134", kWordUndo), kRankField);
         break;
       case kWinActAfterBlock: {
         // Ctrl+End completes the record or the dialog: it saves, or confirms.

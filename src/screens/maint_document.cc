@@ -138,20 +138,20 @@ ErrCode NewDocument() {
   return MaintRedraw();
 }
 
-// The document whose number was typed: read when it exists; otherwise the
-// number stays for a new one.
+// The document whose number was typed: read when it exists; otherwise a
+// new one starts with that number and nothing else of the one shown.
 ErrCode FindDocument() {
   const uint8_t file = g_doc.file;
   StackFrame frame;
   const StrSlice key = DocumentKey(0);
   if (!key.ok()) return StrErr(key);
-  const std::string typed = RecordText(file, kRecordWhole).str();
+  const std::string typed = key.str();
   const ErrCode status = DocumentFind(file, 1, key);
   if (status > kErrIncidents) return status;
   if (status != kStatusFound) {
-    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
-    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
-    return kStatusEnd;
+    ReleaseTable();
+    const ErrCode rc = MaintNewEntry(file, 1, StrOf(typed));
+    return rc != kOk ? rc : ErrCode{kStatusEnd};
   }
   ReleaseTable();
   IgnoreResult(ScreenSetStatements(2));
@@ -172,6 +172,7 @@ ErrCode HeaderStep(uint8_t button) {
       if (StrTrimBlanks(ScreenKeyText(1)).len == 0) return kSaveDuplicateKey;   // no document number
       const ErrCode rc = FieldsCheck(false);
       if (rc != kOk) return rc;
+      MaintDatesShownKeep();   // the header's values go on to the lines and the summary
       return LeavePart(kButtonNext);
     }
     case kButtonDelete: {
@@ -369,7 +370,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       rc = ScreenWindowAction(action);
       break;
     case kWinActAlarm:
-      ErrBox(kErrBadData);
+      MaintAlarmShow();
       break;
     case kWinActToolbar:
       if (FieldExitRan()) break;
@@ -390,6 +391,10 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       if (part == kPartHeader && ActionOf(action) == kWinActNextField && c != 0 &&
           (inst->edit_state & ~kEditNew) == kEditSearch && MaintIsKeyField(c)) {
         IgnoreResult(FieldLeave());
+        if (FieldInputCheck(c) != kOk) {
+          MaintAlarmShow();
+          break;
+        }
         rc = FindDocument();
         if (rc == kOk) {
           state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;

@@ -87,6 +87,9 @@ bool ControlText(uint16_t id, StrSlice text);
 // A right-aligned static text at (row, column) of the window, identifier
 // 4000 + row * columns + column (an older one with that identifier goes).
 WinHandle LabelCreate(WinHandle win, int16_t row, int16_t col, StrSlice text);
+// The label nearest left of column `col` on `row` (a field's caption), or
+// kNoWin.
+WinHandle LabelBefore(WinHandle win, int16_t row, int16_t col);
 // Fills the client area grey and draws the "\r"-separated lines centred.
 void PaintCentred(WinHandle win, StrSlice text);
 
