@@ -48,6 +48,12 @@ uint16_t ActionId(StrSlice name) {
   return pos == 0 ? 0 : static_cast<uint16_t>(kIdToolbarBase + pos);
 }
 
+// Whether a toolbar shows the short signs: kind 1 on a screen of 30
+// columns or fewer, without captions of the application's own.
+bool ShortSigns(uint8_t kind) {
+  return kind == 1 && DynGet(kDynEnv, kEnvButLabels).len == 0 && WinMetricsCurrent().cols <= kShortScreen;
+}
+
 }  // namespace
 
 WinHandle OkButton(WinHandle win) {
@@ -73,7 +79,7 @@ StrSlice ToolbarCaptions(uint8_t kind) {
   StrSlice own = DynGet(kDynEnv, kEnvButLabels);
   if (own.len != 0) return own;
   switch (kind) {
-    case 1: return WinMetricsCurrent().cols <= kShortScreen ? StrSlice(kShortSigns) : Msg("0028");
+    case 1: return ShortSigns(kind) ? StrSlice(kShortSigns) : Msg("0028");
     case 2: return Msg("0029");
     case 4: return Msg("0030");
     default: return StrSlice();
@@ -88,13 +94,16 @@ uint16_t Toolbar(uint8_t kind, StrSlice allowed) {
   StrSlice captions = ToolbarCaptions(kind);
   const uint16_t n = allowed.len != 0 ? ListCount(allowed, ',') : ListCount(actions, ',');
   // Every caption shows whole with its brackets: a window too narrow for
-  // the row is widened, within the screen.
-  uint16_t longest = 0;
-  for (uint16_t k = 0; k < n; k++) {
-    const auto i = static_cast<uint16_t>(allowed.len != 0 ? ListItemInt(allowed, ',', k + 1) : k + 1);
-    longest = std::max(longest, StrTrimBlanks(ListItem(captions, ',', i)).len);
+  // the row is widened, within the screen. A narrow screen keeps its width:
+  // the short signs are made for it.
+  if (!ShortSigns(kind)) {
+    uint16_t longest = 0;
+    for (uint16_t k = 0; k < n; k++) {
+      const auto i = static_cast<uint16_t>(allowed.len != 0 ? ListItemInt(allowed, ',', k + 1) : k + 1);
+      longest = std::max(longest, StrTrimBlanks(ListItem(captions, ',', i)).len);
+    }
+    WinWiden(win, n * (CellsWidth(longest + kCaptionFrameCells) + kSlotGap));
   }
-  WinWiden(win, n * (CellsWidth(longest + kCaptionFrameCells) + kSlotGap));
   const int32_t width = WindowClientRect(win).Width();
   const int32_t slot = width / n;
   const int32_t start = (width - slot * n) / 2;
