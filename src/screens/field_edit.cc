@@ -478,7 +478,12 @@ ErrCode ScreenDefaultAction(uint16_t action) {
     case kWinActPrevField:
     case kWinActPrevField2: {
       const uint16_t prev = FieldNext(c, -1);
-      if (prev != kNoField) IgnoreResult(FieldFocus(prev));
+      if (prev != kNoField) {
+        IgnoreResult(FieldFocus(prev));
+      } else if (inst->window != kNoWin) {
+        // Before the first field the keyboard reaches the toolbar.
+        BarButtonFocusLast(inst->window);
+      }
       return kOk;
     }
     case kWinActUndoField: {

@@ -248,6 +248,16 @@ WinRect AvailableArea() {
   return WorkArea();
 }
 
+void WinWiden(WinHandle win, int32_t client_width) {
+  const WinRect c = WindowClientRect(win);
+  if (c.Width() >= client_width) return;
+  const WinRect r = WindowRect(win);
+  const WinRect area = AvailableArea();
+  const int32_t width = std::min(r.Width() + client_width - c.Width(), area.Width());
+  const int32_t left = std::max(area.left, std::min(r.left - (width - r.Width()) / 2, area.right - width));
+  WindowMove(win, left, r.top, width, r.Height());
+}
+
 int32_t AreaColumns() { return std::max<int32_t>(AvailableArea().Width() / Cell().width - 1, 1); }
 
 // --- Windows -----------------------------------------------------------------------------

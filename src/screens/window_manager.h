@@ -78,6 +78,9 @@ void WinClose(WinHandle win);
 // also returns once the queue is empty. Gives the quit code, else 0.
 ErrCode RunLoop(WinHandle win = kNoWin);
 
+// Widens a window, about its centre, until its client area is at least
+// `client_width` pixels wide, within the available area.
+void WinWiden(WinHandle win, int32_t client_width);
 void WinCaption(WinHandle win, StrSlice text);
 // Sets the text of a control of the top window; false when there is none.
 bool ControlText(uint16_t id, StrSlice text);
