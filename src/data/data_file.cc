@@ -211,7 +211,9 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
   if (slot == kStreamFail) {
     if (extra.lock_held) LockDelete(file);
     DataFileCtrlReset(file);
-    return 0xFFFF;
+    // The stream layer has noted the file's name; the code is the one the
+    // catalogue names (a missing folder or file), not a bare failure.
+    return path.ok() ? kErrFileNotFound : StrErr(path);
   }
   // A file with more records than the index can number is refused before
   // anything reads, cuts or lists it.
@@ -237,7 +239,7 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
       IgnoreResult(StreamClose(slot));
       if (extra.lock_held) LockDelete(file);
       DataFileCtrlReset(file);
-      return rc;
+      return rc == 0xFFFF ? kErrFileNotFound : rc;
     }
   }
   return kOk;

@@ -9,6 +9,7 @@
 
 #include "platform/display_headless.h"
 #include "platform/display_terminal.h"
+#include "platform/key_bar.h"
 #include "platform/msg_box.h"
 
 namespace gestor {
@@ -76,6 +77,7 @@ DisplayKind DisplayCurrent() { return g.kind; }
 
 const Grid& DisplayRender() {
   RenderScreen(&g.grid);
+  KeyBarDraw(&g.grid);
   return g.grid;
 }
 

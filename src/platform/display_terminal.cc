@@ -71,6 +71,8 @@ constexpr LookStyle kLookStyles[kCellLooks] = {
     /* kShade */ {COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_NORMAL},
     /* kDark */ {COLOR_WHITE, COLOR_BLACK, A_NORMAL, A_REVERSE},
     /* kScrollBar */ {COLOR_BLUE, COLOR_WHITE, A_NORMAL, A_NORMAL},
+    /* kKeyBar */ {COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_REVERSE},
+    /* kKeyName */ {COLOR_WHITE, COLOR_BLACK, A_BOLD, A_BOLD},
 };
 
 short PairOf(CellLook look) { return static_cast<short>(static_cast<int>(look) + 1); }

@@ -14,6 +14,9 @@ inline constexpr uint16_t kFieldIdLimit = 3000;   // field identifiers stay belo
 constexpr bool IsFieldId(uint16_t id) { return id >= kFieldIdFirst && id < kFieldIdLimit; }
 
 inline constexpr uint16_t kIdToolbarBase = 3000;   // + position in the record-action list
+inline constexpr uint16_t kIdToolbarLast = 3020;
+// A control identifier that belongs to a toolbar button.
+constexpr bool IsToolbarId(uint16_t id) { return id >= kIdToolbarBase && id <= kIdToolbarLast; }
 inline constexpr uint16_t kIdOkButton = 3100;
 inline constexpr uint16_t kIdIndexButton = 3101;
 inline constexpr uint16_t kIdStatusBox1 = 1480;

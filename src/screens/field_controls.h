@@ -38,6 +38,14 @@ ErrCode ScreenSetWin(uint8_t flags);
 intptr_t EditControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 intptr_t CheckControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 intptr_t OkControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// A toolbar button taken by the keyboard: Left, Right, Up, Tab and Shift+Tab
+// walk the enabled buttons of the bar, past either end (or with Down) back
+// to the current field; Enter and Space press it; Escape and the other keys
+// of the key map act as they do in a field.
+intptr_t BarButtonProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// Gives the focus to the last enabled toolbar button of a window (Shift+Tab
+// from its first field); false when it has none.
+bool BarButtonFocusLast(WinHandle win);
 // Puts `proc` in front of a control's procedure (nothing with _COMPAT bit 512).
 void ControlProcReplace(WinHandle control, WinProc proc);
 

@@ -20,6 +20,7 @@
 #include "platform/command_line.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/key_bar.h"
 #include "platform/msg_box.h"
 #include "proc/proc_exec.h"
 #include "runtime/errors.h"
@@ -32,6 +33,7 @@
 #include "screens/window_manager.h"
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
+#include "screens/key_hints.h"
 #include "screens/key_map.h"
 #include "screens/screen_load.h"
 #include "screens/maint_document.h"
@@ -273,6 +275,7 @@ int AppMain(int argc, char** argv) {
   StackSizeSet(512);
   WinBaseMetricsSet(26, 8);
   WinScreensConnect();
+  KeyBarSourceAdd(ScreenKeyHints);
   FontAdd(26, 9, 1, "System");
   ActionHandlerSet(MainDispatch);
   const std::u16string command_line = PlatCommandLine(argc, argv, OptStartsWord);
@@ -291,6 +294,7 @@ int AppMain(int argc, char** argv) {
     return kErrWinControl;
   }
   MsgBoxDriverInstall();
+  KeyBarSet(true);
   // SIGTERM, SIGHUP and Ctrl+C end the run in order: files closed, indexes
   // written, the terminal restored below. Only a terminal can ask whether a
   // long operation is to stop; elsewhere Ctrl+C ends the run.

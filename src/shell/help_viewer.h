@@ -74,7 +74,7 @@ class HelpBrowser {
   };
 
   bool Load(const std::string& path);
-  // The page laid out at the width, ended by message 0132 when it cannot be
+  // The page laid out at the width, ended by message 0140 when it cannot be
   // shown whole.
   HelpPage Layout() const;
   bool Inside(const std::string& path) const;
