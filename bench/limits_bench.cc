@@ -22,7 +22,7 @@
 namespace gestor::bench {
 namespace {
 
-constexpr int kMenuItems = 500;
+constexpr int kMenuItems = 400;   // 1 600 at four times: within the 2 048 string slots
 constexpr uint64_t kSparseRecords = 5000000;   // of 100 bytes: 500 MB, then 2 GB
 constexpr int kRecordLength = 100;
 constexpr int kNesting = 5000;
