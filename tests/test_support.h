@@ -19,7 +19,6 @@ namespace gestor {
 class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StackSizeSet(512);
     ASSERT_EQ(EngineUp(kStepRuntime, kStepRuntime), kOk);
   }
   void TearDown() override {

@@ -277,7 +277,7 @@ ErrCode PushOperand(ParseState* st, Val* v) {
     case kOpdNumField:
     case kOpdTextField: {
       StackFrame frame;
-      StrSlice content = FieldAccessGet().get(tok);
+      StrSlice content = FieldRefGet(tok);
       if (!content.ok()) return StrErr(content);
       ErrCode rc;
       if (v->field_type != 0 && std::strchr(kNumberFieldTypes, v->field_type) != nullptr) {
@@ -433,7 +433,7 @@ void Assign(ParseState* st, Val* target) {
   } else if (target->kind == kOpdNumField || target->kind == kOpdTextField) {
     StackFrame frame;
     StrSlice text = right.text ? value : FixedToText(FixedOf(value), SysVarGet(kSysPrecis));
-    rc = text.ok() ? FieldAccessGet().set(name, text) : StrErr(text);
+    rc = text.ok() ? FieldRefSet(name, text) : StrErr(text);
   } else if (target->kind == kOpdIntVar || target->kind == kOpdNumVar ||
              target->kind == kOpdTextVar) {
     if ((target->kind == kOpdTextVar) != right.text) {
@@ -637,7 +637,7 @@ namespace {
 // the dictionary and the current file decide them.
 void FieldClassify(ParseState* st) {
   char type = 0;
-  st->status = FieldAccessGet().type_of(st->Token(), &type);
+  st->status = FieldRefType(st->Token(), &type);
   st->field_type = type;
   st->kind = type != 0 && std::strchr(kTextFieldTypes, type) != nullptr ? kOpdTextField
                                                                          : kOpdNumField;

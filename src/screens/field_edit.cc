@@ -18,12 +18,12 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "screens/field_controls.h"
 #include "screens/key_map.h"
 #include "screens/params.h"
 #include "screens/screen_load.h"
-#include "screens/screen_seams.h"
 #include "screens/window_manager.h"
 #include "screens/window_stack.h"
 
@@ -447,8 +447,8 @@ ErrCode ScreenConfirmCancel(uint16_t action) {
   }
   ErrCode rc;
   const WinSlot* slot = WinSlotOf(InstanceWindow());
-  if (slot != nullptr && slot->data != 0) {
-    rc = reinterpret_cast<ConfirmService>(slot->data)(act);
+  if (slot != nullptr && slot->confirm != nullptr) {
+    rc = slot->confirm(act);
   } else {
     rc = act == kWinActClosing ? 4 : 24;
   }
@@ -662,12 +662,11 @@ ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
   return IsError(rc) ? rc : kOk;
 }
 
-void FieldEditConnect() {
-  ScreenSeams& seams = ScreenSeamsGet();
-  seams.default_action = ScreenWindowAction;
-  seams.field_focus = FocusSeam;
-  seams.field_store = StoreSeam;
-  seams.first_field = FirstFieldSeam;
+void FieldEditConnect(bool connect) {
+  ServiceRegister<kSvcDefaultAction>(connect ? ScreenWindowAction : nullptr);
+  ServiceRegister<kSvcFieldFocus>(connect ? FocusSeam : nullptr);
+  ServiceRegister<kSvcFieldStore>(connect ? StoreSeam : nullptr);
+  ServiceRegister<kSvcFirstField>(connect ? FirstFieldSeam : nullptr);
 }
 
 }  // namespace gestor

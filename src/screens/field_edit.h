@@ -7,8 +7,8 @@
 //
 // Everything works on the current screen instance (screen_def.h); texts
 // given out are pushed on StrStack (callers bracket them with a StackFrame).
-// FieldEditConnect registers the window manager's seams; it runs at start-up
-// after ScreensInit.
+// FieldEditConnect registers what the window manager asks of the screens
+// (runtime/services.h); it runs at start-up after ScreensInit.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,9 @@ inline constexpr uint16_t kModeEditLoad = 118;
 // Action results.
 inline constexpr ErrCode kActComplete = 64;   // the form is complete: confirm
 
-// Registers default_action, field_focus, field_store and first_field with
-// the window manager.
-void FieldEditConnect();
+// Registers the default actions, the field focus, the field store and the
+// first field for the window manager (false takes them back).
+void FieldEditConnect(bool connect);
 
 // The value of field n for a mode (pushed), or an error slice (message
 // 0017 with the field number and the failing text goes to the incidents).
@@ -67,9 +67,8 @@ ErrCode ScreenDefaultAction(uint16_t action);
 ErrCode DefaultWindowHandler(uint16_t action, intptr_t data);
 // The default window handler's own table (after ScreenActionWinDefault).
 ErrCode ScreenWindowAction(uint16_t action);
-// A service kept as a window's handler data: it decides the confirm and
-// cancel results.
-using ConfirmService = ErrCode (*)(uint16_t action);
+// The confirm and cancel statements, then the result the window's confirm
+// service (window_stack.h) gives.
 ErrCode ScreenConfirmCancel(uint16_t action);
 // SET$ element e (1 opening, 2 after a record is read).
 ErrCode ScreenSetStatements(uint16_t e);

@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/button_bars.h"
@@ -266,14 +267,15 @@ ErrCode SummaryStep(uint8_t button) {
       const StrSlice write = StrCopy(ParamCurrent(kParWrite, kParamAll));
       if (write.len != 0 && IsError(rc = ExprRun(write))) return rc;
       const StrSlice doc = StrCopy(ParamCurrent(kParDoc, kParamAll));
-      if (doc.len != 0 && SysVarGet(kSysLastKey) != kKeyCodeDown && MaintPrintService() != nullptr &&
+      const auto print = ServiceFind<kSvcMaintPrint>();
+      if (doc.len != 0 && SysVarGet(kSysLastKey) != kKeyCodeDown && print != nullptr &&
           FileFind(g_doc.file, 1, DocumentKey(0), 0) == kStatusFound) {
         // The document printed, its header and lines being the records
         // that start with the document key; a failed print may be tried
         // again.
         const StrSlice key = DocumentKey(kNoLine);
         const StrSlice docsets = StrCopy(ParamCurrent(kParDocSets, kParamAll));
-        while (key.ok() && (rc = MaintPrintService()(g_doc.file, 1, key, doc, docsets)) >= kErrTypes &&
+        while (key.ok() && (rc = print(g_doc.file, 1, key, doc, docsets)) >= kErrTypes &&
                MsgBox(ErrText(rc), StrSlice(), kMsgRetry) != kMsgCancelled) {
         }
       }

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/accept_dialog.h"
@@ -44,12 +45,6 @@ constexpr uint16_t kNoRecordAction = 0x00FF;
 constexpr uint16_t kStayCode = 0;
 constexpr uint8_t kFlagOpenFiles = 16;     // window flag: the window opens its files
 constexpr uint16_t kDocumentHeader = 1;   // kMaintPart of a document's header
-
-struct MaintState {
-  MaintPrintFn print = nullptr;
-};
-
-MaintState g_maint;
 
 ScreenInstance* Inst() { return ScreenInstCurrent(); }
 
@@ -168,11 +163,12 @@ ErrCode PrintRecord(uint8_t file) {
   StackFrame frame;
   const StrSlice doc = StrCopy(ParamCurrent(kParDoc, kParamAll));
   if (doc.len == 0) return kOk;
-  if (g_maint.print == nullptr) return IncidentAdd(kErrFeatureRemoved, "DocPrint", 1);
+  const auto print = ServiceFind<kSvcMaintPrint>();
+  if (print == nullptr) return IncidentAdd(kErrFeatureRemoved, "DocPrint", 1);
   const uint16_t key = CurrentKey(file);
   const StrSlice key_text = CurrentKeyValue(file, key);
   if (!key_text.ok()) return StrErr(key_text);
-  return g_maint.print(file, key, key_text, doc, StrCopy(ParamCurrent(kParDocSets, kParamAll)));
+  return print(file, key, key_text, doc, StrCopy(ParamCurrent(kParDocSets, kParamAll)));
 }
 
 // Field navigation and the keys of the fields.
@@ -245,9 +241,6 @@ bool RecordSteps(uint8_t file, uint16_t* code, RecordStepResult* r) {
 }  // namespace
 
 bool MaintIsKeyField(uint16_t n) { return n != 0 && InList(ScreenKeyFields(Index()), n); }
-
-void MaintPrintServiceSet(MaintPrintFn print) { g_maint.print = print; }
-MaintPrintFn MaintPrintService() { return g_maint.print; }
 
 void MaintFocusField(uint16_t n) {
   ScreenInstance* inst = Inst();

@@ -13,6 +13,7 @@
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/screen_def.h"
@@ -46,11 +47,6 @@ constexpr ParamList kParamLists[] = {
     {0, "MODULES$,MENU$,CALLER$,SUBMENU$,LOAD$,EXEC$,COUNTER$,MAX_IDS_ATTR%,STATMSG$"},
 };
 
-
-struct ParamsState {
-  AcceptRunner accept = nullptr;
-};
-ParamsState g_params;
 
 bool HasChar(StrSlice s, char c) { return StrFindChar(s, 0, c, true) != kNotFound; }
 
@@ -187,8 +183,6 @@ uint8_t ProcessKindOf(StrSlice params) {
   return kProcNone;
 }
 
-void AcceptRunnerSet(AcceptRunner runner) { g_params.accept = runner; }
-
 ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
   StackFrame frame;
   const ScreenCall screen = ScreenCallParse(call);
@@ -203,7 +197,8 @@ ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
   } else {
     const StrSlice caption = ParamValue(kParWinName, kParamAll, params);
     AcceptAnswer answer;
-    const AcceptRunner run = g_params.accept != nullptr ? g_params.accept : AcceptMissing;
+    const auto accept = ServiceFind<kSvcAcceptRun>();
+    const auto run = accept != nullptr ? accept : AcceptMissing;
     rc = run(definition, caption.ok() ? caption : StrSlice(), &answer);
     if (rc == kOk && answer.has_values) {
       const uint8_t which = kind == kProcNone ? static_cast<uint8_t>(ParamNumber(kParAcceptPrc, kParamAll)) : kind;

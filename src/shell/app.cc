@@ -18,9 +18,7 @@
 #include "expr/variables.h"
 #include "output/devices.h"
 #include "platform/command_line.h"
-#include "platform/display.h"
 #include "platform/files.h"
-#include "platform/msg_box.h"
 #include "proc/proc_exec.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
@@ -259,22 +257,9 @@ ErrCode ScreenProcessConfirm(uint16_t action) {
   return action == kWinActClosing ? 4 : 24;
 }
 
-// The question a Ctrl+C asks during a long operation.
-bool AskStop() {
-  StackFrame frame;
-  const bool stop = MsgAsk("\xBF" "Detener la operaci\xF3n en curso?", StrSlice()) == 1;
-  ScreenUpdate();   // the box is gone from the screen while the operation goes on
-  return stop;
-}
-
 }  // namespace
 
 int AppMain(int argc, char** argv) {
-  StackSizeSet(512);
-  WinBaseMetricsSet(26, 8);
-  WinScreensConnect();
-  FontAdd(26, 9, 1, "System");
-  ActionHandlerSet(MainDispatch);
   const std::u16string command_line = PlatCommandLine(argc, argv, OptStartsWord);
   // Every character is Latin-1 here: one byte each.
   if (OptHelpAsked(CmdLineNormalise(std::string(command_line.begin(), command_line.end())))) {
@@ -286,29 +271,15 @@ int AppMain(int argc, char** argv) {
   startup.command_line = command_line.c_str();
   startup.handler = BuiltInAppHandler;
   FilesInit();
-  if (PlatformInit() != kOk) {
-    FilesDone();
-    return kErrWinControl;
-  }
-  MsgBoxDriverInstall();
-  // SIGTERM, SIGHUP and Ctrl+C end the run in order: files closed, indexes
-  // written, the terminal restored below. Only a terminal can ask whether a
-  // long operation is to stop; elsewhere Ctrl+C ends the run.
-  SignalsInstall();
-  StopQuestionSet(DisplayCurrent() == DisplayKind::kTerminal ? AskStop : nullptr);
   const int exit_code = AppStart(startup);
-  WinManagerReset();
-  PlatformDone();
   FilesDone();
   if (exit_code != 0 && !g_app.exit_note.empty()) std::fprintf(stderr, "%s\n", g_app.exit_note.c_str());
   return exit_code;
 }
 
 ErrCode AppInit(const AppStartup& startup) {
-  WinInstanceSet(startup.instance);
-  ErrCode rc = EngineUp(kStepRuntime, kStepReports);
+  ErrCode rc = StoreFormatParams();
   if (rc != kOk) return rc;
-  if ((rc = StoreFormatParams()) != kOk) return rc;
   if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
 
   const uint8_t flags = startup.start_flags;
@@ -350,10 +321,16 @@ ErrCode AppRun(StrSlice start_menu) {
 }
 
 int AppStart(const AppStartup& startup) {
-  ErrCode rc = AppInit(startup);
-  // A failed start-up has been shown and leaves as it is, unless a signal is
-  // ending the run: then what the settings opened is closed in order.
-  if (rc != kOk && !RunEndRequested()) return rc;
+  ErrCode rc = EngineUp(kStepDisplay, kStepShell);
+  if (rc != kOk) return rc;
+  rc = AppInit(startup);
+  // A failed start-up has been shown and leaves the engine as it is, giving
+  // back only the display, unless a signal is ending the run: then what the
+  // settings opened is closed in order.
+  if (rc != kOk && !RunEndRequested()) {
+    static_cast<void>(EngineDown(kStepDisplay, kStepDisplay));   // its stop cannot fail
+    return rc;
+  }
   if (rc == kOk && !RunEndRequested()) {
     StackFrame frame;
     // A start menu named on the command line wins over the built-in one, so
@@ -372,7 +349,7 @@ int AppStop(AppHandler handler, ErrCode result) {
   // Serial ports still open are closed, open files closed and their indexes
   // written back, then the variable store and the runtime freed.
   // A file that could not be put on disk at the end is the run's failure.
-  result = CodeOr(result, EngineDown(kStepRuntime, kStepReports));
+  result = CodeOr(result, EngineDown(kStepDisplay, kStepShell));
   // A run ended by a signal says which one, as a shell expects.
   const int signal = RunEndSignal();
   return signal != 0 ? kExitSignalBase + signal : ExitCodeOf(result);
@@ -475,7 +452,7 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   }
   const ScreenProcess outer = g_process;
   g_process = ScreenProcess{service, kErrCancelled};
-  rc = ScreenActionSet(DefaultWindowHandler, nullptr, reinterpret_cast<intptr_t>(&ScreenProcessConfirm));
+  rc = ScreenActionSet(DefaultWindowHandler, nullptr, 0, ScreenProcessConfirm);
   if (rc == kOk) {
     WinShow(kNoValue);
     RunLoop(win);

@@ -1,10 +1,6 @@
 // Start-up and shutdown order of the engine.
 #include "shell/engine.h"
 
-#include "output/report_progress.h"
-#include "shell/data_process.h"
-#include "shell/progress_line.h"
-
 #include <cassert>
 
 #include "base/streams.h"
@@ -14,14 +10,23 @@
 #include "expr/sort_lists.h"
 #include "expr/variables.h"
 #include "output/devices.h"
+#include "platform/display.h"
 #include "proc/proc_exec.h"
 #include "runtime/hooks.h"
+#include "runtime/interrupt.h"
 #include "runtime/runtime.h"
-#include "shell/log.h"
+#include "runtime/services.h"
+#include "runtime/str_stack.h"
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
+#include "screens/fonts.h"
 #include "screens/screen_def.h"
+#include "screens/window_manager.h"
+#include "shell/app.h"
+#include "shell/data_process.h"
 #include "shell/help.h"
+#include "shell/log.h"
+#include "shell/progress_line.h"
 
 namespace gestor {
 
@@ -39,12 +44,49 @@ ErrCode Always() {
   return kOk;
 }
 
+ErrCode Nothing() { return kOk; }
+
+// SIGTERM, SIGHUP and Ctrl+C end the run in order: files closed, indexes
+// written, the terminal restored. The engine's handlers replace those the
+// terminal display sets up for a sudden end.
+ErrCode DisplayStart() {
+  const ErrCode rc = PlatformInit();
+  if (rc == kOk) SignalsInstall();
+  return rc;
+}
+
+void WindowsStart() {
+  WinManagerReset();
+  WinBaseMetricsSet(kStartColumns, kStartRows);
+  FontsReset();
+  FontAdd(kStartFontHeight, kStartFontWidth, kStartFontWeight, kStartFontFace);
+}
+
+void WindowsStop() {
+  WinManagerReset();
+  FontsReset();
+}
+
+void EditingConnect(bool connect) {
+  WinScreensConnect(connect);
+  FieldEditConnect(connect);
+  AcceptConnect(connect);
+}
+
+void ShellConnect(bool connect) {
+  HookRegister<kHookLog>(connect ? LogWrite : nullptr);
+  HelpConnect(connect);
+  DataProcessRegister(connect);
+  ProgressLineRegister(connect);
+  ServiceRegister<kSvcAction>(connect ? MainDispatch : nullptr);
+}
+
 constexpr StepPair kSteps[kStepCount] = {
+    /* kStepDisplay */ {DisplayStart, Always<PlatformDone>},
     /* kStepRuntime */
     {[] {
-       const ErrCode rc = RuntimeInit();
-       if (rc == kOk) HookRegister<kHookLog>(LogWrite);
-       return rc;
+       StackSizeSet(kStackEntries);
+       return RuntimeInit();
      },
      Always<RuntimeDone>},
     /* kStepStreams */ {[] { StreamsInit(); return ErrCode{kOk}; }, Always<StreamsDone>},
@@ -57,7 +99,7 @@ constexpr StepPair kSteps[kStepCount] = {
      },
      Always<SortListsDone>},
     /* kStepData */ {[] { DataInit(); return ErrCode{kOk}; }, DataDone},
-    /* kStepProcedures */ {[] { ProcInit(); return ErrCode{kOk}; }, [] { return ErrCode{kOk}; }},
+    /* kStepProcedures */ {[] { ProcInit(); return ErrCode{kOk}; }, Nothing},
     /* kStepDevices */ {[] { DevicesInit(); return ErrCode{kOk}; }, Always<DevicesDone>},
     /* kStepScreens */
     {[] {
@@ -66,24 +108,11 @@ constexpr StepPair kSteps[kStepCount] = {
        return ErrCode{kOk};
      },
      Always<ScreensDone>},
+    /* kStepWindows */ {[] { WindowsStart(); return ErrCode{kOk}; }, Always<WindowsStop>},
     /* kStepEditing */
-    {[] {
-       FieldEditConnect();
-       AcceptConnect();
-       HelpConnect();
-       return ErrCode{kOk};
-     },
-     [] { return ErrCode{kOk}; }},
-    /* kStepReports */
-    {[] {
-       DataProcessRegister();
-       ProgressLineRegister();
-       return ErrCode{kOk};
-     },
-     [] {
-       ProgressShowSet(nullptr);
-       return ErrCode{kOk};
-     }},
+    {[] { EditingConnect(true); return ErrCode{kOk}; }, [] { EditingConnect(false); return ErrCode{kOk}; }},
+    /* kStepShell */
+    {[] { ShellConnect(true); return ErrCode{kOk}; }, [] { ShellConnect(false); return ErrCode{kOk}; }},
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The order in which the engine's subsystems start and stop: one table of
 // init/done pairs, run forwards at start-up and backwards at shutdown, used
-// by AppInit/AppStop and by the test fixtures alike (a fixture starts the
-// steps its layer needs, never retyping the order).
+// by AppStart/AppStop and by the test fixtures alike (a fixture starts the
+// steps its layer needs, never retyping the order). Every service of the
+// service list (runtime/services.h) and every hook entry the engine fills
+// (runtime/hooks.h) is registered by one of these steps, and taken back by
+// its done.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +14,25 @@
 namespace gestor {
 
 enum EngineStep : uint8_t {
-  kStepRuntime,     // memory blocks, string stack, DynStrings, LocalLists, hooks
+  kStepDisplay,     // the terminal or headless display: window system, input,
+                    //   message boxes, the Ctrl+C question in a terminal;
+                    //   the engine's signal handlers
+  kStepRuntime,     // string stack (kStackEntries), memory blocks, DynStrings,
+                    //   LocalLists; the hook table is emptied at its done
   kStepStreams,     // the stream table
   kStepVariables,   // the variable store and the system variables
   kStepFunctions,   // the function table and the built-ins of expressions
-  kStepData,        // dictionary, records, files, indexes, data built-ins
+  kStepData,        // dictionary, records, files, indexes, data built-ins,
+                    //   field references of expressions
   kStepProcedures,  // procedure executor and its runner (hook entry 1)
   kStepDevices,     // output devices
   kStepScreens,     // screen definitions and instances, the screen-field hook
-  kStepEditing,     // field editing, Accept dialogs and field help connected to the windows
-  kStepReports,     // data processes (hook entry 23) and the progress line
+  kStepWindows,     // window manager: empty stack, start-up base metrics and font
+  kStepEditing,     // screens connected to the windows: window services, field
+                    //   editing, Accept dialogs
+  kStepShell,       // the log (hook 8), field help (hook 22), data processes
+                    //   (hook 23, the print of record windows), the progress
+                    //   line and the main action dispatcher
   kStepCount,
 };
 

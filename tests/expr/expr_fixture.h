@@ -10,6 +10,7 @@
 #include "expr/functions.h"
 #include "expr/variables.h"
 #include "runtime/errors.h"
+#include "runtime/services.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -20,7 +21,6 @@ class ExprTest : public RuntimeTest {
     RuntimeTest::SetUp();
     ErrNote(2, 0, 0, 0);
     ASSERT_EQ(EngineUp(kStepStreams, kStepFunctions), kOk);
-    FieldAccessSet(nullptr);
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
@@ -30,6 +30,15 @@ class ExprTest : public RuntimeTest {
 
   // Value of a variable read through the store, shown like Eval (eval_text.h).
   static std::string Var(const std::string& name) { return Eval(name); }
+
+  // Field references answered by fakes in place of the dictionary (nulls
+  // take them back).
+  static void FieldServices(ServiceSignature<kSvcFieldType>::Fn type, ServiceSignature<kSvcFieldGet>::Fn get,
+                            ServiceSignature<kSvcFieldSet>::Fn set) {
+    ServiceRegister<kSvcFieldType>(type);
+    ServiceRegister<kSvcFieldGet>(get);
+    ServiceRegister<kSvcFieldSet>(set);
+  }
 };
 
 }  // namespace gestor

@@ -56,7 +56,6 @@ ErrCode FakeSet(StrSlice ref, StrSlice text) {
   else return kErrData;
   return kOk;
 }
-const FieldAccess kFakeFields = {FakeTypeOf, FakeGet, FakeSet};
 
 StrSlice FakeScreenField(StrSlice name, uint16_t mode) {
   if (!StrEq(name, "_F1")) return StrSlice::Err(kErrData);
@@ -148,7 +147,7 @@ class PreparedTest : public ExprTest {
   void TearDown() override {
     ExprCacheEnable(true);
     VarNameIndexEnable(true);
-    FieldAccessSet(nullptr);
+    FieldServices(nullptr, nullptr, nullptr);
     ExprTest::TearDown();
   }
 
@@ -156,14 +155,13 @@ class PreparedTest : public ExprTest {
   Outcome Run(const std::vector<std::string>& script, bool prepared) {
     VarsDone();
     EXPECT_EQ(EngineDown(kStepRuntime, kStepRuntime), kOk);
-    StackSizeSet(512);
     EXPECT_EQ(EngineUp(kStepRuntime, kStepRuntime), kOk);
     ErrNote(2, 0, 0, 0);
     EXPECT_EQ(VarsInit(), kOk);
     FuncTableInit();
     BuiltinsInit();
     g_world = World();
-    FieldAccessSet(&kFakeFields);
+    FieldServices(FakeTypeOf, FakeGet, FakeSet);
     HookRegister<kHookScreenField>(FakeScreenField);
     ExprCacheEnable(prepared);
     VarNameIndexEnable(prepared);

@@ -81,7 +81,6 @@ void WriteAppFile(const std::string& name, std::string_view bytes) {
 Session::Session(EngineStep last) : last_(last) {
   FilesInit(Root().c_str());
   FilesConfine(true);   // whatever the input names, the host stays out of reach
-  StackSizeSet(512);
   ok_ = EngineUp(kStepRuntime, last_) == kOk;
   if (ok_) ok_ = DynSet(kDynEnv, 5, "\\app") == kOk;
   Watchdog(kWatchdogSeconds);

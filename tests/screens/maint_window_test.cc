@@ -10,11 +10,13 @@
 #include "data/edit_state.h"
 #include "data/record_buffer.h"
 #include "data/relations.h"
+#include "editing_fixture.h"
 #include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "screens/actions.h"
 #include "screens/button_bars.h"
 #include "screens/field_controls.h"
@@ -23,7 +25,6 @@
 #include "screens/key_map.h"
 #include "screens/maint_document.h"
 #include "screens/window_manager.h"
-#include "editing_fixture.h"
 
 namespace gestor {
 namespace {
@@ -50,10 +51,10 @@ class MaintWindowTest : public EditingTest {
     WriteApp("CLI.PPN", {"01 SCREENSIZE$=\"40,4\":FILEDEF$=\",,1\"", "02 SCREENSIZE$=\"30,3\":FILEDEF$=\",1\"",
                          "03 SCREENSIZE$=\"40,4\":FILEDEF$=\",,1\":WINDOWS$=\",ExpEval _HIT=1\""});
     calls_.clear();
-    ActionHandlerSet(NoteCall);
+    ServiceRegister<kSvcAction>(NoteCall);
   }
   void TearDown() override {
-    ActionHandlerSet(nullptr);
+    ServiceRegister<kSvcAction>(nullptr);
     SysVarSetBits(kSysScrStat, kScrNoLossQuestion, false);
     EditingTest::TearDown();
   }

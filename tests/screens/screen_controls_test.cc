@@ -18,17 +18,12 @@ class ScreenControlsTest : public ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     WindowSystemInit();
-    WinManagerReset();
-    FontsReset();
-    FontAdd(26, 9, 1, "System");
+    ASSERT_EQ(EngineUp(kStepWindows, kStepEditing), kOk);
     WinBaseMetricsSet(40, 8);
-    WinScreensConnect();
   }
   void TearDown() override {
-    ScreenWinSet(nullptr);
-    WinManagerReset();
+    EXPECT_EQ(EngineDown(kStepWindows, kStepEditing), kOk);
     WindowSystemDone();
-    FontsReset();
     ScreensTest::TearDown();
   }
 };

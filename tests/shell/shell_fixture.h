@@ -16,6 +16,7 @@
 #include "runtime/env_slots.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -42,14 +43,14 @@ class ShellTest : public RuntimeTest {
     ASSERT_EQ(EngineUp(kStepStreams, kStepData), kOk);
     WindowSystemInit();
     g_shown.clear();
-    MsgBoxDriverSet(RecordShownBox);
+    ServiceRegister<kSvcMsgBox>(RecordShownBox);
     ASSERT_EQ(EnvSet(kEnvApName, "KM0001"), kOk);
     ASSERT_EQ(EnvSet(kEnvApDesc, "Gestion Korma"), kOk);
     ASSERT_EQ(EnvSet(kEnvDataFolders, "\\app"), kOk);
     ASSERT_EQ(EnvSet(kEnvHelpFolder, "\\app\\Help"), kOk);
   }
   void TearDown() override {
-    MsgBoxDriverSet(nullptr);
+    ServiceRegister<kSvcMsgBox>(nullptr);
     WindowSystemDone();
     EXPECT_EQ(EngineDown(kStepStreams, kStepData), kOk);
     FilesDone();
