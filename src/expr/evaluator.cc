@@ -281,7 +281,7 @@ ErrCode PushOperand(ParseState* st, Val* v) {
       if (!content.ok()) return StrErr(content);
       ErrCode rc;
       if (v->field_type != 0 && std::strchr(kNumberFieldTypes, v->field_type) != nullptr) {
-        rc = FixedPush(TextToFixed(content));
+        rc = FixedPush(TextToFixed(content, Precis()));
       } else {
         rc = StackPushCopy(content);
         v->text = true;
@@ -356,7 +356,7 @@ ErrCode ApplyTexts(uint16_t op, StrSlice l, StrSlice r, bool* result_text) {
   const ErrCode rc = CompareTexts(op, l, r, &holds);
   if (rc != kOk) return rc;
   *result_text = false;
-  return FixedPush(holds ? Wrap32(FixedScale()) : 0);
+  return FixedPush(holds ? Wrap32(PrecisScale()) : 0);
 }
 
 // Applies `op` to the two newest entries (left below right) and leaves the
@@ -374,8 +374,8 @@ ErrCode Apply(uint16_t op, Val* left, const Val& right) {
     rc = kErrTypes;
   } else {
     // A text beside a numeric data field is read as a number.
-    int64_t a = left->text ? TextToFixed(l) : FixedOf(l);
-    int64_t c = right.text ? TextToFixed(r) : FixedOf(r);
+    int64_t a = left->text ? TextToFixed(l, Precis()) : FixedOf(l);
+    int64_t c = right.text ? TextToFixed(r, Precis()) : FixedOf(r);
     FixedNum v;
     rc = ApplyNumbers(op, a, c, SysVarGet(kSysPrecis), &v);
     if (rc == kOk) rc = FixedPush(v);
@@ -822,7 +822,7 @@ ErrCode Subscripts(ParseState st, int16_t* subs, uint16_t* n) {
     StackRelease(static_cast<uint16_t>(StackMark() - 1));
     // A text subscript has no meaning.
     if (text) return kErrTypes;
-    subs[(*n)++] = static_cast<int16_t>(FixedDiv(FixedOf(value), FixedScale()));
+    subs[(*n)++] = static_cast<int16_t>(FixedDiv(FixedOf(value), PrecisScale()));
   }
   return kOk;
 }
@@ -884,7 +884,7 @@ ErrCode ExprNumberForm(ExprProgram* form, StrSlice text, FixedNum* value) {
   }
   StackFrame frame;
   const EvalResult r = ExprEvalForm(form, text);
-  if (!IsError(r.code)) *value = r.IsText() ? TextToFixed(StackTop()) : FixedOf(StackTop());
+  if (!IsError(r.code)) *value = r.IsText() ? TextToFixed(StackTop(), Precis()) : FixedOf(StackTop());
   return r.code;
 }
 
@@ -918,7 +918,7 @@ int16_t ExprInt(StrSlice text) {
     if (msg.ok()) MsgBox(msg, StrSlice(), kMsgWarn);
     return 0;
   }
-  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
+  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), PrecisScale()));
 }
 
 StrSlice ExprText(StrSlice text) {

@@ -214,6 +214,10 @@ const ArrayDesc* ArrayFind(StrSlice name);
 
 // System variables by slot.
 int16_t SysVarGet(uint16_t slot);
+// The decimals every number of the language carries (_PRECIS), and their
+// scale, 10^_PRECIS.
+inline int Precis() { return SysVarGet(kSysPrecis); }
+inline int64_t PrecisScale() { return Pow10(Precis()); }
 void SysVarSet(uint16_t slot, int32_t value);
 bool SysVarTest(uint16_t slot, uint16_t bits);
 bool SysVarSetBits(uint16_t slot, uint16_t bits, bool on);

@@ -54,7 +54,7 @@ int32_t EvalInt(StrSlice text) {
   if (text.len == 0) return 0;
   if (ExprEval(text).code != kOk) return 0;
   const int precis = SysVarGet(kSysPrecis);
-  return static_cast<int32_t>(FixedRound(FixedOf(StackTop()), precis, 0) / FixedScale());
+  return static_cast<int32_t>(FixedRound(FixedOf(StackTop()), precis, 0) / PrecisScale());
 }
 
 uint16_t Step(const ReportState& st) { return st.device->step != 0 ? st.device->step : 1; }

@@ -621,6 +621,27 @@ void ScreenWindowBind() {
   if (slot != nullptr && n != kNoScreen) slot->value = n;
 }
 
+ErrCode ScreenWindowCreate(StrSlice call, uint16_t flags, WinHandle* win) {
+  constexpr int16_t kTopMargin = 1;
+  constexpr int16_t kExtraRows = 2;
+  StackFrame frame;
+  ScreenCallMetrics(call);
+  WinOverrideMetricsSet(0, kTopMargin, kExtraRows, 0);
+  SysVarSet(kSysWMaxRow, ScreenCallParse(call).wmax_row);
+  const StrSlice title = ListItem(Msg("0022"), ',', (flags & 4) ? 1 : 2);
+  *win = WinCreate(kWinKindScreen, 0, title, 0, kNoValue, kNoValue, nullptr);
+  if (*win == kNoWin) return kErrWinControl;
+  // The screen's labels are shown and its file must exist, whatever the
+  // window below (a menu) left in _SCRSTAT.
+  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
+  const ErrCode rc = ScreenWindowOpen(call, flags);
+  if (rc != kOk) {
+    WinClose(*win);
+    *win = kNoWin;
+  }
+  return rc;
+}
+
 ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
   StackFrame frame;
   const ScreenCall sc = ScreenCallParse(call);

@@ -86,5 +86,13 @@ inline constexpr uint16_t kRegionRestoreRecord = 24 + 5;  // record <- record co
 void ScreenWindowBind();
 // Opens a screen from a screen call in the top window and prepares it.
 ErrCode ScreenWindowOpen(StrSlice call, uint16_t options);
+// Creates the screen window (kind 3) of a screen call and opens its screen
+// in it with ScreenWindowOpen: the call's size, one row above and two
+// below, element 10 of the call as _WMAXROW, the title element 1 (flag 4)
+// or 2 of message 0022, the screen's labels shown and its file required
+// whatever the window below left in _SCRSTAT. The window in *win; on
+// failure it is closed again. 0, 177 when no window could be made, or the
+// opening's failure.
+ErrCode ScreenWindowCreate(StrSlice call, uint16_t flags, WinHandle* win);
 
 }  // namespace gestor

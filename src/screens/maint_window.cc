@@ -8,7 +8,6 @@
 #include "base/record_actions.h"
 #include "data/data_file.h"
 #include "data/dictionary.h"
-#include "data/edit_state.h"
 #include "data/maint_record.h"
 #include "data/record_buffer.h"
 #include "data/record_list.h"
@@ -25,6 +24,7 @@
 #include "screens/accept_dialog.h"
 #include "screens/button_bars.h"
 #include "screens/documents.h"
+#include "screens/edit_state.h"
 #include "screens/field_controls.h"
 #include "screens/field_edit.h"
 #include "screens/key_map.h"
@@ -455,19 +455,9 @@ void MaintClose(bool restore) {
 
 ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHandler handler) {
   StackFrame frame;
-  ScreenCallMetrics(call);
-  WinOverrideMetricsSet(0, 1, 2, 0);
-  const StrSlice title = ListItem(Msg("0022"), ',', (flags & 4) ? 1 : 2);
-  const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
-  if (win == kNoWin) return kErrWinControl;
-  // The screen's labels are shown and its file must exist, whatever the
-  // window below (a menu) left in _SCRSTAT.
-  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
-  ErrCode rc = ScreenWindowOpen(call, flags);
-  if (rc != kOk) {
-    WinClose(win);
-    return rc;
-  }
+  WinHandle win;
+  ErrCode rc = ScreenWindowCreate(call, flags, &win);
+  if (rc != kOk) return rc;
   ScreenInstance* inst = Inst();
   const ScreenDef* def = Def();
   if (def->main_file == 0) {

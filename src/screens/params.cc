@@ -145,7 +145,7 @@ int16_t ParamInt(StrSlice value) {
   const EvalResult r = ExprEval(value);
   if (r.IsText()) return StrToInt(StackTop());
   if (r.code != kOk) return 0;
-  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
+  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), PrecisScale()));
 }
 
 int16_t ParamNumberIn(uint16_t n, uint16_t element, StrSlice text) {

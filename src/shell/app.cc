@@ -412,20 +412,9 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   if (ListCount(args, ',') <= 3 || selector == kProcessWindowSelector) {
     return ProcessWindow(args, process_kind);
   }
-  ScreenCallMetrics(args);
-  WinOverrideMetricsSet(0, 1, 2, 0);
-  SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));
-  const StrSlice title = ListItem(Msg("0022"), ',', (default_flags & 4) ? 1 : 2);
-  const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
-  if (win == kNoWin) return kErrWinControl;
-  // The screen's labels are shown and its file must exist, whatever the
-  // window below (a menu) left in _SCRSTAT.
-  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
-  ErrCode rc = ScreenWindowOpen(args, default_flags);
-  if (rc != kOk) {
-    WinClose(win);
-    return rc;
-  }
+  WinHandle win;
+  ErrCode rc = ScreenWindowCreate(args, default_flags, &win);
+  if (rc != kOk) return rc;
   // A screen that names no process is a data-entry screen of its own,
   // driven by the default window actions: shown, focused and run until its
   // window goes; then its instance is closed, which also puts the window

@@ -7,7 +7,6 @@
 
 #include "base/record_actions.h"
 #include "data/data_file.h"
-#include "data/edit_state.h"
 #include "data/record_buffer.h"
 #include "data/relations.h"
 #include "editing_fixture.h"
@@ -19,6 +18,7 @@
 #include "runtime/services.h"
 #include "screens/actions.h"
 #include "screens/button_bars.h"
+#include "screens/edit_state.h"
 #include "screens/field_controls.h"
 #include "screens/field_edit.h"
 #include "screens/fonts.h"
@@ -92,6 +92,16 @@ class MaintWindowTest : public EditingTest {
     SysVarSet(kSysLastKey, key);
   }
 };
+
+// Element 10 of the call is the window's _WMAXROW, as for every screen
+// window; a call without it leaves no limit from an earlier window.
+TEST_F(MaintWindowTest, TheCallsTenthElementIsTheMaximumRowsOfItsWindows) {
+  SysVarSet(kSysWMaxRow, 9);
+  ASSERT_EQ(MantMain("CLI,1,,,,,,,,3", 86), kOk);
+  EXPECT_EQ(SysVarGet(kSysWMaxRow), 3);
+  ASSERT_EQ(MantMain("CLI,2", 86), kOk);
+  EXPECT_EQ(SysVarGet(kSysWMaxRow), 0);
+}
 
 TEST_F(MaintWindowTest, SaveInsertsMovesBrowseAndDeleteAsks) {
   Open(1);
