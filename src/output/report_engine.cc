@@ -334,7 +334,6 @@ StrSlice ReportOption(const ReportState& st, uint16_t n, bool with_default) {
   return frame.Return(value);
 }
 
-void ReportNextLine(ReportState* st) { NextLine(st); }
 
 ErrCode ReportPrintLine(ReportState* st, uint16_t progress_after) {
   StackFrame frame;

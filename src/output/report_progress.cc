@@ -86,6 +86,4 @@ void ProgressEnd() {
   g_progress.shown = false;
 }
 
-uint32_t ProgressCount() { return g_progress.count; }
-
 }  // namespace gestor

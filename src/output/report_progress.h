@@ -31,7 +31,5 @@ void ProgressBegin();
 [[nodiscard]] ErrCode ProgressUpdate(StrSlice mode);
 // The run is over: the usual status line comes back.
 void ProgressEnd();
-// Records counted since ProgressBegin.
-uint32_t ProgressCount();
 
 }  // namespace gestor

@@ -2,9 +2,10 @@
 // module supplies at start-up, because the caller may not include it (a
 // layer above, or a module of the same layer that includes the caller).
 // Each entry is listed here once, with its signature, its caller, the
-// start-up step that registers it (shell/engine.h) and the answer its
-// caller gives while it is empty. The numbered hook table (hooks.h) keeps
-// the entries an application can reach; this list is the engine's own.
+// start-up step that registers it (runtime/engine_steps.h) and the answer its
+// caller gives while it is empty. Beside it, the hook table (hooks.h) keeps
+// the numbered entries of the behaviour (screen fields, the procedure
+// runner, the log ...); this list is the engine's own.
 //
 // Services are stored typed: ServiceRegister<E> takes only the signature of
 // entry E, ServiceFind<E> gives it back (null while empty). Each step

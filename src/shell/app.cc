@@ -321,14 +321,14 @@ ErrCode AppRun(StrSlice start_menu) {
 }
 
 int AppStart(const AppStartup& startup) {
-  ErrCode rc = EngineUp(kStepDisplay, kStepShell);
+  ErrCode rc = EngineUp(kEngineStepTable, kStepDisplay, kStepShell);
   if (rc != kOk) return rc;
   rc = AppInit(startup);
   // A failed start-up has been shown and leaves the engine as it is, giving
   // back only the display, unless a signal is ending the run: then what the
   // settings opened is closed in order.
   if (rc != kOk && !RunEndRequested()) {
-    static_cast<void>(EngineDown(kStepDisplay, kStepDisplay));   // its stop cannot fail
+    static_cast<void>(EngineDown(kEngineStepTable, kStepDisplay, kStepDisplay));   // its stop cannot fail
     return rc;
   }
   if (rc == kOk && !RunEndRequested()) {
@@ -349,7 +349,7 @@ int AppStop(AppHandler handler, ErrCode result) {
   // Serial ports still open are closed, open files closed and their indexes
   // written back, then the variable store and the runtime freed.
   // A file that could not be put on disk at the end is the run's failure.
-  result = CodeOr(result, EngineDown(kStepDisplay, kStepShell));
+  result = CodeOr(result, EngineDown(kEngineStepTable, kStepDisplay, kStepShell));
   // A run ended by a signal says which one, as a shell expects.
   const int signal = RunEndSignal();
   return signal != 0 ? kExitSignalBase + signal : ExitCodeOf(result);

@@ -6,6 +6,7 @@
 
 #include "expr/eval_text.h"
 #include "expr/evaluator.h"
+#include "expr/expr_steps.h"
 #include "expr/field_access.h"
 #include "expr/functions.h"
 #include "expr/variables.h"
@@ -20,11 +21,11 @@ class ExprTest : public RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ErrNote(2, 0, 0, 0);
-    ASSERT_EQ(EngineUp(kStepStreams, kStepFunctions), kOk);
+    ASSERT_EQ(EngineUp(kExprStepTable, kStepStreams, kStepFunctions), kOk);
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    EXPECT_EQ(EngineDown(kStepStreams, kStepFunctions), kOk);
+    EXPECT_EQ(EngineDown(kExprStepTable, kStepStreams, kStepFunctions), kOk);
     RuntimeTest::TearDown();
   }
 

@@ -154,8 +154,8 @@ class PreparedTest : public ExprTest {
   // Runs the script twice on a fresh engine, prepared or from the texts.
   Outcome Run(const std::vector<std::string>& script, bool prepared) {
     VarsDone();
-    EXPECT_EQ(EngineDown(kStepRuntime, kStepRuntime), kOk);
-    EXPECT_EQ(EngineUp(kStepRuntime, kStepRuntime), kOk);
+    EXPECT_EQ(EngineDown(kRuntimeStepTable, kStepRuntime, kStepRuntime), kOk);
+    EXPECT_EQ(EngineUp(kRuntimeStepTable, kStepRuntime, kStepRuntime), kOk);
     ErrNote(2, 0, 0, 0);
     EXPECT_EQ(VarsInit(), kOk);
     FuncTableInit();

@@ -16,6 +16,7 @@
 #include "screens/field_edit.h"
 #include "screens/line_table.h"
 #include "screens/screen_def.h"
+#include "screens/screens_steps.h"
 #include "screens/window_manager.h"
 #include "screens_fixture.h"
 
@@ -26,7 +27,7 @@ class EditingTest : public ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     WindowSystemInit();
-    ASSERT_EQ(EngineUp(kStepWindows, kStepEditing), kOk);
+    ASSERT_EQ(EngineUp(kScreensStepTable, kStepWindows, kStepEditing), kOk);
     WinBaseMetricsSet(40, 12);
     boxes_.clear();
     box_answer_ = 0;
@@ -37,7 +38,7 @@ class EditingTest : public ScreensTest {
     while (ScreenInstCurrent() != nullptr) ScreenClose(0xFFFF);
     LineTablesReset();
     ServiceRegister<kSvcMsgBox>(nullptr);
-    EXPECT_EQ(EngineDown(kStepWindows, kStepEditing), kOk);
+    EXPECT_EQ(EngineDown(kScreensStepTable, kStepWindows, kStepEditing), kOk);
     WindowSystemDone();
     ScreensTest::TearDown();
   }

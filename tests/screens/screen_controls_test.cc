@@ -5,10 +5,11 @@
 #include "platform/render.h"
 #include "screens/accept_def.h"
 #include "screens/field_controls.h"
+#include "screens/fonts.h"
 #include "screens/screen_win.h"
+#include "screens/screens_steps.h"
 #include "screens/window_manager.h"
 #include "screens_fixture.h"
-#include "screens/fonts.h"
 
 namespace gestor {
 namespace {
@@ -18,11 +19,11 @@ class ScreenControlsTest : public ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     WindowSystemInit();
-    ASSERT_EQ(EngineUp(kStepWindows, kStepEditing), kOk);
+    ASSERT_EQ(EngineUp(kScreensStepTable, kStepWindows, kStepEditing), kOk);
     WinBaseMetricsSet(40, 8);
   }
   void TearDown() override {
-    EXPECT_EQ(EngineDown(kStepWindows, kStepEditing), kOk);
+    EXPECT_EQ(EngineDown(kScreensStepTable, kStepWindows, kStepEditing), kOk);
     WindowSystemDone();
     ScreensTest::TearDown();
   }

@@ -15,6 +15,7 @@
 #include "runtime/messages.h"
 #include "runtime/services.h"
 #include "screens/fonts.h"
+#include "screens/screens_steps.h"
 #include "screens/window_manager.h"
 #include "test_support.h"
 
@@ -33,17 +34,17 @@ class WindowManagerTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    ASSERT_EQ(EngineUp(kStepStreams, kStepVariables), kOk);
+    ASSERT_EQ(EngineUp(kScreensStepTable, kStepStreams, kStepVariables), kOk);
     WindowSystemInit();
-    ASSERT_EQ(EngineUp(kStepWindows, kStepWindows), kOk);
+    ASSERT_EQ(EngineUp(kScreensStepTable, kStepWindows, kStepWindows), kOk);
     g_boxes.clear();
     ServiceRegister<kSvcMsgBox>(RecordBox);
   }
   void TearDown() override {
-    EXPECT_EQ(EngineDown(kStepWindows, kStepWindows), kOk);
+    EXPECT_EQ(EngineDown(kScreensStepTable, kStepWindows, kStepWindows), kOk);
     WindowSystemDone();
     ServiceRegister<kSvcMsgBox>(nullptr);
-    EXPECT_EQ(EngineDown(kStepStreams, kStepVariables), kOk);
+    EXPECT_EQ(EngineDown(kScreensStepTable, kStepStreams, kStepVariables), kOk);
     RuntimeTest::TearDown();
   }
 

@@ -17,6 +17,7 @@
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/services.h"
+#include "shell/engine.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -40,7 +41,7 @@ class ShellTest : public RuntimeTest {
     root_ = MakeTempDir("shell");
     ASSERT_FALSE(root_.empty());
     FilesInit(root_.c_str());
-    ASSERT_EQ(EngineUp(kStepStreams, kStepData), kOk);
+    ASSERT_EQ(EngineUp(kEngineStepTable, kStepStreams, kStepData), kOk);
     WindowSystemInit();
     g_shown.clear();
     ServiceRegister<kSvcMsgBox>(RecordShownBox);
@@ -52,7 +53,7 @@ class ShellTest : public RuntimeTest {
   void TearDown() override {
     ServiceRegister<kSvcMsgBox>(nullptr);
     WindowSystemDone();
-    EXPECT_EQ(EngineDown(kStepStreams, kStepData), kOk);
+    EXPECT_EQ(EngineDown(kEngineStepTable, kStepStreams, kStepData), kOk);
     FilesDone();
     RemoveTempDir(root_);
     RuntimeTest::TearDown();
