@@ -303,7 +303,7 @@ ErrCode MakeFolders(StrSlice path) {
   }
   if (Exists(PathJoin(path, "."))) return kOk;
   if (MakeFolder(path) == kOk) return kOk;
-  MakeFolders(PathPart(path, kPartDrive | kPartFolder));
+  IgnoreResult(MakeFolders(PathPart(path, kPartDrive | kPartFolder)));
   return MakeFolder(path);
 }
 

@@ -96,7 +96,7 @@ uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t gro
     count = kSectionFail;
     break;
   }
-  StreamClose(slot);
+  IgnoreResult(StreamClose(slot));
   return count;
 }
 
@@ -108,22 +108,22 @@ ErrCode SectionParams(StrSlice file, uint16_t kind, uint16_t number) {
   const uint16_t count = SectionRead(file, kind, number, kDynFileLines);
   if (count == kSectionFail) {
     // The queue may hold lines of others: drop only what this read added.
-    while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
+    while (DynCount(kDynFileLines) > before) IgnoreResult(DynDelete(kDynFileLines, before));
     return kSectionFail;
   }
   StrSlice joined;
   for (uint16_t i = 0; i < count && joined.ok(); i++) {
     const StrSlice line = DynGet(kDynFileLines, before);
     joined = i == 0 ? StrCopy(line) : StrConcat(StrConcat(joined, ":"), line);
-    DynDelete(kDynFileLines, before);
+    IgnoreResult(DynDelete(kDynFileLines, before));
   }
-  while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
+  while (DynCount(kDynFileLines) > before) IgnoreResult(DynDelete(kDynFileLines, before));
   if (!joined.ok()) return ErrFail(kModStreams, StrErr(joined), file);
   return DynPush(kDynDefParams, joined);
 }
 
 uint16_t SectionInclude(StrSlice file, uint16_t n) {
-  for (uint16_t i = 0; i < n && DynCount(kDynFileLines) != 0; i++) DynPop(kDynFileLines);
+  for (uint16_t i = 0; i < n && DynCount(kDynFileLines) != 0; i++) IgnoreResult(DynPop(kDynFileLines));
   return SectionRead(file, kLineWhole, 0, kDynFileLines);
 }
 

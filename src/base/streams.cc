@@ -58,7 +58,7 @@ std::FILE* SlotFile(uint16_t slot) {
 }
 
 ErrCode Fail(uint16_t flags, ErrCode code, StrSlice name) {
-  if ((flags & kStreamQuiet) == 0) ErrFail(kModStreams, code, name);
+  if ((flags & kStreamQuiet) == 0) IgnoreResult(ErrFail(kModStreams, code, name));
   return code;
 }
 
@@ -149,12 +149,12 @@ ErrCode ReadLine(std::FILE* f, char* buffer, uint16_t capacity, uint16_t* len) {
 void StreamsInit() { g_streams = StreamState{}; }
 
 void StreamsDone() {
-  for (uint16_t i = kFirstFileSlot; i < kStreamSlots; i++) StreamClose(i);
+  for (uint16_t i = kFirstFileSlot; i < kStreamSlots; i++) IgnoreResult(StreamClose(i));
 }
 
 uint16_t StreamOpen(StrSlice name, uint16_t flags) {
   if (!name.ok() || name.len == 0 || name.len >= kMaxStreamName) {
-    Fail(flags, kErrData, name.ok() ? name : StrSlice());
+    IgnoreResult(Fail(flags, kErrData, name.ok() ? name : StrSlice()));
     return kStreamFail;
   }
   if (name.len == 3 && std::memcmp(name.text, "CON", 3) == 0) {
@@ -163,7 +163,7 @@ uint16_t StreamOpen(StrSlice name, uint16_t flags) {
   uint16_t slot = kFirstFileSlot;
   while (slot < kStreamSlots && g_streams.files[slot] != nullptr) slot++;
   if (slot == kStreamSlots) {
-    Fail(flags, kErrDataOutBound, name);
+    IgnoreResult(Fail(flags, kErrDataOutBound, name));
     return kStreamFail;
   }
   std::string mode = (flags & kStreamTruncate) != 0 ? "w" : (flags & kStreamAppend) != 0 ? "a" : "r";
@@ -180,7 +180,7 @@ uint16_t StreamOpen(StrSlice name, uint16_t flags) {
     }
   }
   if (f == nullptr) {
-    Fail(flags, kErrFileNotFound, name);
+    IgnoreResult(Fail(flags, kErrFileNotFound, name));
     return kStreamFail;
   }
   g_streams.files[slot] = f;
@@ -303,36 +303,36 @@ StrSlice ReadFileText(StrSlice name, uint32_t position, uint16_t count) {
   uint32_t want = count == 0xFFFF ? avail : (count < avail ? count : avail);
   if (want > 0xFFFE) want = 0xFFFE;
   if (StackPush(static_cast<uint16_t>(want)) != kOk) {
-    StreamClose(slot);
+    IgnoreResult(StreamClose(slot));
     return StrSlice::Err(kErrOutOfMemory);
   }
   char* out = StackTopData();
   uint16_t got = want == 0 ? 0 : StreamRead(slot, position, static_cast<uint16_t>(want), out,
                                               static_cast<uint16_t>(want));
-  StreamClose(slot);
+  IgnoreResult(StreamClose(slot));
   if (got == kStreamFail) got = 0;
   return StrSlice(out, got);
 }
 
 ErrCode WriteFileText(StrSlice name, int64_t position, StrSlice data) {
   if (position == kWriteReplace) {
-    DeleteFile(name);
+    IgnoreResult(DeleteFile(name));
     position = 0;
   }
   uint16_t slot = StreamOpen(name, kStreamCreate);
   if (slot == kStreamFail) return kErrFileIo;
   uint32_t at = position < 0 ? kStreamEnd : static_cast<uint32_t>(position);
   uint16_t put = data.len == 0 ? 0 : StreamWrite(slot, at, data);
-  ErrCode sync = StreamSync(slot);
-  StreamClose(slot);
-  return put != data.len || sync != kOk ? kErrFileIo : kOk;
+  const ErrCode sync = StreamSync(slot);
+  const ErrCode closed = StreamClose(slot);
+  return put != data.len || sync != kOk || closed != kOk ? kErrFileIo : kOk;
 }
 
 uint32_t FileSize(StrSlice name) {
   uint16_t slot = StreamOpen(name, kStreamReadOnly | kStreamQuiet);
   if (slot == kStreamFail) return 0;
   uint32_t size = StreamSize(slot);
-  StreamClose(slot);
+  IgnoreResult(StreamClose(slot));
   return size;
 }
 

@@ -57,7 +57,7 @@ uint16_t StreamRead(uint16_t slot, uint32_t position, uint16_t count, char* buff
 // 0 and its length; 127 at the end of the file (or on a slot that is not
 // open); 146 when the line does not fit: it is skipped whole, so that a
 // reader can report it and the next read starts on the next line.
-[[nodiscard]] ErrCode StreamReadLine(uint16_t slot, char* buffer, uint16_t capacity, uint16_t* len);
+ErrCode StreamReadLine(uint16_t slot, char* buffer, uint16_t capacity, uint16_t* len);
 // Writes `data` at `position` (kStreamEnd: at the end). Gives data.len, or
 // kStreamFail after a short write. The bytes reach the operating system
 // before it returns, unless the slot was opened with kStreamDeferred: then

@@ -14,6 +14,6 @@ namespace gestor {
 
 void DataInit();
 // Closes every open file first; the first failure to put a file on disk.
-[[nodiscard]] ErrCode DataDone();
+ErrCode DataDone();
 
 }  // namespace gestor

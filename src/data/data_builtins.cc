@@ -32,7 +32,7 @@ ErrCode FnFileSel(const FuncCall& call) {
     int32_t slot = 0;
     rc = a.Int(0, 0, &slot);
     if (rc != kOk) return rc;
-    StreamClose(static_cast<uint16_t>(slot));
+    IgnoreResult(StreamClose(static_cast<uint16_t>(slot)));
     return PushInt(slot);
   }
   StrSlice name;
@@ -66,11 +66,11 @@ ErrCode FnFileFind(const FuncCall& call) {
   if (rc != kOk) return rc;
   const uint8_t f = static_cast<uint8_t>(file);
   if (options & 8) {
-    uint16_t status = FileMove(f, kActTop);
+    ErrCode status = FileMove(f, kActTop);
     if (!IsError(status)) status = FileMove(f, kActNext);
     return PushStatus(status);
   }
-  uint16_t status = FileFind(f, key_no == 0 ? 0xFFFF : static_cast<uint16_t>(key_no), key,
+  ErrCode status = FileFind(f, key_no == 0 ? 0xFFFF : static_cast<uint16_t>(key_no), key,
                              static_cast<uint16_t>(options));
   if ((options & 4) && status == kStatusEnd && !key.empty()) {
     status = SeedFromKey(f, key, kFindSeed);

@@ -37,8 +37,8 @@ class FdStore final : public RecordStore {
   ErrCode Open(uint8_t file, uint8_t mode) override;
   ErrCode Close(uint8_t file) override;
   ErrCode Flush(uint8_t file, ErrCode error) override;
-  uint16_t Move(uint8_t file, uint16_t code) override;
-  uint16_t Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) override;
+  ErrCode Move(uint8_t file, uint16_t code) override;
+  ErrCode Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) override;
   ErrCode Insert(uint8_t file) override;
   ErrCode Update(uint8_t file) override;
   ErrCode Delete(uint8_t file, uint16_t flags) override;
@@ -102,7 +102,7 @@ ErrCode ApplySet(const std::string& set) {
   for (size_t i = FileCount(); i >= 1; i--) {
     uint8_t mode = i <= set.size() ? static_cast<uint8_t>(set[i - 1]) : 0;
     ErrCode rc = mode != 0 ? FileOpen(static_cast<uint8_t>(i), mode) : FileClose(static_cast<uint8_t>(i));
-    if (rc >= 128) return rc;
+    if (IsError(rc)) return rc;
   }
   return kOk;
 }
@@ -173,14 +173,14 @@ ErrCode FileOpen(uint8_t file, uint8_t mode) {
   if (rc != kOk) return rc;
   if ((mode & kOpenCurrent) != 0) SetCurrentFile(file);
   if (mode == FileOpenMode(file)) return kOk;
-  InitRecordBuffer(file);
+  IgnoreResult(InitRecordBuffer(file));
   RecordStore& store = StoreToOpen();
   rc = store.Open(file, mode);
   if (rc != kOk) return rc;
   g_df.store[file] = &store;
   g_df.ctrl[file].words[kCtrlMode] = mode;
-  uint16_t moved = FileMove(file, kActTop);
-  return moved >= 128 ? moved : kOk;
+  ErrCode moved = FileMove(file, kActTop);
+  return IsError(moved) ? moved : kOk;
 }
 
 ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
@@ -204,7 +204,7 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
   uint16_t slot = path.ok() ? StreamOpen(path, flags) : kStreamFail;
   if (slot == kStreamFail && path.ok() && (mode & kOpenReadOnly) != 0) {
     uint16_t made = StreamOpen(path, kStreamCreate);   // a read-only open creates a missing file
-    StreamClose(made);
+    IgnoreResult(StreamClose(made));
     slot = StreamOpen(path, flags);
   }
   if (slot == kStreamFail) {
@@ -220,8 +220,8 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
     IndexRepair repair;
     if (rc == kOk && !extra.temporary) rc = IndexCheckOnOpen(file, (mode & kOpenReadOnly) == 0, &repair);
     if (rc != kOk) {
-      if (rc != 0xFFFF) IndexClose(file);
-      StreamClose(slot);
+      if (rc != 0xFFFF) IgnoreResult(IndexClose(file));
+      IgnoreResult(StreamClose(slot));
       if (extra.lockHeld) LockDelete(file);
       DataFileCtrlReset(file);
       return rc;
@@ -255,7 +255,7 @@ ErrCode FdStore::Close(uint8_t file) {
     rc = CodeOr(rc, index);
   }
   if (g_df.extra[file].lockHeld) LockDelete(file);
-  if (g_df.extra[file].temporary) DeleteFile(StrOf(g_df.extra[file].dataPath));
+  if (g_df.extra[file].temporary) IgnoreResult(DeleteFile(StrOf(g_df.extra[file].dataPath)));
   DataFileCtrlReset(file);
   return rc;
 }
@@ -271,7 +271,7 @@ ErrCode FdStore::Flush(uint8_t file, ErrCode error) {
   const uint8_t mode = FileOpenMode(file);
   const uint16_t old = DataFileStream(file);
   ErrCode synced = StreamSync(old);
-  StreamClose(old);
+  synced = CodeOr(synced, StreamClose(old));
   const uint16_t flags = (mode & kOpenReadOnly) != 0 ? kStreamCreate | kStreamReadOnly : kStreamCreate;
   const uint16_t slot = StreamOpen(StrOf(g_df.extra[file].dataPath), flags);
   g_df.ctrl[file].words[kCtrlStream] = slot;
@@ -284,13 +284,13 @@ ErrCode FdStore::Flush(uint8_t file, ErrCode error) {
   return index;
 }
 
-uint16_t FileMove(uint8_t file, uint16_t code) {
+ErrCode FileMove(uint8_t file, uint16_t code) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
   return StoreOf(file).Move(file, code);
 }
 
-uint16_t FdStore::Move(uint8_t file, uint16_t code) {
+ErrCode FdStore::Move(uint8_t file, uint16_t code) {
   ErrCode rc = kOk;
   uint16_t status = kStatusCleared;
   IndexHit hit;
@@ -305,10 +305,10 @@ uint16_t FdStore::Move(uint8_t file, uint16_t code) {
     g_df.extra[file].loaded = kNoRecord;
   }
   SetStatus(file, status);
-  return rc != kOk ? rc : status;
+  return rc != kOk ? rc : ErrCode{status};
 }
 
-uint16_t FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
+ErrCode FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
   if (!HasIndex(file)) return kErrFileNotInit;
@@ -322,7 +322,7 @@ uint16_t FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
   return StoreOf(file).Find(file, key, value, flags);
 }
 
-uint16_t FdStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
+ErrCode FdStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
   ErrCode rc = kOk;
   // The value may live in the record buffer, which the read below replaces.
   std::string wanted = value.ok() ? value.str() : std::string();
@@ -334,7 +334,7 @@ uint16_t FdStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flag
     g_df.extra[file].loaded = kNoRecord;
   }
   SetStatus(file, hit.status);
-  return rc != kOk ? rc : hit.status;
+  return rc != kOk ? rc : ErrCode{hit.status};
 }
 
 ErrCode FileInsert(uint8_t file) {
@@ -412,8 +412,8 @@ ErrCode FdStore::Delete(uint8_t file, uint16_t flags) {
   rc = WriteRecord(file, record);
   if (rc != kOk) return rc;
   if ((flags & kFindReadNext) == 0) return kOk;
-  uint16_t found = FileFind(file, key, StrOf(value), flags);
-  return found >= 128 ? found : kOk;
+  ErrCode found = FileFind(file, key, StrOf(value), flags);
+  return IsError(found) ? found : kOk;
 }
 
 ErrCode ReadRecord(uint8_t file, uint32_t number, uint8_t target) {
@@ -431,8 +431,8 @@ ErrCode FdStore::Read(uint8_t file, uint32_t number, uint8_t target) {
       (len > 0 && StreamRead(DataFileStream(file), static_cast<uint32_t>(at), len, bytes.data(), len) != len)) {
     return kErrRead;
   }
-  SetRecordText(file, target == kRecordSaved ? kRecordSaved : kRecordCurrent, StrOf(bytes));
-  if (target == 3) SaveRecord(file);
+  IgnoreResult(SetRecordText(file, target == kRecordSaved ? kRecordSaved : kRecordCurrent, StrOf(bytes)));
+  if (target == 3) IgnoreResult(SaveRecord(file));
   if (target != kRecordSaved) g_df.extra[file].loaded = number;
   return kOk;
 }

@@ -61,11 +61,12 @@ inline constexpr uint8_t kOpenLocked = 2;
 inline constexpr uint8_t kOpenCurrent = 8;
 inline constexpr uint8_t kOpenNoIndex = 16;
 
-// Positioning statuses.
-inline constexpr uint16_t kStatusFound = 0;
-inline constexpr uint16_t kStatusBefore = 1;   // before the start, or on a greater key
-inline constexpr uint16_t kStatusEnd = 2;
-inline constexpr uint16_t kStatusCleared = 3;
+// Positioning statuses: FileMove and FileFind give one of these, or an
+// error (IsError); both travel in the one result type.
+inline constexpr ErrCode kStatusFound = 0;
+inline constexpr ErrCode kStatusBefore = 1;   // before the start, or on a greater key
+inline constexpr ErrCode kStatusEnd = 2;
+inline constexpr ErrCode kStatusCleared = 3;
 inline constexpr ErrCode kInsertDuplicate = 6;
 
 // FileFind flags.
@@ -75,7 +76,7 @@ inline constexpr uint16_t kFindReadNext = 2;   // status 1: read the greater rec
 
 void DataFilesInit();
 // Closes every open file; the first close failure, else 0.
-[[nodiscard]] ErrCode DataFilesDone();
+ErrCode DataFilesDone();
 
 // The block of a file 1..FileCount(); null (and an assertion tagged
 // "DataFileCtrl") otherwise.
@@ -91,24 +92,24 @@ ErrCode FileOpen(uint8_t file, uint8_t mode);
 // lock removed. 0; kErrDiskIo (noted for DataFile with the file's path) when
 // a writable file's last bytes could not be put on disk; else the index's
 // result.
-[[nodiscard]] ErrCode FileClose(uint8_t file);
+ErrCode FileClose(uint8_t file);
 // Puts the data on disk (close and reopen) and writes the index back.
 // `error` when non-zero, else kErrFileIo when the data file cannot be
 // reopened, else the index result.
-[[nodiscard]] ErrCode FileFlush(uint8_t file, ErrCode error);
-// Status 0..3, or an error code.
-uint16_t FileMove(uint8_t file, uint16_t code);
-uint16_t FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags);
+ErrCode FileFlush(uint8_t file, ErrCode error);
+// A positioning status (kStatusFound..kStatusCleared), or an error code.
+ErrCode FileMove(uint8_t file, uint16_t code);
+ErrCode FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags);
 // 0, kInsertDuplicate (stored all the same), or an error code.
-[[nodiscard]] ErrCode FileInsert(uint8_t file);
+ErrCode FileInsert(uint8_t file);
 // Updating or deleting needs the record at the position to be the one in
 // the buffer (read, found or inserted there): otherwise 127 and nothing
 // changes.
-[[nodiscard]] ErrCode FileUpdate(uint8_t file);
-[[nodiscard]] ErrCode FileDelete(uint8_t file, uint16_t flags);
+ErrCode FileUpdate(uint8_t file);
+ErrCode FileDelete(uint8_t file, uint16_t flags);
 // target: 1 current half, 2 saved half, 3 current then SaveRecord.
 ErrCode ReadRecord(uint8_t file, uint32_t number, uint8_t target);
-[[nodiscard]] ErrCode WriteRecord(uint8_t file, uint32_t number);
+ErrCode WriteRecord(uint8_t file, uint32_t number);
 // "FILE[;MODE],..." opens and closes files; "RESTORE" restores the set
 // before.
 ErrCode OpenFileSet(StrSlice text);
@@ -135,14 +136,14 @@ bool FileKeyTaken(uint8_t file, uint16_t key, StrSlice value);
 uint32_t FileRecordCount(uint8_t file);
 // Rebuilds a file's storage (files: Reorganise; database: VACUUM); the file
 // ends closed.
-[[nodiscard]] ErrCode FileReorganise(uint8_t file);
+ErrCode FileReorganise(uint8_t file);
 // A piece of record work written whole or not at all (a save with its
 // relational update, a document): in SQL mode one transaction, rolled back
 // when End gets an error or the connection goes; with files nothing. They
 // nest: only the outermost commits. End gives `result`, or the failure of
 // the commit.
-[[nodiscard]] ErrCode FileWorkBegin();
-[[nodiscard]] ErrCode FileWorkEnd(ErrCode result);
+ErrCode FileWorkBegin();
+ErrCode FileWorkEnd(ErrCode result);
 // Removes the lock a run left behind (a lock file; database locks end with
 // their session).
 void FileUnlock(uint8_t file);

@@ -243,7 +243,7 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
     rc = DictLine(StrSlice(buffer, n), folderList, defaultFolder, depth, &cur);
     if (rc != kOk) break;
   }
-  StreamClose(slot);
+  IgnoreResult(StreamClose(slot));
   if (rc == kOk && which == 1 && cur.lastKind == 0) {
     GiveDefaultKeys(static_cast<uint16_t>(cur.lastKeyed + 1), FileCount());
   }

@@ -384,7 +384,7 @@ void IndexesInit() {
 
 void IndexesDone() {
   for (uint8_t f = 1; f <= kMaxFiles; f++) {
-    if (g_idx.mem[f].stream != kStreamFail) StreamClose(g_idx.mem[f].stream);
+    if (g_idx.mem[f].stream != kStreamFail) IgnoreResult(StreamClose(g_idx.mem[f].stream));
     g_idx.mem[f] = IndexMem{};
   }
   std::vector<char>().swap(g_idx.missing);
@@ -395,7 +395,7 @@ ErrCode IndexOpen(uint8_t file) {
   if (m == nullptr) return kErrFileOutBound;
   StackFrame frame;
   StrSlice path = FilePath(file, TemporaryMode() ? kPathTemp : kPathIndex);
-  if (m->stream != kStreamFail) StreamClose(m->stream);
+  if (m->stream != kStreamFail) IgnoreResult(StreamClose(m->stream));
   *m = IndexMem{};
   m->stream = path.ok() ? StreamOpen(path, kStreamCreate) : kStreamFail;
   if (m->stream == kStreamFail) return 0xFFFF;
@@ -422,8 +422,8 @@ ErrCode IndexClose(uint8_t file) {
   IndexMem* m = Mem(file);
   if (m == nullptr) return kOk;
   ErrCode rc = IndexWriteBack(file);
-  if (m->stream != kStreamFail) StreamClose(m->stream);
-  if (!m->tempPath.empty()) DeleteFile(StrOf(m->tempPath));
+  if (m->stream != kStreamFail) IgnoreResult(StreamClose(m->stream));
+  if (!m->tempPath.empty()) IgnoreResult(DeleteFile(StrOf(m->tempPath)));
   *m = IndexMem{};
   return rc;
 }
@@ -634,7 +634,7 @@ ErrCode LockCreate(uint8_t file) {
 void LockDelete(uint8_t file) {
   StackFrame frame;
   StrSlice path = LockPath(file);
-  if (path.ok()) DeleteFile(path);
+  if (path.ok()) IgnoreResult(DeleteFile(path));
 }
 
 }  // namespace gestor

@@ -86,7 +86,7 @@ ErrCode IndexWriteBack(uint8_t file);
 ErrCode IndexClose(uint8_t file);
 // Writes the lists when they changed (and syncs them); they stay in memory.
 // 0, or 130.
-[[nodiscard]] ErrCode IndexSync(uint8_t file);
+ErrCode IndexSync(uint8_t file);
 
 // Searches `key` for `value` (empty: a space; cut to the key length;
 // compared over its own length, so a shorter value is a prefix search) and

@@ -175,7 +175,7 @@ void IndexStaleClear(uint8_t file) {
   if (file == 0 || file > kMaxFiles) return;
   StackFrame frame;
   StrSlice path = IndexStalePath(file);
-  if (path.ok() && (g_repair.marked[file] || DataPathExists(path))) DeleteFile(path);
+  if (path.ok() && (g_repair.marked[file] || DataPathExists(path))) IgnoreResult(DeleteFile(path));
   g_repair.marked[file] = false;
 }
 

@@ -53,13 +53,13 @@ struct IndexRepair {
 // Lists that cannot be saved stay in memory, and the stale mark stays so
 // that the next open checks again.
 // REQUIRES: the file is open with its index loaded.
-[[nodiscard]] ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report);
+ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report);
 
 // The stale mark's name, pushed.
 StrSlice IndexStalePath(uint8_t file);
 // Makes the stale mark unless this opening already has one. 0, or 137 when
 // it cannot be written: no record may then be written either.
-[[nodiscard]] ErrCode IndexStaleMark(uint8_t file);
+ErrCode IndexStaleMark(uint8_t file);
 // Removes the stale mark: the records and the lists are on disk together.
 void IndexStaleClear(uint8_t file);
 

@@ -39,7 +39,7 @@ bool MatchesTypedKey(uint8_t file, StrSlice typed) {
 uint16_t MoveFiltered(uint8_t file, uint16_t code, StrSlice typed) {
   uint16_t step = code & kLowByte;
   const bool scan = step == kMoveFirst || step == kMoveLast;
-  uint16_t status = FileMove(file, code);
+  ErrCode status = FileMove(file, code);
   if (step == kMoveFirst) step = kMoveNext;
   if (step == kMoveLast) step = kMovePrevious;
   while (status == kStatusFound && typed.len != 0 && !MatchesTypedKey(file, typed)) {

@@ -30,7 +30,7 @@ uint16_t RecordLocate(uint8_t file, uint16_t code, StrSlice condition, StrSlice 
   StackFrame frame;
   // The condition is kept where other parts of the engine can see what the
   // running search asks for.
-  DynSet(kDynMessages, kSlotLocateCondition, condition);
+  IgnoreResult(DynSet(kDynMessages, kSlotLocateCondition, condition));
   return FileLocate(file, code, condition, bound, each, nullptr);
 }
 
@@ -41,7 +41,7 @@ ErrCode RecordListBuild(uint8_t file, uint16_t key, StrSlice first, StrSlice bou
   StackFrame frame;
   const std::string kept = RecordText(file, kRecordWhole).str();
   g_list.numbers.clear();
-  uint16_t status = FileFind(file, key, first, kFindReadNext);
+  ErrCode status = FileFind(file, key, first, kFindReadNext);
   for (bool first_pass = true; g_list.numbers.size() < max && status < kStatusEnd; first_pass = false) {
     // The record found is tested as it is; later ones are moved to first.
     if (!first_pass && (status = LocateMove(file, kNextRecord, bound)) != kOk) break;
@@ -49,7 +49,7 @@ ErrCode RecordListBuild(uint8_t file, uint16_t key, StrSlice first, StrSlice bou
     if (status == kStatusFound) g_list.numbers.push_back(FileRecordNumber(file));
   }
   if (g_list.numbers.empty()) {
-    SetRecordText(file, kRecordWhole, StrOf(kept));
+    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(kept)));
     return status >= kErrCancelled ? status : kStatusEnd;
   }
   FileCtrl(file)->words[kCtrlStatus] = kStatusFound;

@@ -17,13 +17,13 @@ namespace gestor {
 // listed (the file's last status becomes 0), 2 for an empty list (the
 // record buffer is put back), 163 for a key without parts, 145 when the
 // list cannot grow, or the search's error.
-[[nodiscard]] ErrCode RecordListBuild(uint8_t file, uint16_t key, StrSlice first, StrSlice bound,
+ErrCode RecordListBuild(uint8_t file, uint16_t key, StrSlice first, StrSlice bound,
                                       uint16_t max, StrSlice condition);
 // Number of listed records.
 [[nodiscard]] uint16_t RecordListCount(uint8_t file);
 // Reads entry `i` (0-based) into the current half (target 1), the saved
 // half (2) or the current half then SaveRecord (3). 168 outside the list.
-[[nodiscard]] ErrCode RecordListRead(uint8_t file, uint8_t target, uint16_t i);
+ErrCode RecordListRead(uint8_t file, uint8_t target, uint16_t i);
 void RecordListRelease(uint8_t file);
 // FileLocate with the standard mover, the condition kept as the current
 // search condition.

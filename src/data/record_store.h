@@ -36,9 +36,9 @@ class RecordStore {
   virtual ErrCode Open(uint8_t file, uint8_t mode) = 0;
   virtual ErrCode Close(uint8_t file) = 0;
   virtual ErrCode Flush(uint8_t file, ErrCode error) = 0;
-  virtual uint16_t Move(uint8_t file, uint16_t code) = 0;
+  virtual ErrCode Move(uint8_t file, uint16_t code) = 0;
   // REQUIRES: key is 1..KeyCount(file) and selected.
-  virtual uint16_t Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) = 0;
+  virtual ErrCode Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) = 0;
   virtual ErrCode Insert(uint8_t file) = 0;
   virtual ErrCode Update(uint8_t file) = 0;
   virtual ErrCode Delete(uint8_t file, uint16_t flags) = 0;

@@ -37,7 +37,7 @@ FileSnapshot TakeSnapshot(uint8_t file) {
 
 void PutSnapshot(uint8_t file, const FileSnapshot& s) {
   *FileCtrl(file) = s.ctrl;
-  SetRecordText(file, kRecordWhole, StrOf(s.record));
+  IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(s.record)));
 }
 
 // Text of the first field of the current key, a date as it is shown;
@@ -81,7 +81,7 @@ uint16_t BoundCheck(uint8_t file, uint16_t code, StrSlice bound) {
 }
 
 uint16_t LocateMove(uint8_t file, uint16_t code, StrSlice bound) {
-  const uint16_t status = FileMove(file, code);
+  const ErrCode status = FileMove(file, code);
   if (IsError(status)) return status;
   // Moving back from the first record stays on it with status 1: a walk
   // that did not reach another record has ended.
@@ -119,7 +119,7 @@ uint32_t CountRecords(uint8_t file, uint16_t key, StrSlice value, StrSlice bound
   if ((FileOpenMode(file) & kOpenNoIndex) != 0) {
     count = FileRecordCount(file);
   } else {
-    const uint16_t found = FileFind(file, key, value, kFindReadNext);
+    const ErrCode found = FileFind(file, key, value, kFindReadNext);
     if (found <= kStatusBefore && BoundCheck(file, 0, bound) == kWalkInside) {
       // Each locate starts where the last one stopped, so every one after
       // the first moves on first.
@@ -141,7 +141,7 @@ ErrCode ScanUpdate(uint8_t file, uint16_t key, StrSlice value, uint16_t flags, S
   if (file == 0) return kErrDataOutBound;
   const FileSnapshot snapshot = TakeSnapshot(file);
   ErrCode err = kOk;
-  const uint16_t found = FileFind(file, key, value, 0);
+  const ErrCode found = FileFind(file, key, value, 0);
   bool walk = found == kStatusFound;
   if (IsError(found)) {
     err = found;
@@ -152,7 +152,7 @@ ErrCode ScanUpdate(uint8_t file, uint16_t key, StrSlice value, uint16_t flags, S
     if (!IsError(err)) {
       // Stored (a duplicate too): the record as written is now the one read.
       err = kOk;
-      SaveRecord(file);
+      IgnoreResult(SaveRecord(file));
       walk = true;
     }
   }
@@ -163,7 +163,7 @@ ErrCode ScanUpdate(uint8_t file, uint16_t key, StrSlice value, uint16_t flags, S
     err = ExprRun(expression);
     if (err != kOk) break;
     if (RecordChanged(file) && (err = FileUpdate(file)) != kOk) break;
-    const uint16_t moved = FileMove(file, 0x10);
+    const ErrCode moved = FileMove(file, 0x10);
     if (IsError(moved)) err = moved;
   }
   PutSnapshot(file, snapshot);
@@ -190,7 +190,7 @@ uint16_t FollowRelation(uint8_t file, uint8_t toFile, uint16_t relation, uint16_
   }
   const bool browsing = SysVarTest(kSysScrStat, kScrBrowse);
   if (StrTrimBlanks(v).len == 0 && !browsing) flags &= static_cast<uint16_t>(~kRelGreater);
-  uint16_t r = FileFind(toFile, key, v, flags);
+  ErrCode r = FileFind(toFile, key, v, flags);
   if (IsError(r)) return r;
   if (createDelete && r == kStatusFound) {
     SysVarSet(kSysRelRes, kRelResDeleted);

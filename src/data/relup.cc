@@ -68,7 +68,7 @@ ErrCode ReadRelupLines(uint8_t number, std::vector<std::pair<int, std::string>>*
     StrSlice text = StrTrim(StrSub(line, 4), StrSlice(" \t"), kTrimLeft);
     out->emplace_back(entry, text.str());
   }
-  StreamClose(slot);
+  IgnoreResult(StreamClose(slot));
   return rc;
 }
 
@@ -91,7 +91,7 @@ ErrCode RelupLoad(uint8_t file, StrSlice parameter) {
     ErrCode rc = StrErr(joined);
     if (rc == kOk) rc = DynSet(kDynDataFiles, entry, joined);
     if (rc != kOk) {
-      DynTruncate(kDynDataFiles, base);
+      IgnoreResult(DynTruncate(kDynDataFiles, base));
       return rc;
     }
   }
@@ -153,14 +153,14 @@ ErrCode RelupEvaluate(uint16_t mode, uint8_t file, StrSlice expressions) {
   std::string kept;
   if (takeOut) {
     kept = RecordText(file, kRecordCurrent).str();
-    RestoreRecord(file);
+    IgnoreResult(RestoreRecord(file));
   }
   SysVarSetBits(kSysUpStat, kUpStatSqlRelup, SysVarTest(kSysAuxStat, kAuxStatSql));
   SysVarSet(kSysSgn, takeOut ? -1 : 1);
   const ErrCode rc = ExprRun(expressions);
   SysVarSet(kSysSgn, 0);
   SysVarSetBits(kSysUpStat, kUpStatSqlRelup, false);
-  if (takeOut) SetRecordText(file, kRecordCurrent, StrOf(kept));
+  if (takeOut) IgnoreResult(SetRecordText(file, kRecordCurrent, StrOf(kept)));
   return rc;
 }
 
@@ -172,10 +172,10 @@ bool EmptyTest(uint8_t file, StrSlice condition) {
   if (!key.ok() || StrTrimBlanks(key).len == 0) return true;
   if (condition.len == 0) return false;
   const std::string kept = RecordText(file, kRecordCurrent).str();
-  SetRecordText(file, kRecordCurrent, StrRepeat(" ", static_cast<uint16_t>(kept.size())));
+  IgnoreResult(SetRecordText(file, kRecordCurrent, StrRepeat(" ", static_cast<uint16_t>(kept.size()))));
   StrSlice blank = ExprText(condition);
   const std::string onBlank = blank.str();
-  SetRecordText(file, kRecordCurrent, StrOf(kept));
+  IgnoreResult(SetRecordText(file, kRecordCurrent, StrOf(kept)));
   if (!blank.ok()) return true;
   StrSlice current = ExprText(condition);
   if (!current.ok()) return true;

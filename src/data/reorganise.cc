@@ -71,7 +71,7 @@ class Copier {
     if (at + out_.size() > 0xFFFFFFFEull || StreamWrite(DataFileStream(file_), static_cast<uint32_t>(at), piece) !=
                                                  out_.size()) {
       StackFrame frame;
-      ErrFail(kModDataFile, kErrWrite, FilePath(file_, kPathData));
+      IgnoreResult(ErrFail(kModDataFile, kErrWrite, FilePath(file_, kPathData)));
       return IncidentAdd(kErrWrite, KeyFromRecord(file_, 1, StrSlice(out_.data(), len_)), 0);
     }
     written_ += records;
@@ -148,7 +148,7 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
 
   LockDelete(file);
   if (DataPathExists(data) && RenameFile(data, tmp) != 0) return ErrFail(kModDataFile, kErrFileIo, data);
-  DeleteFile(index);
+  IgnoreResult(DeleteFile(index));
   rc = FileOpen(file, kOpenLocked);
   if (rc > 2) return rc;
 
@@ -161,9 +161,9 @@ ErrCode Rebuild(uint8_t file, ReorgProgress progress) {
     rc = Copy(file, slot, tmp, progress, &copier);
     IndexReplace(file, copier.Lists());
   }
-  StreamClose(slot);
+  IgnoreResult(StreamClose(slot));
   rc = CodeOr(rc, FileClose(file));
-  if (rc == kOk) DeleteFile(tmp);
+  if (rc == kOk) IgnoreResult(DeleteFile(tmp));
   return rc;
 }
 

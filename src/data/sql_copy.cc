@@ -65,7 +65,7 @@ ErrCode ReadDataFile(uint8_t file, std::vector<Record>* out, bool* missing) {
     }
     out->push_back(Record{n, image});
   }
-  StreamClose(slot);
+  IgnoreResult(StreamClose(slot));
   return rc;
 }
 
@@ -148,7 +148,7 @@ ErrCode ToFiles(uint8_t file, CopiedFile* done) {
     if (StreamWrite(slot, kStreamEnd, StrOf(r.image)) != r.image.size()) rc = kErrWrite;
   }
   if (rc == kOk) rc = StreamSync(slot);
-  StreamClose(slot);
+  rc = CodeOr(rc, StreamClose(slot));
   if (rc != kOk) return ErrFail(kModDataFile, kErrWrite, path);
   // The index is built again from the records at the next open.
   const StrSlice index = FilePath(file, kPathIndex);

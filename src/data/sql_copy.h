@@ -33,6 +33,6 @@ struct CopiedFile {
 // 0, or the first error: 162 without a connection or from the server,
 // 136/137 reading or writing a data file, 163 (de Datos) with the
 // file and record as incident when a copy does not read back equal.
-[[nodiscard]] ErrCode DataCopy(CopyWay way, std::vector<CopiedFile>* done);
+ErrCode DataCopy(CopyWay way, std::vector<CopiedFile>* done);
 
 }  // namespace gestor

@@ -121,7 +121,7 @@ ErrCode SqlConnect(const SqlTarget& target) {
   const char* missing = nullptr;
   if (PqLoad(&missing) == nullptr) {
     StackFrame frame;
-    ErrFail(kModSqlConnect, kErrSql, Msg(kLostMessage));
+    IgnoreResult(ErrFail(kModSqlConnect, kErrSql, Msg(kLostMessage)));
     return ErrFail(kModSqlConnect, kErrSql, StrOf(missing));
   }
   // The password file is libpq's own default when no password is given.
@@ -131,7 +131,7 @@ ErrCode SqlConnect(const SqlTarget& target) {
     std::string why = Pq().errorMessage(conn);
     Pq().finish(conn);
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    ErrFail(kModSqlConnect, kErrSql, Msg(kLostMessage));
+    IgnoreResult(ErrFail(kModSqlConnect, kErrSql, Msg(kLostMessage)));
     return ErrFail(kModSqlConnect, kErrSql, StrOf(why));
   }
   const ErrCode rc = Setup(conn);

@@ -38,7 +38,7 @@ struct SqlTarget {
 
 // Connects; 0, or 162 (noted for SQLCONNECT with message "0021" and the
 // server's reason, never the password).
-[[nodiscard]] ErrCode SqlConnect(const SqlTarget& target);
+ErrCode SqlConnect(const SqlTarget& target);
 void SqlDisconnect();
 bool SqlActive();
 // Bumped each time the connection is made again: prepared statements and
@@ -77,10 +77,10 @@ using SqlParams = std::vector<std::string>;
 // (0021 when the connection was lost). `quiet` lists server codes that are
 // answers, not failures: 162 comes back with the code in *state and
 // nothing noted.
-[[nodiscard]] ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* result,
+ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* result,
                              const char* quiet = nullptr, std::string* state = nullptr);
 // A statement without result rows nor parameters (set-up, transactions).
-[[nodiscard]] ErrCode SqlCommand(const std::string& sql);
+ErrCode SqlCommand(const std::string& sql);
 
 // `name` as a quoted identifier.
 std::string SqlIdent(std::string_view name);
@@ -89,8 +89,8 @@ std::string SqlIdent(std::string_view name);
 // only the outermost commits (or rolls back when `result` is an error).
 // Without a connection they do nothing. End gives `result`, or the commit's
 // failure.
-[[nodiscard]] ErrCode SqlBegin();
-[[nodiscard]] ErrCode SqlEnd(ErrCode result);
+ErrCode SqlBegin();
+ErrCode SqlEnd(ErrCode result);
 bool SqlInTransaction();
 
 }  // namespace gestor

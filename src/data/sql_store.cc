@@ -317,8 +317,8 @@ ErrCode End(uint8_t file, SqlFile& f, uint16_t key, bool first, Row* row, int* f
 void SetStatus(uint8_t file, uint16_t status) { FileCtrl(file)->words[kCtrlStatus] = status; }
 
 void Load(uint8_t file, SqlFile& f, const Row& row, uint8_t target) {
-  SetRecordText(file, target == kRecordSaved ? kRecordSaved : kRecordCurrent, StrOf(row.image));
-  if (target == kRecordWhole) SaveRecord(file);
+  IgnoreResult(SetRecordText(file, target == kRecordSaved ? kRecordSaved : kRecordCurrent, StrOf(row.image)));
+  if (target == kRecordWhole) IgnoreResult(SaveRecord(file));
   if (target != kRecordSaved) {
     f.loaded = static_cast<uint32_t>(row.rec);
     f.known = row.image;
@@ -344,8 +344,8 @@ class SqlStore final : public RecordStore {
     DropAhead(g_ss.files[file]);
     return error;
   }
-  uint16_t Move(uint8_t file, uint16_t code) override;
-  uint16_t Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) override;
+  ErrCode Move(uint8_t file, uint16_t code) override;
+  ErrCode Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) override;
   ErrCode Insert(uint8_t file) override;
   ErrCode Update(uint8_t file) override;
   ErrCode Delete(uint8_t file, uint16_t flags) override;
@@ -420,7 +420,7 @@ ErrCode SqlStore::Close(uint8_t file) {
   return rc;
 }
 
-uint16_t SqlStore::Move(uint8_t file, uint16_t code) {
+ErrCode SqlStore::Move(uint8_t file, uint16_t code) {
   SqlFile& f = g_ss.files[file];
   uint16_t status = kStatusCleared;
   Row row;
@@ -489,10 +489,10 @@ uint16_t SqlStore::Move(uint8_t file, uint16_t code) {
     f.loaded = kNoRecord;
   }
   SetStatus(file, status);
-  return rc != kOk ? rc : status;
+  return rc != kOk ? rc : ErrCode{status};
 }
 
-uint16_t SqlStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
+ErrCode SqlStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
   SqlFile& f = g_ss.files[file];
   // The value may live in the record buffer, which the read below replaces.
   const std::string given = value.ok() ? value.str() : std::string();
@@ -518,7 +518,7 @@ uint16_t SqlStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t fla
     f.loaded = kNoRecord;
   }
   SetStatus(file, status);
-  return rc != kOk ? rc : status;
+  return rc != kOk ? rc : ErrCode{status};
 }
 
 ErrCode SqlStore::Insert(uint8_t file) {
@@ -599,8 +599,8 @@ ErrCode SqlStore::Delete(uint8_t file, uint16_t flags) {
     f.pos = Pos::kEnd;
   }
   if ((flags & kFindReadNext) == 0) return kOk;
-  const uint16_t moved = FileFind(file, key, StrOf(value), flags);
-  return moved >= 128 ? moved : kOk;
+  const ErrCode moved = FileFind(file, key, StrOf(value), flags);
+  return IsError(moved) ? moved : kOk;
 }
 
 ErrCode SqlStore::Read(uint8_t file, uint32_t number, uint8_t target) {

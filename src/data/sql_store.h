@@ -36,7 +36,7 @@ RecordStore& SqlRecordStore();
 
 // Makes the file's table and indexes when missing; 0, or 162 (also for a
 // table whose columns differ from the dictionary).
-[[nodiscard]] ErrCode SqlTableReady(uint8_t file);
+ErrCode SqlTableReady(uint8_t file);
 // The table name and the column names of a file, quoted.
 std::string SqlTableOf(uint8_t file);
 std::string SqlColumnsOf(uint8_t file);

@@ -35,7 +35,7 @@ ErrCode PushText(StrSlice s) { return s.ok() ? StackPushCopy(s) : StrErr(s); }
 // A status of the data layer: codes of 128 and more are errors, the rest
 // the number result.
 ErrCode PushStatus(uint16_t status) {
-  return IsError(status) ? status : PushInt(status);
+  return IsError(status) ? ErrCode{status} : PushInt(status);
 }
 
 // The unevaluated arguments left in the call's text.

@@ -82,7 +82,7 @@ ErrCode SettingsWrite(StrSlice name, StrSlice entries) {
     written = StrJoin(written, ",", var);
     if (!out.ok()) return StrErr(out);
   }
-  DeleteFile(name);
+  IgnoreResult(DeleteFile(name));
   ErrCode rc = WriteFileText(name, kWriteReplace, out);
   if (rc != kOk) return rc;
   return ExprRun(out);
@@ -131,7 +131,7 @@ ErrCode FnWrite(const FuncCall& call) {
     if (rc != kOk) return rc;
     const uint16_t n = StreamWrite(static_cast<uint16_t>(slot),
                                    position < 0 ? kStreamEnd : static_cast<uint32_t>(position), data);
-    return PushStatus(n == kStreamFail ? kErrFileIo : 0);
+    return PushStatus(n == kStreamFail ? kErrFileIo : kOk);
   }
   StrSlice name = FileExpand(a.a[0].text);
   if (!name.ok()) return StrErr(name);

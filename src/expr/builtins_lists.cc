@@ -127,7 +127,7 @@ ErrCode FnDyn(const FuncCall& call) {
   }
   if (index >= 0) return PushText(stack ? DynLast(g) : DynGet(g, static_cast<uint16_t>(index)));
   if (stack) {
-    for (int32_t i = 0; i < -index && DynCount(g) > 0; i++) DynPop(g);
+    for (int32_t i = 0; i < -index && DynCount(g) > 0; i++) IgnoreResult(DynPop(g));
   }
   return StackPush(0);
 }

@@ -104,7 +104,7 @@ ErrCode Record(ErrCode code, StrSlice text) {
     const bool repeated = text.ok() && incidents.len >= text.len &&
                           StrEq(StrSlice(incidents.text + at, text.len), text) &&
                           (at == 0 || incidents.text[at - 1] == '\n');
-    if (!repeated) IncidentAdd(code, text, 1);
+    if (!repeated) IgnoreResult(IncidentAdd(code, text, 1));
   }
   return code;
 }
@@ -341,8 +341,8 @@ Val OperandLoad(ParseState* st) {
   st->status = rc;
   if (!IsError(rc)) v.value = StackTop();
   if (IsError(rc)) {
-    Record(rc, StrSlice(st->text + st->tok_start,
-                        static_cast<uint16_t>(OperandEnd(*st) - st->tok_start)));
+    IgnoreResult(Record(rc, StrSlice(st->text + st->tok_start,
+                        static_cast<uint16_t>(OperandEnd(*st) - st->tok_start))));
   }
   return v;
 }
@@ -451,8 +451,8 @@ void Assign(ParseState* st, Val* target) {
   }
   if (rc != kOk) {
     st->status = rc;
-    Record(rc, StrSlice(st->text + target->tok_start,
-                        static_cast<uint16_t>(st->next - target->tok_start)));
+    IgnoreResult(Record(rc, StrSlice(st->text + target->tok_start,
+                        static_cast<uint16_t>(st->next - target->tok_start))));
     return;
   }
   // The assigned value, as evaluated, is the value of the assignment.
@@ -516,8 +516,8 @@ void Climb(ParseState* st, uint16_t min, Val* left) {
 // A plain program's failed assignment, reported as the evaluator reports
 // its own: the target and what followed it, then the whole expression.
 ErrCode QuickFailed(const QuickExpr& q, StrSlice prep, ErrCode rc) {
-  Record(rc, StrSlice(prep.text + q.target_start(),
-                      static_cast<uint16_t>(q.cut() - q.target_start())));
+  IgnoreResult(Record(rc, StrSlice(prep.text + q.target_start(),
+                      static_cast<uint16_t>(q.cut() - q.target_start()))));
   return rc;
 }
 
@@ -571,7 +571,7 @@ ErrCode EvalPrepared(ParseState* st, StackFrame* frame, bool* is_text) {
     if (st->sep == 0 || st->AtEnd() || status == kErrCancelled) break;
   }
   if (IsError(status)) {
-    Record(status, StrSlice(prep.text + expr_start, static_cast<uint16_t>(prep.len - expr_start)));
+    IgnoreResult(Record(status, StrSlice(prep.text + expr_start, static_cast<uint16_t>(prep.len - expr_start))));
     return status;
   }
   StrSlice value = StackTop();
@@ -898,7 +898,7 @@ ErrCode ExprTruthForm(ExprProgram* form, StrSlice text) {
   if (QuickExpr* q = WholeQuick(form)) {
     QuickValue value;
     const ErrCode rc = RunWhole(form, q, false, &value);
-    if (rc != kQuickNotRun) return rc != kOk ? rc : !value.text && value.num != 0 ? 1 : 0;
+    if (rc != kQuickNotRun) return rc != kOk ? rc : ErrCode{!value.text && value.num != 0};
   }
   bool is_text = false;
   ErrCode rc = EvalSource(form, text, &is_text);

@@ -124,7 +124,7 @@ ErrCode TextToFixedAt(StrSlice text, int precis, FixedNum* value) {
 
 FixedNum TextToFixed(StrSlice text, int precis) {
   FixedNum v;
-  TextToFixedAt(text, precis, &v);
+  IgnoreResult(TextToFixedAt(text, precis, &v));
   return v;
 }
 

@@ -102,7 +102,7 @@ ErrCode FuncCallRun(const ParseState& st) {
     }
   }
   // Whatever the handler left on the argument stack goes.
-  DynTruncate(kDynCallParams, group_count);
+  IgnoreResult(DynTruncate(kDynCallParams, group_count));
   if (IsError(rc)) {
     StackRelease(mark);
     return rc;

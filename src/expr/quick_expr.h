@@ -50,7 +50,7 @@ class QuickExpr {
   // pushed. kQuickNotRun with nothing done; or the error of the final
   // assignment, nothing left (the evaluator reports it as its own
   // assignment failure).
-  [[nodiscard]] ErrCode Run(StrSlice text, bool keep, QuickValue* out);
+  ErrCode Run(StrSlice text, bool keep, QuickValue* out);
 
   // Where the parse state stands after the expression, as the evaluator
   // leaves it: the separator that ended it (0 for none), the offset the

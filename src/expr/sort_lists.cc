@@ -103,7 +103,7 @@ ErrCode Reserve(Handle* h) {
   if (fresh == nullptr) return kErrOutOfMemory;
   if (h->block != nullptr) {
     std::memcpy(fresh, h->block, h->used);
-    BlockFree(kOwnerSort, h->block);
+    IgnoreResult(BlockFree(kOwnerSort, h->block));
   }
   Track(h->block, fresh);
   h->block = fresh;
@@ -143,7 +143,7 @@ ErrCode Insert(Handle* h, StrSlice item) {
 void Release(Handle* h) {
   if (h->block == nullptr) return;
   Track(h->block, nullptr);
-  BlockFree(kOwnerSort, h->block);
+  IgnoreResult(BlockFree(kOwnerSort, h->block));
   h->block = nullptr;
 }
 
@@ -156,7 +156,7 @@ StrSlice ItemOut(const Handle& h, const char* item) {
 
 void SortListsDone() {
   for (void*& b : g_sort.live) {
-    if (b != nullptr && BlockSize(b) != 0) BlockFree(kOwnerSort, b);
+    if (b != nullptr && BlockSize(b) != 0) IgnoreResult(BlockFree(kOwnerSort, b));
     b = nullptr;
   }
 }

@@ -25,7 +25,7 @@ inline constexpr uint16_t kVarNameLists = 4;
 [[nodiscard]] uint16_t VarNameAdd(uint16_t list, StrSlice name);
 // Cuts list `list` back to its first `bytes` bytes (whole names). 0 or the
 // DynStrings error. REQUIRES: list < kVarNameLists.
-[[nodiscard]] ErrCode VarNamesCut(uint16_t list, uint16_t bytes);
+ErrCode VarNamesCut(uint16_t list, uint16_t bytes);
 
 // With the index off every lookup scans the lists; the tests compare both.
 void VarNameIndexEnable(bool on);

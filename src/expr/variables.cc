@@ -331,16 +331,16 @@ ErrCode ArrayCreate(StrSlice name, int16_t elem_kind, const int16_t* bounds, uin
   }
   // The descriptor's slot must be the name's slot in the array list.
   if (LocalCount(kListArrays, kLocalCountItems) != ListCount(DynGet(kDynVarNames, 3), ',')) {
-    BlockFree(kOwnerArrays, d.data.block);
+    IgnoreResult(BlockFree(kOwnerArrays, d.data.block));
     return Note(kErrInternal);
   }
   uint16_t slot = VarCreate(name, kKindArray);
   if (slot == kNoSlot) {
-    BlockFree(kOwnerArrays, d.data.block);
+    IgnoreResult(BlockFree(kOwnerArrays, d.data.block));
     return Note(kErrVarName);
   }
   if (LocalSet(kListArrays, slot, &d, sizeof d) == nullptr) {
-    BlockFree(kOwnerArrays, d.data.block);
+    IgnoreResult(BlockFree(kOwnerArrays, d.data.block));
     // Take the name back off its list.
     const uint16_t comma = StrFindLast(DynGet(kDynVarNames, 3), ',', true);
     if (VarNamesCut(3, comma == kNotFound ? 0 : comma) != kOk) return Note(kErrInternal);
@@ -553,7 +553,7 @@ ErrCode VarsInit() {
 
 void VarsDone() {
   VarMark empty{};
-  VarRestore(empty);
+  IgnoreResult(VarRestore(empty));
 }
 
 VarMark VarSnapshot() {
@@ -581,18 +581,18 @@ ErrCode VarRestore(const VarMark& mark) {
     }
   }
   for (uint16_t n = LocalCount(kListIntValues, kLocalCountItems); n > mark.ints; n--) {
-    LocalRemove(kListIntValues, static_cast<uint16_t>(n - 1));
+    IgnoreResult(LocalRemove(kListIntValues, static_cast<uint16_t>(n - 1)));
   }
   for (uint16_t n = LocalCount(kListNumValues, kLocalCountItems); n > mark.nums; n--) {
-    LocalRemove(kListNumValues, static_cast<uint16_t>(n - 1));
+    IgnoreResult(LocalRemove(kListNumValues, static_cast<uint16_t>(n - 1)));
   }
   for (uint16_t n = LocalCount(kListArrays, kLocalCountItems); n > mark.arrays; n--) {
     ArrayDesc* d = DescOf(static_cast<uint16_t>(n - 1));
-    if (d->data.block != nullptr) BlockFree(kOwnerArrays, d->data.block);
-    LocalRemove(kListArrays, static_cast<uint16_t>(n - 1));
+    if (d->data.block != nullptr) IgnoreResult(BlockFree(kOwnerArrays, d->data.block));
+    IgnoreResult(LocalRemove(kListArrays, static_cast<uint16_t>(n - 1)));
   }
   for (uint16_t n = DynCount(kDynVarValues); n > mark.texts; n--) {
-    DynDelete(kDynVarValues, static_cast<uint16_t>(n - 1));
+    IgnoreResult(DynDelete(kDynVarValues, static_cast<uint16_t>(n - 1)));
   }
   return rc == kOk ? kOk : Note(rc);
 }

@@ -107,7 +107,7 @@ ErrCode OpenStream(DeviceCtl* dev, StrSlice name) {
   const bool plainFile = (dev->kind & 0x3F) == kDevStream;
   if (plainFile) {
     StrSlice ext = StrCase(PathPart(name, kPartExt), 2);
-    if (ListPos("log,out", ext, ',') == 0) DeleteFile(name);
+    if (ListPos("log,out", ext, ',') == 0) IgnoreResult(DeleteFile(name));
   }
   // A file takes its lines in the stream's buffer, written when it fills
   // and at the close (a report is one write call per few kilobytes, not per
@@ -126,7 +126,7 @@ ErrCode OpenSerial(DeviceCtl* dev, StrSlice name) {
     return dev->handle;
   }
   dev->handle = SerialOpen(StrSub(name, 0, static_cast<uint16_t>(colon + 1)), settings);
-  if (dev->handle >= 128) return dev->handle;
+  if (IsError(dev->handle)) return dev->handle;
   return SendOffCodes(dev);
 }
 
@@ -213,7 +213,7 @@ ErrCode DeviceOpen(StrSlice device, DeviceCtl* dev) {
   } else {
     dev->handle = rc = Fail(kErrFeatureRemoved, StrSlice());
   }
-  if (dev->handle >= 128) rc = dev->handle;
+  if (IsError(dev->handle)) rc = dev->handle;
   dev->status = rc;
   DeviceSyncVars(dev, false);
   if (rc == kOk) {
@@ -308,7 +308,7 @@ ErrCode DeviceFinish(DeviceCtl* dev) {
   } else if ((dev->kind & kDevConsole) != 0) {
     rc = dev->status = Fail(kErrFeatureRemoved, "DevConManage");
   } else if ((dev->kind & 0x3F) == kDevStream && dev->view != 0) {
-    ProcessChild(DeviceName(*dev));   // no viewer: noted, the print stands
+    IgnoreResult(ProcessChild(DeviceName(*dev)));   // no viewer: noted, the print stands
   }
   return rc;
 }
@@ -325,7 +325,7 @@ ErrCode DeviceClose(DeviceCtl* dev) {
     dev->status = Fail(kErrFileIo, DeviceName(*dev));
   }
   if ((dev->kind & kDevSerial) != 0) SerialRelease(dev->handle);
-  if (dev->name != nullptr) BlockFree(kOwnerDevices, dev->name);
+  if (dev->name != nullptr) IgnoreResult(BlockFree(kOwnerDevices, dev->name));
   dev->name = nullptr;
   dev->name_len = 0;
   dev->kind = 0;

@@ -46,7 +46,7 @@ StrSlice Table() {
   if (keep > kDynDataSize / 2) keep = kDynDataSize / 2 - (kDynDataSize / 2) % kRecordSize;
   StrSlice whole = StrConcat(StrSlice(record0, kRecordSize), StrSub(file, 0, static_cast<uint16_t>(keep)));
   if (!whole.ok() || DynSet(kDynMessages, kTableSlot, whole) != kOk) {
-    DynSet(kDynMessages, kTableSlot, StrSlice(record0, kRecordSize));
+    IgnoreResult(DynSet(kDynMessages, kTableSlot, StrSlice(record0, kRecordSize)));
   }
   return DynGet(kDynMessages, kTableSlot);
 }

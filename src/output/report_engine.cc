@@ -80,7 +80,7 @@ bool PlaceLine(ReportState* st) {
   const bool relative = !conditional && (line.marker_flags & kRepRelative) != 0;
   if (conditional) {
     const ErrCode truth = ExprTruth(line.condition);
-    if (IsError(truth)) Fail(st, truth);
+    if (IsError(truth)) IgnoreResult(Fail(st, truth));
     if (truth != 1) return false;
   }
   if (relative || conditional) {
@@ -384,17 +384,17 @@ uint16_t ReportNextRecord(ReportState* st, StrSlice condition) {
   const StrSlice at_end = ReportOption(*st, kOptAtEnd, true);
   if (at_end.len != 0) return ExprTruth(at_end);
   if (st->input != 0) {
-    DynPop(kDynReturnValue);
+    IgnoreResult(DynPop(kDynReturnValue));
     char line[kInputLineMax];
     const uint16_t n = StreamRead(st->input, kStreamHere, kStreamLine, line, sizeof line);
     if (n == kStreamFail) return 0;
     const ErrCode rc = DynPush(kDynReturnValue, StrTrim(StrSlice(line, n), "\r\n", kTrimRight));
-    return rc == kOk ? 1 : rc;
+    return rc == kOk ? ErrCode{1} : rc;
   }
   const uint8_t file = ResolveDataFile(0);
   if (file == 0) return 0;
   if (BoundCheck(file, 0, st->break_key) != kWalkInside) return 0;
-  uint16_t r = LocateMove(file, kActNext, st->break_key);
+  ErrCode r = LocateMove(file, kActNext, st->break_key);
   if (r == kWalkInside) r = FileLocate(file, kActNext, condition, st->break_key, LocateEach{}, nullptr);
   if (IsError(r) || (r >= kErrCancelled && r != kWalkOutside)) return r;
   return r == kWalkInside ? 1 : 0;
@@ -449,7 +449,7 @@ ErrCode ReportDetails(ReportState* st) {
     if (room) {
       next = ReportNextRecord(st, condition);
       if (next >= kErrCancelled) {
-        if (IsError(next)) Fail(st, next);
+        if (IsError(next)) IgnoreResult(Fail(st, next));
         break;
       }
     }
@@ -501,7 +501,7 @@ ErrCode ReportRun(ReportState* st) {
     } else {
       rc = ReportPrintLine(st, kNoProgress);
     }
-    if (rc != kOk) Fail(st, rc);
+    if (rc != kOk) IgnoreResult(Fail(st, rc));
     if (st->status != kOk) break;
     if (overflow || (st->flags & kRepOverflow) != 0) continue;
     NextLine(st);

@@ -93,12 +93,12 @@ ReportLine ReportLineParse(StrSlice line);
 // Prints the template once for the current group of records. 0, 122 when
 // cancelled, or the first error (the page is then not completed).
 // REQUIRES: st->device is open; first <= last.
-[[nodiscard]] ErrCode ReportRun(ReportState* st);
+ErrCode ReportRun(ReportState* st);
 // Prints the current line; the progress display is updated after segment
 // `progress_after` (kNoProgress: never).
-[[nodiscard]] ErrCode ReportPrintLine(ReportState* st, uint16_t progress_after);
+ErrCode ReportPrintLine(ReportState* st, uint16_t progress_after);
 // The detail loop of the detail line at `current`.
-[[nodiscard]] ErrCode ReportDetails(ReportState* st);
+ErrCode ReportDetails(ReportState* st);
 // 1 when a next record is current, 0 at the end, or an ErrCode.
 [[nodiscard]] uint16_t ReportNextRecord(ReportState* st, StrSlice condition);
 // The value of option `n` on the current line (with its default when

@@ -28,7 +28,7 @@ void ProgressClockSet(ProgressClockFn clock);
 void ProgressBegin();
 // One record: counts it and, when the interval has passed, shows the text
 // of `mode` and reads Escape. 0 to go on, 122 when the user chose to stop.
-[[nodiscard]] ErrCode ProgressUpdate(StrSlice mode);
+ErrCode ProgressUpdate(StrSlice mode);
 // The run is over: the usual status line comes back.
 void ProgressEnd();
 

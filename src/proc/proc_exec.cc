@@ -58,7 +58,7 @@ void Trace(const Procedure& proc, uint16_t i) {
   line = StrConcat(StrConcat(StrConcat(line, KeywordOf(proc.statements[i].opcode)), " "),
                    ProcText(proc, i));
   line = StrConcat(line, "\r\n");
-  if (line.ok()) WriteFileText(kTraceFile, kStreamEnd, line);
+  if (line.ok()) IgnoreResult(WriteFileText(kTraceFile, kStreamEnd, line));
 }
 
 // A statement's text with its bracket references replaced. A text without
@@ -141,7 +141,7 @@ StrSlice CallName(StrSlice element) {
   if (r.IsText()) return StackTop();
   if (IsError(r.code)) {
     ErrNote(2, pending.module, pending.code, 0);
-    IncidentAdd(kOk, incidents, 0);
+    IgnoreResult(IncidentAdd(kOk, incidents, 0));
   }
   return element;
 }
@@ -214,7 +214,7 @@ uint16_t ProcStep(uint16_t slot, uint16_t flags, uint16_t run_mark) {
     if (p->index >= p->count) {
       const ErrCode rc = ReturnValue(flags, run_mark);
       StackRelease(mark);
-      return rc != kOk ? rc : static_cast<uint16_t>(kOpEnd);
+      return rc != kOk ? rc : ErrCode{kOpEnd};
     }
     if (StackRoom(kStepRoom) != kOk) AssertFail(0, "Out of Memory");
     const uint16_t i = p->index;
@@ -280,7 +280,7 @@ ErrCode RunCommand(uint16_t slot, uint16_t opcode) {
       texts[k] = FixedToText(v, SysVarGet(kSysPrecis));
     }
   }
-  DynTruncate(kDynCallParams, base);
+  IgnoreResult(DynTruncate(kDynCallParams, base));
   if (rc != kOk) return rc;
   for (CommandHandler handler : g_proc.handlers) {
     if (handler != nullptr) return handler(opcode, n, kinds, ints, texts);
@@ -330,7 +330,7 @@ ErrCode RunBody(StrSlice entry, StrSlice file, uint16_t flags) {
     std::memcpy(p->return_stack, returns, sizeof returns);
   }
   if (loaded != kProcNoSlot) rc = CodeOr(rc, ProcUnload(loaded));
-  if (flags & kRunLocal) VarRestore(scope);
+  if (flags & kRunLocal) IgnoreResult(VarRestore(scope));
   return rc;
 }
 
@@ -378,7 +378,7 @@ ErrCode ProcExec(uint16_t slot, uint16_t flags) {
   ErrCode rc = kOk;
   LongOperation running;
   for (;;) {
-    ErrNote(2, 0, 0, 0);
+    ErrPendingClear();
     const uint16_t op = ProcStep(slot, flags, run_mark);
     if (op > kErrIncidents) {
       rc = op;
@@ -404,10 +404,10 @@ ErrCode ProcExec(uint16_t slot, uint16_t flags) {
     StackFrame frame;
     const uint16_t i = p->current;
     const StrSlice line = StrFormat(32, "Line: %u (+ remmarks):\r\n", static_cast<unsigned>(i + 1));
-    IncidentAdd(rc,
+    IgnoreResult(IncidentAdd(rc,
                 StrConcat(StrConcat(StrConcat(line, KeywordOf(p->statements[i].opcode)), " "),
                           ProcText(*p, i)),
-                1);
+                1));
   }
   StackRelease(run_mark);
   return rc;
@@ -453,7 +453,7 @@ ErrCode ProcCall(StrSlice text) {
       rc = ErrFail(kModExecRunTime, kErrSyntax, "LOCALVARS");
     }
   }
-  DynTruncate(kDynCallParams, args.base);
+  IgnoreResult(DynTruncate(kDynCallParams, args.base));
   return rc;
 }
 

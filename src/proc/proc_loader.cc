@@ -176,7 +176,7 @@ ErrCode ProcCompile(StrSlice keywords, uint16_t first, Procedure* proc) {
       // The view is read before the line leaves the queue.
       rc = DraftLine(keywords, DynGet(kDynFileLines, first), &d);
     }
-    DynDelete(kDynFileLines, first);
+    IgnoreResult(DynDelete(kDynFileLines, first));
   }
   if (rc == kOk) rc = LinkDraft(&d);
   if (rc == kOk) rc = BuildBlock(d, proc);
@@ -191,7 +191,7 @@ ErrCode ProcLoad(StrSlice name, uint16_t* slot) {
   const uint16_t first = DynCount(kDynFileLines);
   if (SectionInclude(name, 0) == kSectionFail) {
     // The queue may hold lines of others: drop only what this read added.
-    while (DynCount(kDynFileLines) > first) DynDelete(kDynFileLines, first);
+    while (DynCount(kDynFileLines) > first) IgnoreResult(DynDelete(kDynFileLines, first));
     // A file read only in part has its error recorded already.
     if (SectionError() != kErrFileNotFound) return SectionError();
     ErrNote(1, kModExecCompiler, kErrFileNotFound, 0);
@@ -202,7 +202,7 @@ ErrCode ProcLoad(StrSlice name, uint16_t* slot) {
   if (rc != kOk) return rc;
   const uint16_t at = LocalCount(kListProcs, kLocalCountItems);
   if (LocalSet(kListProcs, at, &proc, sizeof proc) == nullptr) {
-    BlockFree(kOwnerProc, proc.block);
+    IgnoreResult(BlockFree(kOwnerProc, proc.block));
     return CompileFail(kErrOutOfMemory, StrSlice());
   }
   *slot = at;

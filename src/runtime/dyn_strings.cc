@@ -94,7 +94,7 @@ ErrCode DynInit() {
 
 void DynDone() {
   if (g_dyn.block == nullptr) return;
-  BlockFree(kOwnerDynStrings, g_dyn.block);
+  IgnoreResult(BlockFree(kOwnerDynStrings, g_dyn.block));
   g_dyn = DynState{};
   ChangedAll();
 }
@@ -171,7 +171,7 @@ ErrCode DynPop(uint16_t group) {
 StrSlice DynPopCopy(uint16_t group) {
   StrSlice copy = StrCopy(DynLast(group));
   if (!copy.ok()) return copy;
-  DynPop(group);
+  IgnoreResult(DynPop(group));
   return copy;
 }
 

@@ -25,7 +25,7 @@ ErrCode EngineUp(const StepTable& steps, EngineStep first, EngineStep last) {
   for (int s = first; s <= last; s++) {
     const ErrCode rc = steps[s].init();
     if (rc != kOk) {
-      if (s > first) static_cast<void>(EngineDown(steps, first, static_cast<EngineStep>(s - 1)));
+      if (s > first) IgnoreResult(EngineDown(steps, first, static_cast<EngineStep>(s - 1)));
       return rc;   // the start's failure is the one to report
     }
   }

@@ -69,11 +69,11 @@ inline ErrCode StepNothing() { return kOk; }
 // Starts steps first..last of `steps` in order; at a failure the steps
 // already started by this call are stopped again and the failure is given.
 // REQUIRES: first <= last < kStepCount; `steps` has every pair between.
-[[nodiscard]] ErrCode EngineUp(const StepTable& steps, EngineStep first, EngineStep last);
+ErrCode EngineUp(const StepTable& steps, EngineStep first, EngineStep last);
 // Stops steps last..first, in that order (all of them, whatever fails). The
 // first failure, such as a data file that could not be put on disk, else 0.
 // REQUIRES: as EngineUp.
-[[nodiscard]] ErrCode EngineDown(const StepTable& steps, EngineStep first, EngineStep last);
+ErrCode EngineDown(const StepTable& steps, EngineStep first, EngineStep last);
 
 // The runtime's step: the string stack size, then RuntimeInit.
 ErrCode RuntimeStart();

@@ -8,7 +8,29 @@
 
 namespace gestor {
 
-using ErrCode = uint16_t;
+// A result code. The compiler watches every one: a call whose result is
+// dropped does not build (-Werror=unused-result), so each caller either acts
+// on the code or says with `IgnoreResult` why it need not. It reads as its
+// number (comparisons, switch, the catalogue's lists are indexed by it).
+class ErrCode {
+ public:
+  constexpr ErrCode() = default;
+  constexpr ErrCode(uint16_t code) : code_(code) {}  // NOLINT: codes are numbers
+  constexpr operator uint16_t() const { return code_; }  // NOLINT
+  // An error (kErrTypes and above, kErrNothing included), rather than
+  // success, a warning or a condition that ends an operation.
+  constexpr bool IsError() const { return code_ >= 128; }
+
+ private:
+  uint16_t code_ = 0;
+};
+static_assert(sizeof(ErrCode) == sizeof(uint16_t));
+
+// Drops a result on purpose: a clean-up on a path that has failed already,
+// a group cut back to the mark taken on entry, a file only read, an action
+// whose failure the window manager has shown. Where the reason is not plain
+// from the call, say it there.
+constexpr void IgnoreResult(ErrCode) {}
 
 inline constexpr ErrCode kOk = 0;
 inline constexpr ErrCode kErrIncidents = 121;
@@ -77,9 +99,8 @@ inline constexpr ErrCode kErrLocalOnly = 184;
 inline constexpr ErrCode kErrGraphics = 185;
 inline constexpr ErrCode kErrNothing = 65535;
 
-// Whether a result is an error (kErrTypes and above, kErrNothing included),
-// rather than success, a warning or a condition that ends an operation.
-constexpr bool IsError(ErrCode code) { return code >= kErrTypes; }
+static_assert(ErrCode{kErrTypes}.IsError() && !ErrCode{kErrNoData}.IsError());
+constexpr bool IsError(ErrCode code) { return code.IsError(); }
 
 // Module numbers stored with the pending error (1-based positions in the
 // module list of the error text).

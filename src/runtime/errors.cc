@@ -42,6 +42,8 @@ constexpr StrSlice kModuleNames =
 
 }  // namespace
 
+void ErrPendingClear() { ErrNote(2, 0, kOk, 0); }
+
 int32_t ErrNote(int condition, uint16_t module, ErrCode code, int32_t value) {
   if (condition != 0 &&
       ((g_err.pending.code == 0 && IsError(code)) || condition == 2)) {
@@ -75,7 +77,7 @@ ErrCode ErrFail(uint16_t module, ErrCode code, StrSlice incident) {
 ErrCode IncidentAdd(ErrCode code, StrSlice text, int append) {
   if (!text.ok()) return code;
   if (append == 0) {
-    DynSet(kDynMessages, kDynSlotIncidents, text);
+    IgnoreResult(DynSet(kDynMessages, kDynSlotIncidents, text));
     return code;
   }
   StackFrame frame;
@@ -86,7 +88,7 @@ ErrCode IncidentAdd(ErrCode code, StrSlice text, int append) {
     cur = StrSlice(cur.text, cr);
   }
   StrSlice joined = cur.len == 0 ? text : StrConcat(StrConcat(cur, "\r\n"), text);
-  if (joined.ok()) DynSet(kDynMessages, kDynSlotIncidents, joined);
+  if (joined.ok()) IgnoreResult(DynSet(kDynMessages, kDynSlotIncidents, joined));
   return code;
 }
 
@@ -96,7 +98,7 @@ StrSlice IncidentText() {
 
 void IncidentClear() {
   // The other slots of the group belong to others: empty this one in place.
-  if (DynCount(kDynMessages) > kDynSlotIncidents) DynSet(kDynMessages, kDynSlotIncidents, StrSlice());
+  if (DynCount(kDynMessages) > kDynSlotIncidents) IgnoreResult(DynSet(kDynMessages, kDynSlotIncidents, StrSlice()));
 }
 
 namespace {

@@ -24,6 +24,9 @@ int32_t ErrNote(int condition, uint16_t module, ErrCode code, int32_t value);
 // else `s`.
 StrSlice ErrNoteSlice(int condition, uint16_t module, ErrCode code, StrSlice s);
 PendingError ErrPending();
+// Forgets the pending error (ErrNote(2, 0, kOk, 0)): what follows starts a
+// new operation.
+void ErrPendingClear();
 
 // The failure of an operation in `module`: notes `code` as the pending error
 // (as ErrNote(1, ...)) and appends `incident` as a line of the incidents

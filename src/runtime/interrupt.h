@@ -49,6 +49,6 @@ class LongOperation {
 
 // Check point of a long operation: 0 go on; 122 stop (the user said so, or
 // the run is ending).
-[[nodiscard]] ErrCode StopCheck();
+ErrCode StopCheck();
 
 }  // namespace gestor

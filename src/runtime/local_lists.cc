@@ -33,7 +33,7 @@ LocalList* ListAt(uint16_t list) {
 
 // Frees a list's items and marks it absent.
 void Drop(LocalList* l) {
-  BlockFree(kOwnerLocalLists, l->items);
+  IgnoreResult(BlockFree(kOwnerLocalLists, l->items));
   *l = LocalList{};
 }
 
@@ -45,7 +45,7 @@ bool Grow(LocalList* l, uint16_t count) {
   if (items == nullptr) return false;
   if (l->items != nullptr) {
     std::memcpy(items, l->items, static_cast<size_t>(l->count) * l->size);
-    BlockFree(kOwnerLocalLists, l->items);
+    IgnoreResult(BlockFree(kOwnerLocalLists, l->items));
   }
   l->items = items;
   l->count = count;
@@ -67,7 +67,7 @@ void LocalFree() {
   for (uint16_t i = 0; i < kLocalLists; i++) {
     if (g_local.header[i].items != nullptr) Drop(&g_local.header[i]);
   }
-  BlockFree(kOwnerLocalLists, g_local.header);
+  IgnoreResult(BlockFree(kOwnerLocalLists, g_local.header));
   g_local.header = nullptr;
 }
 

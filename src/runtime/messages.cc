@@ -518,7 +518,7 @@ StrSlice LangFileName(StrSlice name, uint16_t lang) {
 int AssertFail(int condition, StrSlice text) {
   if (condition != 0) return condition;
   ShowBox(text, "Assertion Fail", kMbOk | kMbIconError);
-  AssertLogWrite(text);
+  IgnoreResult(AssertLogWrite(text));
   return condition;
 }
 

@@ -25,7 +25,7 @@ void RuntimeDone() {
   DynDone();
   MemDone();
   HookClear();
-  ErrNote(2, 0, 0, 0);   // the next run starts without a pending error
+  ErrPendingClear();   // the next run starts without a pending error
 }
 
 }  // namespace gestor

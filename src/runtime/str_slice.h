@@ -58,7 +58,7 @@ StrSlice StrOf(const std::string& s);
 // 0 for a valid slice; else its code, or 65535 when that field is 0.
 inline ErrCode StrErr(StrSlice s) {
   if (s.ok()) return kOk;
-  return s.len == 0 ? kErrNothing : s.len;
+  return s.len == 0 ? kErrNothing : ErrCode{s.len};
 }
 // Slice over a NUL-terminated text; null gives error slice 163.
 StrSlice StrOf(const char* cstr);

@@ -47,8 +47,8 @@ ErrCode StackInit() {
   auto* data = static_cast<char*>(BlockAlloc(kOwnerStrStack, bytes, kNoFill));
   auto* entries = static_cast<Entry*>(BlockAlloc(kOwnerStrStack, n * sizeof(Entry), kNoFill));
   if (data == nullptr || entries == nullptr) {
-    BlockFree(kOwnerStrStack, data);
-    BlockFree(kOwnerStrStack, entries);
+    IgnoreResult(BlockFree(kOwnerStrStack, data));
+    IgnoreResult(BlockFree(kOwnerStrStack, entries));
     return kErrOutOfMemory;
   }
   g_stack.capacity = n;
@@ -63,8 +63,8 @@ ErrCode StackInit() {
 
 void StackDone() {
   if (g_stack.data == nullptr) return;
-  BlockFree(kOwnerStrStack, g_stack.entries);
-  BlockFree(kOwnerStrStack, g_stack.data);
+  IgnoreResult(BlockFree(kOwnerStrStack, g_stack.entries));
+  IgnoreResult(BlockFree(kOwnerStrStack, g_stack.data));
   const uint16_t size_param = g_stack.size_param;
   g_stack = StackState{};
   g_stack.size_param = size_param;

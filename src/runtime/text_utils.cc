@@ -414,7 +414,7 @@ TextBuf TextBufNew(uint16_t owner, uint16_t capacity) {
 }
 
 void TextBufFree(uint16_t owner, TextBuf* buf) {
-  if (buf->data != nullptr) BlockFree(owner, buf->data);
+  if (buf->data != nullptr) IgnoreResult(BlockFree(owner, buf->data));
   *buf = TextBuf{};
 }
 

@@ -91,7 +91,7 @@ AcceptField AcceptFieldParse(StrSlice field, uint16_t number) {
   if (!is_ref && parts <= 1) {
     // A field of one part must be a reference.
     ref = ParseFieldRef(part1);
-    out.status = ref.status != kOk ? ref.status : kErrSyntax;
+    out.status = ref.status != kOk ? ErrCode{ref.status} : kErrSyntax;
     return out;
   }
   if (!is_ref) label = part1.len == 0 ? StrSlice() : ExprText(part1);
@@ -215,8 +215,8 @@ ErrCode AcceptScreenBuild(StrSlice definition, uint16_t options) {
     rc = DynSet(kDynMessages, kDynSlotAcceptValues, StrSlice());
     if (rc == kOk) rc = DynSet(kDynMessages, kDynSlotAcceptName, name);
   }
-  if (rc != kOk && opened) ScreenClose(kNoScreen);
-  DynTruncate(kDynDefParams, depth);
+  if (rc != kOk && opened) IgnoreResult(ScreenClose(kNoScreen));
+  IgnoreResult(DynTruncate(kDynDefParams, depth));
   return rc;
 }
 

@@ -181,7 +181,7 @@ ErrCode AcceptBuild(StrSlice caption, StrSlice definition, uint16_t options, uin
   if (options & kAcceptAutoSize) WinMetricsDefaults();
   SysVarSet(kSysLastKey, kKeyCodeOther);
   if (rc != kOk && window == kNoWin) {
-    if (ScreenInstCurrent() != nullptr && ScreenInstCurrent()->window == win) ScreenClose(0xFFFF);
+    if (ScreenInstCurrent() != nullptr && ScreenInstCurrent()->window == win) IgnoreResult(ScreenClose(0xFFFF));
     WinClose(win);
   }
   return rc;
@@ -192,7 +192,7 @@ AcceptResult AcceptResults(StrSlice definition, uint16_t key, uint16_t instance)
   AcceptResult out;
   out.key = key;
   out.status = (key == kKeyCodeEnter || key == kKeyCodeTab || key == kKeyCodeCtrlEnd) ? kOk : kErrCancelled;
-  DynSet(kDynMessages, kDynSlotAcceptCondition, StrSlice());
+  IgnoreResult(DynSet(kDynMessages, kDynSlotAcceptCondition, StrSlice()));
   const uint16_t before = ScreenCounts(kCountCurrentInst);
   ScreenSelect(instance);
   StrSlice values;
@@ -246,7 +246,7 @@ AcceptResult AcceptResults(StrSlice definition, uint16_t key, uint16_t instance)
       }
     }
   }
-  ScreenClose(instance);
+  IgnoreResult(ScreenClose(instance));
   if (before != kNoScreen && before != instance) {
     ScreenSelect(before < instance ? before : static_cast<uint16_t>(before - 1));
   }
@@ -255,10 +255,10 @@ AcceptResult AcceptResults(StrSlice definition, uint16_t key, uint16_t instance)
     SysVarSet(kSysLastKey, kKeyCodeEnter);
   }
   if (out.status == kOk) {
-    DynSet(kDynMessages, kDynSlotAcceptValues, values);
-    DynSet(kDynMessages, kDynSlotAcceptCondition, condition);
+    IgnoreResult(DynSet(kDynMessages, kDynSlotAcceptValues, values));
+    IgnoreResult(DynSet(kDynMessages, kDynSlotAcceptCondition, condition));
     StrSlice kept[] = {values, condition};
-    StackMoveDownMany(mark, {&kept[0], &kept[1]});
+    IgnoreResult(StackMoveDownMany(mark, {&kept[0], &kept[1]}));
     out.values = kept[0];
     out.condition = kept[1];
   } else {
@@ -291,7 +291,7 @@ AcceptResult AcceptRun(StrSlice caption, StrSlice definition, bool collect) {
   const uint16_t instance = ScreenCounts(kCountCurrentInst);
   const WinHandle win = WinTop();
   WinShow(0xFFFF);
-  RunLoop(win);
+  IgnoreResult(RunLoop(win));
   if (WindowExists(win) && WinSlotOf(win) != nullptr) {
     // The input ran out with the dialog still open: a cancel.
     SysVarSet(kSysLastKey, kKeyCodeEscape);

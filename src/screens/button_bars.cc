@@ -30,7 +30,7 @@ WinHandle Button(WinHandle win, StrSlice caption, uint16_t id, int32_t x, int32_
                  int32_t h, uint32_t style) {
   StackFrame frame;
   WinHandle b = WindowCreate(0, kClassButton, StrWide(caption), style, x, y, w, h, win, id);
-  if (b != kNoWin) WindowFontSet(b, kFontCurrent);
+  if (b != kNoWin) IgnoreResult(WindowFontSet(b, kFontCurrent));
   return b;
 }
 

@@ -104,7 +104,7 @@ uint16_t DocumentFind(uint8_t file, uint16_t key, StrSlice text) {
         }
       }
       RecordListRelease(file);
-      SaveRecord(file);
+      IgnoreResult(SaveRecord(file));
     }
   } else {
     status = FileFind(file, key, text, 0);
@@ -178,7 +178,7 @@ ErrCode DocumentReadLines(LineTable& t, StrSlice first, StrSlice last) {
       SysVarSet(kSysLNum, t.current);
     }
     RecordListRelease(file);
-    SetRecordText(file, kRecordWhole, StrOf(header));
+    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(header)));
   }
   if (rc == kOk || rc == kStatusEnd) {
     t.current = start;
@@ -217,7 +217,7 @@ ErrCode HeaderWrite(uint16_t count, StrSlice first, StrSlice more, StrSlice afte
   ErrCode status = Run(first);
   if (status != kOk) return status;
   const uint16_t line_field = LineFieldOf(file);
-  if (line_field != kNoField) SetField(file, line_field, StrSlice());
+  if (line_field != kNoField) IgnoreResult(SetField(file, line_field, StrSlice()));
   const StrSlice selection = ScreenSelection();
   const StrSlice empty_test = EmptyTestText();
   const uint16_t attempts = count == 0 ? 1 : count;

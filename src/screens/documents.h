@@ -27,20 +27,20 @@ namespace gestor {
 [[nodiscard]] uint16_t DocumentFind(uint8_t file, uint16_t key, StrSlice text);
 // Deletes every record of the current document (nothing when its key is
 // blank). The status.
-[[nodiscard]] ErrCode DocumentDelete();
+ErrCode DocumentDelete();
 // Reads the document's lines into the table from its current line on
 // (empty keys: the document's own). The status; _IER keeps one below 128.
-[[nodiscard]] ErrCode DocumentReadLines(LineTable& t, StrSlice first, StrSlice last);
+ErrCode DocumentReadLines(LineTable& t, StrSlice first, StrSlice last);
 // For every line: its cells into the record, `statement`, and with `write`
 // the line record inserted (N_LINE = its row) with its relational update.
 // Blank rows are not written. 0 or the first error of 128 or more.
-[[nodiscard]] ErrCode DocumentLinesApply(LineTable& t, StrSlice statement, bool write, StrSlice selection);
+ErrCode DocumentLinesApply(LineTable& t, StrSlice statement, bool write, StrSlice selection);
 // The header numbering loop: `first`, then attempts 1..count (and on while
 // `more` holds), each writing a header when its test holds, the last one
 // when none was written; `after` runs after each write.
-[[nodiscard]] ErrCode HeaderWrite(uint16_t count, StrSlice first, StrSlice more, StrSlice after,
+ErrCode HeaderWrite(uint16_t count, StrSlice first, StrSlice more, StrSlice after,
                                   StrSlice test);
 // Replaces the stored document by the edited one: header(s) and lines.
-[[nodiscard]] ErrCode DocumentWrite(LineTable& t);
+ErrCode DocumentWrite(LineTable& t);
 
 }  // namespace gestor

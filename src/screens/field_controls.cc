@@ -109,7 +109,7 @@ ErrCode FieldControlsCreate(uint16_t first, uint16_t last) {
       }
     }
     if (control == kNoWin) return kErrWinControl;
-    WindowFontSet(control, kFontCurrent);
+    IgnoreResult(WindowFontSet(control, kFontCurrent));
   }
   return kOk;
 }
@@ -119,7 +119,7 @@ ErrCode ScreenSetWin(uint8_t flags) {
   if (def == nullptr) return kErrScreenStruct;
   def->window_flags = flags;
   if (flags & 1) {
-    DynTruncate(kDynLabels, 0);
+    IgnoreResult(DynTruncate(kDynLabels, 0));
     return kOk;
   }
   if (def->bounds_first == 0) return FieldControlsCreate(1, def->field_count);
@@ -135,14 +135,14 @@ intptr_t EditControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t
       if (DispatchAction(win, kWinActWinFocused) == kAlarm) return 0;
       break;
     case kMsgKillFocus:
-      DispatchAction(win, kWinActFocusLost);
+      IgnoreResult(DispatchAction(win, kWinActFocusLost));
       break;
     case kMsgKeyDown: {
       const uint8_t code = KeyCodeOfMessage(wparam);
       SysVarSet(kSysLastKey, code);
       if (code == kKeyCodeOther) break;
       const uint16_t action = KeyAction(SysVarGet(kSysKeyMap), code);
-      if (action != 0) DispatchAction(win, action);
+      if (action != 0) IgnoreResult(DispatchAction(win, action));
       return 0;
     }
     case kMsgChar:
@@ -154,8 +154,8 @@ intptr_t EditControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t
       if (g_ctl.capturing) {
         if (wparam < 32) {
           g_ctl.capturing = false;
-          DynPush(kDynReturnValue, StrOf(g_ctl.captured));
-          DispatchAction(win, kWinActTextCaptured);
+          IgnoreResult(DynPush(kDynReturnValue, StrOf(g_ctl.captured)));
+          IgnoreResult(DispatchAction(win, kWinActTextCaptured));
           return 0;
         }
         g_ctl.captured += static_cast<char>(wparam);
@@ -182,7 +182,7 @@ WinHandle CheckSibling(WinHandle win, int step) {
 
 intptr_t CheckControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   if (msg == kMsgKillFocus) {
-    DispatchAction(win, kWinActFocusLost);
+    IgnoreResult(DispatchAction(win, kWinActFocusLost));
   } else if (msg == kMsgKeyDown) {
     const uint8_t code = KeyCodeOfMessage(wparam);
     if (code == kKeyCodeUp || code == kKeyCodeDown) {
@@ -194,7 +194,7 @@ intptr_t CheckControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_
     if (code == kKeyCodeEnter || code == kKeyCodeEscape || code == kKeyCodeBackTab ||
         code == kKeyCodeTab) {
       SysVarSet(kSysLastKey, code);
-      DispatchAction(win, EscapeAction());
+      IgnoreResult(DispatchAction(win, EscapeAction()));
       return 0;
     }
   }
@@ -216,7 +216,7 @@ intptr_t OkControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t l
       return 0;
     }
     if (code == kKeyCodeEscape) {
-      DispatchAction(WindowParent(win), EscapeAction());
+      IgnoreResult(DispatchAction(WindowParent(win), EscapeAction()));
       return 0;
     }
   }

@@ -103,7 +103,7 @@ void ListAdd(FieldList* l, uint16_t n) {
 }
 
 // Shows the alarm through the window's handler chain (action 30).
-void AlarmAction() { DispatchAction(InstanceWindow(), kWinActAlarm); }
+void AlarmAction() { IgnoreResult(DispatchAction(InstanceWindow(), kWinActAlarm)); }
 
 // Focus on the current field's control with its text selected.
 void FocusCurrentControl() {
@@ -157,7 +157,7 @@ StrSlice FieldValue(uint16_t mode, uint16_t n) {
   }
   if (!value.ok()) {
     const ErrCode rc = StrErr(value);
-    FieldFailure(rc, n, failing);
+    IgnoreResult(FieldFailure(rc, n, failing));
     return StrSlice::Err(rc);
   }
   return frame.Return(StrCopy(value));
@@ -291,7 +291,7 @@ ErrCode FieldAlarm(uint16_t n) {
   const ErrCode truth = expanded.ok() ? ExprTruth(expanded) : StrErr(expanded);
   if (truth == 1) return kOk;
   if (truth != 0) {
-    IncidentAdd(truth, ErrName(truth), 0);
+    IgnoreResult(IncidentAdd(truth, ErrName(truth), 0));
     return truth;
   }
   // A leading quoted text followed by more expression is the message.
@@ -299,7 +299,7 @@ ErrCode FieldAlarm(uint16_t n) {
   const uint16_t close = (q == '\'' || q == '"') ? StrFindChar(alarm, 1, q, true) : kNotFound;
   if (close != kNotFound && close + 1 < alarm.len) {
     const StrSlice msg = BracketExpand(StrSub(alarm, 1, static_cast<uint16_t>(close - 1)), 0);
-    IncidentAdd(kErrBadData, msg.ok() ? msg : StrSlice(), 0);
+    IgnoreResult(IncidentAdd(kErrBadData, msg.ok() ? msg : StrSlice(), 0));
   } else {
     IncidentClear();
   }
@@ -324,7 +324,7 @@ ErrCode FocusMove(uint16_t n) {
 
 ErrCode FocusSeam(uint16_t n) { return FocusMove(n); }
 
-void StoreSeam(uint16_t n, WinHandle) { FieldFromControl(static_cast<uint16_t>(kFieldIdBase + n)); }
+void StoreSeam(uint16_t n, WinHandle) { IgnoreResult(FieldFromControl(static_cast<uint16_t>(kFieldIdBase + n))); }
 
 void FirstFieldSeam() {
   ScreenInstance* inst = ScreenInstCurrent();
@@ -397,7 +397,7 @@ ErrCode ScreenDefaultAction(uint16_t action) {
     case kWinActNextField2: {
       const uint16_t next = FieldNext(c, 1);
       if (next != kNoField) {
-        FieldFocus(next);
+        IgnoreResult(FieldFocus(next));
         return kOk;
       }
       if (FieldAlarm(c) != kOk) {
@@ -409,7 +409,7 @@ ErrCode ScreenDefaultAction(uint16_t action) {
     case kWinActPrevField:
     case kWinActPrevField2: {
       const uint16_t prev = FieldNext(c, -1);
-      if (prev != kNoField) FieldFocus(prev);
+      if (prev != kNoField) IgnoreResult(FieldFocus(prev));
       return kOk;
     }
     case kWinActUndoField: {
@@ -423,7 +423,7 @@ ErrCode ScreenDefaultAction(uint16_t action) {
       const FieldList all = FieldsWithFlags(kFieldEditable, 1, kEditHidden - 1);
       for (uint16_t i = 0; i < all.count; ++i) {
         if (all.items[i] > def->bounds_last) {
-          FieldFocus(all.items[i]);
+          IgnoreResult(FieldFocus(all.items[i]));
           break;
         }
       }
@@ -450,7 +450,7 @@ ErrCode ScreenConfirmCancel(uint16_t action) {
   if (slot != nullptr && slot->confirm != nullptr) {
     rc = slot->confirm(act);
   } else {
-    rc = act == kWinActClosing ? 4 : 24;
+    rc = act == kWinActClosing ? kActResultClosing : kActResultClose;
   }
   return statement != kOk ? statement : rc;
 }
@@ -503,7 +503,7 @@ ErrCode ScreenWindowAction(uint16_t action) {
       if (c != 0 && DynCount(kDynPendingField) != 0) {
         StackFrame frame;
         const StrSlice cmd = StrCopy(DynLast(kDynPendingField));
-        DynPop(kDynPendingField);
+        IgnoreResult(DynPop(kDynPendingField));
         rc = FieldPut(kModeEditLoad, c, ExprText(ListItem(cmd, ':', 1)));
         if (rc == kOk) rc = FieldsPut(kModeEdit, FieldsByName(ListItem(cmd, ':', 2)));
       }
@@ -583,7 +583,7 @@ uint16_t ScreenRegion(uint16_t code) {
       while (DynCount(kDynScreenStack) != 0) {
         const StrSlice top = DynLast(kDynScreenStack);
         const bool mark = top.len == 1 && top[0] == '\0';
-        DynPop(kDynScreenStack);
+        IgnoreResult(DynPop(kDynScreenStack));
         if (mark) break;
       }
       return kOk;
@@ -658,7 +658,7 @@ ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
     rc = OpenFileSet(open);
     SysVarSet(kSysIer, rc);
     if (IsError(rc)) {
-      OpenFileSet("RESTORE");
+      IgnoreResult(OpenFileSet("RESTORE"));
     } else if (rc <= 2 && main != 0) {
       rc = RelupLoad(main, ParamCurrent(kParRelOpt, kParamAll));
     }
@@ -671,7 +671,7 @@ ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
       // The first record shown: a new one in append mode, else the first
       // on the instance's key.
       SelectKey(main, inst->index);
-      const uint16_t moved = FileMove(main, inst->edit_state == 8 ? 1 : 0x24);
+      const ErrCode moved = FileMove(main, inst->edit_state == 8 ? 1 : 0x24);
       if (moved <= kErrIncidents) {
         SysVarSet(kSysCurFil, main);
         rc = FieldsRecompute(kModeLoad, 1, Def()->field_count);
@@ -679,7 +679,7 @@ ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
     }
   }
   if (rc <= kErrIncidents && (options & 32)) rc = FieldsRecompute(kModeLoad, 1, Def()->field_count);
-  if (rc > kErrIncidents) ScreenClose(0xFFFF);
+  if (rc > kErrIncidents) IgnoreResult(ScreenClose(0xFFFF));
   return IsError(rc) ? rc : kOk;
 }
 

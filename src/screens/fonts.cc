@@ -75,7 +75,7 @@ ErrCode FontsLoad() {
   if (rc == kSectionFail) return kOk;
   if (rc != kOk) return rc;
   StrSlice line = StrCopy(ListItem(DynLast(kDynDefParams), ':', 1));
-  DynPop(kDynDefParams);
+  IgnoreResult(DynPop(kDynDefParams));
   const int16_t height = StrToInt(ListItem(line, ';', 1));
   const int16_t width = StrToInt(ListItem(line, ';', 2));
   const bool bold = StrFindText(StrCase(ListItem(line, ';', 3), 1), "BOLD", true) != kNotFound;

@@ -58,7 +58,7 @@ struct LineTable {
 
 // The table of the current instance, created when it has none (capacity
 // MAXLIN%, columns as above). 0 and *table, or 141.
-[[nodiscard]] ErrCode LineTableGet(LineTable** table);
+ErrCode LineTableGet(LineTable** table);
 // The table numbered `index`, or null.
 [[nodiscard]] LineTable* LineTableAt(uint16_t index);
 // Frees table `index`. 0, or 141 when there is none.
@@ -71,25 +71,25 @@ void LineTablesReset();
 [[nodiscard]] StrSlice LineCell(const LineTable& t, uint16_t row, uint16_t column);
 // Writes `text`, fitted to the column, into the cell, adding blank rows up
 // to `row`. 168 outside the capacity or the columns.
-[[nodiscard]] ErrCode LineCellSet(LineTable& t, uint16_t row, uint16_t column, StrSlice text);
+ErrCode LineCellSet(LineTable& t, uint16_t row, uint16_t column, StrSlice text);
 // Inserts `n` blank rows at the current line (the last rows fall off a full
 // table) or deletes the current line (n = -1). 163 for n = 0, no rows, or a
 // row count out of range.
-[[nodiscard]] ErrCode LineInsertDelete(LineTable& t, int n);
+ErrCode LineInsertDelete(LineTable& t, int n);
 // Deletes the current line when element 1 of `text` holds (empty: true),
 // then runs element 2. 0, or the condition's result when it does not hold.
-[[nodiscard]] ErrCode LineDeleteIf(LineTable& t, StrSlice text);
+ErrCode LineDeleteIf(LineTable& t, StrSlice text);
 // Drops blank rows at the end (one row always stays); the current line
 // becomes the number of rows in use.
 void LineTrim(LineTable& t);
 // The screen's fields (and the LNASSIGN$ values) into the current line.
-[[nodiscard]] ErrCode LineStore(LineTable& t);
+ErrCode LineStore(LineTable& t);
 // The current line onto the screen; a line not yet in use shows the
 // fields' assigned values (empty for fields other fields compute).
-[[nodiscard]] ErrCode LineShow(LineTable& t);
+ErrCode LineShow(LineTable& t);
 // The current row from the record just read, between the two statements
 // of `statements`.
-[[nodiscard]] ErrCode LineFill(LineTable& t, StrSlice statements);
+ErrCode LineFill(LineTable& t, StrSlice statements);
 // " current / used", without blanks when longer than 7 (pushed).
 [[nodiscard]] StrSlice LineTitle(const LineTable& t);
 // Whether row r (1-based) is all blanks.

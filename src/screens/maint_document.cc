@@ -77,7 +77,7 @@ uint8_t PartOf(const ScreenInstance& inst) {
 }
 
 void ReleaseTable() {
-  if (g_doc.table != kNoLineTable) LineTableRelease(g_doc.table);
+  if (g_doc.table != kNoLineTable) IgnoreResult(LineTableRelease(g_doc.table));
   g_doc.table = kNoLineTable;
   if (ScreenInstance* inst = Inst()) inst->maint_values[kMaintLines] = kNoLineTable;
   SysVarSet(kSysLLst, 0);
@@ -133,9 +133,9 @@ ErrCode ShowLine(LineTable& t) {
 // A new document: the record cleared and shown.
 ErrCode NewDocument() {
   ReleaseTable();
-  const uint16_t status = FileMove(g_doc.file, kActClear);
+  const ErrCode status = FileMove(g_doc.file, kActClear);
   if (status > kErrIncidents) return status;
-  ScreenSetStatements(2);
+  IgnoreResult(ScreenSetStatements(2));
   return MaintRedraw();
 }
 
@@ -147,15 +147,15 @@ ErrCode FindDocument() {
   const StrSlice key = DocumentKey(0);
   if (!key.ok()) return StrErr(key);
   const std::string typed = RecordText(file, kRecordWhole).str();
-  const uint16_t status = DocumentFind(file, 1, key);
+  const ErrCode status = DocumentFind(file, 1, key);
   if (status > kErrIncidents) return status;
   if (status != kStatusFound) {
-    SetRecordText(file, kRecordWhole, StrOf(typed));
+    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
     FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
     return kStatusEnd;
   }
   ReleaseTable();
-  ScreenSetStatements(2);
+  IgnoreResult(ScreenSetStatements(2));
   return MaintRedraw();
 }
 
@@ -168,7 +168,7 @@ ErrCode HeaderStep(uint8_t button) {
       ReleaseTable();
       return LeavePart(kButtonPrevious);
     case kButtonNext: {
-      FieldLeave();
+      IgnoreResult(FieldLeave());
       StackFrame frame;
       if (StrTrimBlanks(ScreenKeyText(1)).len == 0) return kSaveDuplicateKey;   // no document number
       const ErrCode rc = FieldsCheck(false);
@@ -179,7 +179,7 @@ ErrCode HeaderStep(uint8_t button) {
       if (MsgAsk(Msg("0025"), StrSlice()) != 1) return kOk;
       const ErrCode rc = DocumentDelete();
       if (rc != kOk) return rc;
-      ScreenSetStatements(1);
+      IgnoreResult(ScreenSetStatements(1));
       return NewDocument();
     }
     default:
@@ -209,14 +209,14 @@ ErrCode LinesStep(uint8_t button) {
       break;
     }
     case kButtonNext:
-      FieldLeave();
+      IgnoreResult(FieldLeave());
       if (BlankNewLine(*t)) return LeavePart(kButtonNext);
       if ((rc = FieldsCheck(true)) != kOk) return rc;
       if ((rc = LineStore(*t)) != kOk) return rc;
       if (t->current < t->capacity) ++t->current;
       break;
     case kButtonPrevious:
-      FieldLeave();
+      IgnoreResult(FieldLeave());
       if (!BlankNewLine(*t)) {
         if ((rc = FieldsCheck(true)) != kOk) return rc;
         if ((rc = LineStore(*t)) != kOk) return rc;
@@ -230,7 +230,7 @@ ErrCode LinesStep(uint8_t button) {
       if (t->current == 0) t->current = 1;
       break;
     case kButtonInsert:
-      FieldLeave();
+      IgnoreResult(FieldLeave());
       if (t->current <= t->used) rc = LineInsertDelete(*t, 1);
       break;
     default:
@@ -275,7 +275,7 @@ ErrCode SummaryStep(uint8_t button) {
         // again.
         const StrSlice key = DocumentKey(kNoLine);
         const StrSlice docsets = StrCopy(ParamCurrent(kParDocSets, kParamAll));
-        while (key.ok() && (rc = print(g_doc.file, 1, key, doc, docsets)) >= kErrTypes &&
+        while (key.ok() && (rc = print(g_doc.file, 1, key, doc, docsets)).IsError() &&
                MsgBox(ErrText(rc), StrSlice(), kMsgRetry) != kMsgCancelled) {
         }
       }
@@ -339,12 +339,12 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
     case kWinActCancel:
     case kWinActClosing: {
       // What was read never counts as lost.
-      SaveRecord(def->main_file);
+      IgnoreResult(SaveRecord(def->main_file));
       rc = ActionOf(action) == kWinActClosing ? kMaintClose : MaintLeave();
       if (rc == kMaintClose || (rc == kOk && part != kPartHeader)) return LeavePart(0);
       if (rc == kOk) {
-        MaintRedraw();
-        ScreenSetStatements(2);
+        IgnoreResult(MaintRedraw());
+        IgnoreResult(ScreenSetStatements(2));
         // Back on the key, its text selected again: typing replaces it.
         MaintFocusField(Inst()->current_field);
       }
@@ -357,7 +357,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       return kOk;
     case 41:   // the typed document key: read that document
       if (part == kPartHeader) {
-        FieldLeave();
+        IgnoreResult(FieldLeave());
         rc = FindDocument();
         if (rc == kOk) state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
         if (rc == kStatusEnd) rc = kOk;
@@ -391,7 +391,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       const uint16_t c = inst->current_field;
       if (part == kPartHeader && ActionOf(action) == kWinActNextField && c != 0 &&
           (inst->edit_state & ~kEditNew) == kEditSearch && MaintIsKeyField(c)) {
-        FieldLeave();
+        IgnoreResult(FieldLeave());
         rc = FindDocument();
         if (rc == kOk) {
           state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
@@ -468,7 +468,7 @@ ErrCode MantMovs(StrSlice call) {
       break;
     }
     MaintStateSet(kEditRecompute);
-    RunLoop(win);
+    IgnoreResult(RunLoop(win));
     quit_taken = TakeBackQuit() || quit_taken;
     const uint8_t next = g_doc.user;
     if (part == kPartLines && next == 0) ReleaseTable();
@@ -482,8 +482,8 @@ ErrCode MantMovs(StrSlice call) {
   }
   ReleaseTable();
   if (opened) {
-    RelupUnload(g_doc.file, g_doc.slot_base);
-    OpenFileSet("RESTORE");
+    IgnoreResult(RelupUnload(g_doc.file, g_doc.slot_base));
+    IgnoreResult(OpenFileSet("RESTORE"));
   }
   g_doc.active = false;
   if (quit_taken && WinCount() == 0) MsgQuit(0);

@@ -28,7 +28,7 @@ inline constexpr uint8_t kPartSummary = 3;
 
 // Runs the document windows of a screen call until the user leaves the
 // header. 0 or the error that ended it.
-[[nodiscard]] ErrCode MantMovs(StrSlice call);
+ErrCode MantMovs(StrSlice call);
 
 // The handler of the document windows.
 ErrCode LinsMovsAction(uint16_t action, intptr_t data);
@@ -36,6 +36,6 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t data);
 // One step of a part for a record button (TOP entering the part, PRV, NXT,
 // DEL, INS); 0 or a result of message 0023 or an ErrCode. Sets the part to
 // go to next when the step leaves the window.
-[[nodiscard]] ErrCode MaintDocumentStep(uint8_t part, uint8_t button);
+ErrCode MaintDocumentStep(uint8_t part, uint8_t button);
 
 }  // namespace gestor

@@ -179,7 +179,7 @@ ErrCode FieldAction(uint16_t action, uint8_t* state) {
   if (ActionOf(action) == kWinActNextField && c != 0) {
     const bool windows = (Def()->fields[c - 1].flags & kFieldWindows) != 0;
     StackFrame frame;
-    FieldLeave();
+    IgnoreResult(FieldLeave());
     ScreenInstance* inst = Inst();
     if (windows && StrTrimBlanks(FieldText(c, kRegionCurrent)).len == 0 &&
         c != inst->maint_values[kMaintSubwindowField]) {
@@ -232,9 +232,9 @@ bool RecordSteps(uint8_t file, uint16_t* code, RecordStepResult* r) {
   if (!args.saved.ok()) args.saved = StrSlice();
   ScreenRegion(kRegionKeepValues);
   *r = MaintRecordStep(args);
-  if ((*code & kActClear) && !IsError(r->result)) ScreenSetStatements(2);
+  if ((*code & kActClear) && !IsError(r->result)) IgnoreResult(ScreenSetStatements(2));
   MaintShowResult(r->result);
-  MaintRedraw();
+  IgnoreResult(MaintRedraw());
   return true;
 }
 
@@ -261,7 +261,7 @@ bool MaintFieldExit() {
   const uint16_t c = inst->current_field;
   if (c == 0 || c > def->field_count || (def->fields[c - 1].flags & kFieldWindows) == 0) return false;
   if (SysVarGet(kSysLastKey) != kKeyCodeEnter || c == inst->maint_values[kMaintSubwindowField]) return false;
-  FieldLeave();   // its follow-up may open a dialog: the instance is read again
+  IgnoreResult(FieldLeave());   // its follow-up may open a dialog: the instance is read again
   {
     StackFrame frame;
     if (StrTrimBlanks(FieldText(c, kRegionCurrent)).len == 0) return false;
@@ -314,7 +314,7 @@ uint8_t MaintRecordAction(uint8_t button) {
   const uint8_t file = MainFile();
   if (file == 0) return kEditRecompute;
   StackFrame frame;
-  FieldLeave();
+  IgnoreResult(FieldLeave());
   if (button == kButtonSave && LastStatus(file) != kStatusFound) button = kButtonNew;
   uint16_t code = RecordActionCode(ListItem(kActionWords, ',', button));
   if (MaintFieldExit()) return kEditRecompute;
@@ -376,17 +376,18 @@ ErrCode MaintFindDialog() {
   const StrSlice condition = StrCopy(r.condition);
   uint16_t status = RecordLocate(file, kActNext & 0xFF, condition, StrSlice(), LocateEach{});
   if (status == kStatusEnd) {
-    // Not after the record shown: from the first one.
-    FileMove(file, kActTop & 0xFF);
+    // Not after the record shown: from the first one (the search that
+    // follows gives the status).
+    IgnoreResult(FileMove(file, kActTop & 0xFF));
     status = RecordLocate(file, kActNext & 0xFF, condition, StrSlice(), LocateEach{});
   }
   if (status != kStatusFound) {
-    FileMove(file, kActTop & 0xFF);
-    MaintRedraw();
-    MaintShowResult(status > kErrIncidents ? status : kStatusEnd);
+    IgnoreResult(FileMove(file, kActTop & 0xFF));   // back to the start; the search's status is shown
+    IgnoreResult(MaintRedraw());
+    MaintShowResult(status > kErrIncidents ? ErrCode{status} : kStatusEnd);
     return status;
   }
-  MaintRedraw();
+  IgnoreResult(MaintRedraw());
   return kOk;
 }
 
@@ -415,20 +416,20 @@ ErrCode MaintQuickFind() {
   }
   // A key that is not there leaves what was typed as a new entry.
   const std::string typed = RecordText(file, kRecordWhole).str();
-  uint16_t status = FileFind(file, key, text, 0);
+  ErrCode status = FileFind(file, key, text, 0);
   if (status != kStatusFound && key > 1) status = FileFind(file, key, text, kFindReadNext);
   if (status > kErrIncidents) {
     MaintShowResult(status);
     return status;
   }
   if (status != kStatusFound && !(key > 1 && status == kStatusBefore)) {
-    SetRecordText(file, kRecordWhole, StrOf(typed));
+    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
     FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
     return kStatusBefore;
   }
   const StrSlice found = CurrentKeyValue(file, key);
   SysVarSet(kSysIer, found.len >= text.len && StrEq(StrSub(found, 0, text.len), text) ? 0 : 1);
-  if (StrTrimBlanks(text).len != 0) ScreenSetStatements(2);
+  if (StrTrimBlanks(text).len != 0) IgnoreResult(ScreenSetStatements(2));
   return MaintRedraw();
 }
 
@@ -446,11 +447,11 @@ void MaintClose(bool restore) {
   const WinHandle win = inst->window;
   if (win != kNoWin && WindowExists(win)) WinClose(win);
   if (restore) {
-    if (lines != kNoLineTable) LineTableRelease(lines);
-    if (opened && file != 0) RelupUnload(file, base);
-    if (opened) OpenFileSet("RESTORE");
+    if (lines != kNoLineTable) IgnoreResult(LineTableRelease(lines));
+    if (opened && file != 0) IgnoreResult(RelupUnload(file, base));
+    if (opened) IgnoreResult(OpenFileSet("RESTORE"));
   }
-  ScreenClose(n);
+  IgnoreResult(ScreenClose(n));
 }
 
 ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHandler handler) {
@@ -462,7 +463,7 @@ ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHa
   const ScreenDef* def = Def();
   if (def->main_file == 0) {
     // A maintenance window without a data file has nothing to maintain.
-    ScreenClose(kNoScreen);
+    IgnoreResult(ScreenClose(kNoScreen));
     WinClose(win);
     return IncidentAdd(kErrData, "FILEDEF$", 1);
   }
@@ -506,7 +507,7 @@ ErrCode MantAction(uint16_t action, intptr_t) {
         return kMaintClosed;
       }
       if (rc == kOk) {
-        MaintRedraw();
+        IgnoreResult(MaintRedraw());
         MaintFocusField(Inst()->current_field);   // its text selected again
       }
       return kOk;
@@ -524,7 +525,7 @@ ErrCode MantAction(uint16_t action, intptr_t) {
         case kButtonKey:
           if (BaseState(inst->edit_state) == kEditSearch) {
             MaintNextKey();
-            MaintRedraw();
+            IgnoreResult(MaintRedraw());
             state = kEditSearch;
           }
           break;

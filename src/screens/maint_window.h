@@ -52,14 +52,14 @@ inline constexpr uint8_t kButtonKey = 101;   // the key button
 // Opens a single-file maintenance window for a screen call; element 7 of
 // the call, when not 0, replaces the default window flags. 0 or an ErrCode
 // (the window is closed again on failure).
-[[nodiscard]] ErrCode MantMain(StrSlice call, uint16_t default_flags);
+ErrCode MantMain(StrSlice call, uint16_t default_flags);
 
 // Opens a maintenance window in the top-level window stack: the screen of
 // `call` with `flags`, the record buttons (only those of the comma list
 // `buttons` when not empty), the status row, `handler` installed. 0 or an
 // ErrCode; on failure nothing stays open.
 using MaintHandler = ErrCode (*)(uint16_t action, intptr_t data);
-[[nodiscard]] ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHandler handler);
+ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHandler handler);
 
 // The handler of single-file windows.
 ErrCode MantAction(uint16_t action, intptr_t data);
@@ -70,14 +70,14 @@ ErrCode MantAction(uint16_t action, intptr_t data);
 // kEditRecompute when the action was refused or did nothing.
 [[nodiscard]] uint8_t MaintRecordAction(uint8_t button);
 // Escape: 0 (stay; state changed), 1 (stay, nothing changed) or kMaintClose.
-[[nodiscard]] ErrCode MaintLeave();
+ErrCode MaintLeave();
 // The find dialog; 0 found (the record shown), else the status shown.
-[[nodiscard]] ErrCode MaintFindDialog();
+ErrCode MaintFindDialog();
 // The next key of the main file (back to 1 after the last) and the focus
 // on its first field.
 void MaintNextKey();
 // Finds the key typed in the key fields of the current index.
-[[nodiscard]] ErrCode MaintQuickFind();
+ErrCode MaintQuickFind();
 // Takes the new edit state (kEditRecompute: from the focus), shows it in
 // the status row and the key number on the key button.
 void MaintStateSet(uint8_t state);

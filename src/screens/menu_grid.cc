@@ -55,7 +55,7 @@ intptr_t GridButtonProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t 
       case kKeyF1:
         // Help, as the key map gives it.
         SysVarSet(kSysLastKey, kKeyCodeF1);
-        DispatchAction(WindowParent(win), KeyAction(SysVarGet(kSysKeyMap), kKeyCodeF1));
+        IgnoreResult(DispatchAction(WindowParent(win), KeyAction(SysVarGet(kSysKeyMap), kKeyCodeF1)));
         return 0;
       default: break;
     }
@@ -193,7 +193,7 @@ uint16_t MenuGrid(WinHandle win, StrSlice items, uint16_t first_id, uint8_t opti
                      g.y0 + row * (g.height + g.gap_y), g.width, g.height, win, id);
     if (button == kNoWin) continue;
     made++;
-    ::gestor::WindowFontSet(button, kFontCurrent);
+    IgnoreResult(::gestor::WindowFontSet(button, kFontCurrent));
     WindowUserDataSet(button, static_cast<intptr_t>(first_id) | (static_cast<intptr_t>(count) << 16));
     WinProc old = WindowProcSet(button, GridButtonProc);
     if (old != GridButtonProc) g_button_proc = old;

@@ -209,7 +209,7 @@ ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
       }
     }
   }
-  DynTruncate(kDynDefParams, depth);
+  IgnoreResult(DynTruncate(kDynDefParams, depth));
   return rc;
 }
 

@@ -195,12 +195,12 @@ void ScreensInit() { g_screens = ScreensState{}; }
 
 void ScreensDone() {
   while (ScreenInstance* inst = ScreenInstAt(0)) {
-    if (inst->values != nullptr) BlockFree(kOwnerScreens, inst->values);
-    LocalRemove(kListScreens, 0);
+    if (inst->values != nullptr) IgnoreResult(BlockFree(kOwnerScreens, inst->values));
+    IgnoreResult(LocalRemove(kListScreens, 0));
   }
   while (ScreenDef* def = ScreenDefAt(0)) {
-    if (def->block != nullptr) BlockFree(kOwnerScreens, def->block);
-    LocalRemove(kListScreenDefs, 0);
+    if (def->block != nullptr) IgnoreResult(BlockFree(kOwnerScreens, def->block));
+    IgnoreResult(LocalRemove(kListScreenDefs, 0));
   }
   g_screens = ScreensState{};
 }
@@ -336,7 +336,7 @@ ErrCode ScreenBuild(const ScreenDef& in, ScreenField* fields, StrSlice name) {
   def.attr_ids = reinterpret_cast<uint16_t*>(block + attrs_at);
   def.attr_values = def.attr_ids + def.attr_capacity;
   if (LocalSet(kListScreenDefs, g_screens.def_count, &def, sizeof def) == nullptr) {
-    BlockFree(kOwnerScreens, block);
+    IgnoreResult(BlockFree(kOwnerScreens, block));
     return kErrOutOfMemory;
   }
   g_screens.current_def = g_screens.def_count++;
@@ -362,7 +362,7 @@ ErrCode ScreenOpen() {
   inst.record_copy = inst.previous + def->total_width;
   inst.record_copy2 = inst.record_copy + record;
   if (LocalSet(kListScreens, g_screens.inst_count, &inst, sizeof inst) == nullptr) {
-    BlockFree(kOwnerScreens, inst.values);
+    IgnoreResult(BlockFree(kOwnerScreens, inst.values));
     return kErrOutOfMemory;
   }
   MakeCurrent(g_screens.inst_count++);
@@ -389,8 +389,8 @@ ErrCode ScreenClose(uint16_t n) {
   const uint16_t d = inst->definition;
   ScreenDef* def = ScreenDefAt(d);
   if (def == nullptr) return kErrScreenStruct;
-  BlockFree(kOwnerScreens, inst->values);
-  LocalRemove(kListScreens, n);
+  IgnoreResult(BlockFree(kOwnerScreens, inst->values));
+  IgnoreResult(LocalRemove(kListScreens, n));
   g_screens.inst_count--;
   // The instances after n moved down one place; the current one with them.
   if (g_screens.current_inst > n) g_screens.current_inst--;
@@ -399,8 +399,8 @@ ErrCode ScreenClose(uint16_t n) {
   }
   if (def->use_count > 0) def->use_count--;
   if (def->use_count == 0) {
-    BlockFree(kOwnerScreens, def->block);
-    LocalRemove(kListScreenDefs, d);
+    IgnoreResult(BlockFree(kOwnerScreens, def->block));
+    IgnoreResult(LocalRemove(kListScreenDefs, d));
     g_screens.def_count--;
     for (uint16_t k = 0; k < g_screens.inst_count; k++) {
       ScreenInstance* other = ScreenInstAt(k);

@@ -30,7 +30,7 @@ ErrCode LabelHandle(const ScreenLine& line, uint16_t stat) {
   const StrSlice mark(kStatusMark);
   if (line.row == 1 && line.column == 1 && line.label.len >= mark.len &&
       StrEq(StrSub(line.label, 0, mark.len), mark)) {
-    ScreenWinCaption(StrSub(line.label, static_cast<int16_t>(mark.len)));
+    IgnoreResult(ScreenWinCaption(StrSub(line.label, static_cast<int16_t>(mark.len))));
     return kOk;
   }
   if ((stat & kScrCollectLabels) != 0) {
@@ -71,7 +71,7 @@ ErrCode SectionFields(StrSlice file, uint16_t number, uint16_t stat, ScreenField
       }
     }
   }
-  while (DynCount(kDynFileLines) > before) DynDelete(kDynFileLines, before);
+  while (DynCount(kDynFileLines) > before) IgnoreResult(DynDelete(kDynFileLines, before));
   return rc;
 }
 
@@ -151,7 +151,7 @@ void ScreenCallMetrics(StrSlice call) {
   if (SectionParams(DefFileName(sc.base, kDefParams), kLineParams, sc.number) == kOk) {
     params = StrCopy(DynLast(kDynDefParams));
   }
-  DynTruncate(kDynDefParams, depth);
+  IgnoreResult(DynTruncate(kDynDefParams, depth));
   ApplyScreenSize(params, sc.columns, sc.rows);
 }
 
@@ -180,7 +180,7 @@ ErrCode ScreenLoad(StrSlice base, StrSlice name, uint16_t number, int16_t column
         rc = ScreenBuild(def, fields, name);
       }
     }
-    DynTruncate(kDynDefParams, depth);
+    IgnoreResult(DynTruncate(kDynDefParams, depth));
   } else {
     ScreenDefSelect(d);
     uint16_t count = 0;

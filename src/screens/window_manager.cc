@@ -107,7 +107,7 @@ bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t* resu
       }
       const bool first = !slot->focused_once;
       slot->focused_once = true;
-      DispatchAction(win, first ? kWinActFirstFocus : kWinActWinFocused);
+      IgnoreResult(DispatchAction(win, first ? kWinActFirstFocus : kWinActWinFocused));
       return true;
     }
     case kMsgKeyDown:
@@ -139,7 +139,7 @@ void ScreenCommand(WinHandle win, uintptr_t wparam) {
   const uint16_t action = CommandAction(static_cast<uint16_t>(wparam & 0xFFFF));
   if (action == 0) return;
   SysVarSet(kSysLastKey, kKeyCodeOther);
-  DispatchAction(win, action);
+  IgnoreResult(DispatchAction(win, action));
 }
 
 // --- Services for the screen definitions ------------------------------------------
@@ -310,7 +310,7 @@ WinHandle WinCreate(uint8_t kind, uint16_t flags, StrSlice caption, uint16_t id,
   const WinRect client = WindowClientRect(win);
   if (style & kStyleHScroll) ScrollRangeSet(win, kBarHorz, 0, content.right - client.right);
   if (style & kStyleVScroll) ScrollRangeSet(win, kBarVert, 0, content.bottom - client.bottom);
-  WindowFontSet(win, kFontCurrent);
+  IgnoreResult(WindowFontSet(win, kFontCurrent));
   return win;
 }
 
@@ -396,7 +396,7 @@ WinHandle LabelCreate(WinHandle win, int16_t row, int16_t col, StrSlice text) {
   const WinHandle label =
       WindowCreate(0, kClassStatic, StrWide(text), kStyleChild | kStyleVisible | kStaticRight,
                    ColumnX(col), RowY(row), CellsWidth(text.len), RowsHeight(1), win, id);
-  if (label != kNoWin) WindowFontSet(label, kFontCurrent);
+  if (label != kNoWin) IgnoreResult(WindowFontSet(label, kFontCurrent));
   return label;
 }
 
@@ -420,7 +420,7 @@ intptr_t MainWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t 
   } else if (msg == kMsgCommand) {
     if ((wparam >> 16) == kNotifyClicked) {
       SysVarSet(kSysLastKey, kKeyCodeOther);
-      DispatchAction(win, MainCommandAction(static_cast<uint16_t>(wparam & 0xFFFF)));
+      IgnoreResult(DispatchAction(win, MainCommandAction(static_cast<uint16_t>(wparam & 0xFFFF))));
     }
     return 0;
   }
@@ -431,7 +431,7 @@ intptr_t ScreenWindowProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_
   intptr_t result;
   if (CommonMessage(win, msg, wparam, &result)) return result;
   if (msg == kMsgClose) {
-    DispatchAction(win, kWinActClosing);
+    IgnoreResult(DispatchAction(win, kWinActClosing));
     return 0;
   }
   if (msg == kMsgCommand) {
@@ -518,9 +518,9 @@ ErrCode DispatchAction(WinHandle win, uint16_t action) {
       }
     }
   }
-  if (rc < 128 && (rc & 8)) {
+  if (!IsError(rc) && (rc & kActResultCloseBit) != 0) {
     WinClose(WinTop());
-    rc = static_cast<ErrCode>(rc & ~(4 | 8 | 16));
+    rc = static_cast<uint16_t>(rc & ~kActResultWindowBits);
   }
   if (rc > kErrIncidents) ErrBox(rc);
   return rc;

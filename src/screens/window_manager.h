@@ -101,6 +101,16 @@ inline constexpr uint32_t kMsgPlatformNote = 0x88E1;
 
 // --- Actions -----------------------------------------------------------------------
 
+// Bits of an action's result below kErrTypes that speak to the window
+// manager: with kActResultCloseBit the top window closes, and the bits of
+// kActResultWindowBits are then cleared from the result the caller sees.
+inline constexpr uint16_t kActResultCloseBit = 8;
+inline constexpr uint16_t kActResultWindowBits = 4 | kActResultCloseBit | 16;
+// The answers of a window's own confirm and closing handlers: the window is
+// closing already (kWinActClosing), or is to be closed now.
+inline constexpr ErrCode kActResultClosing = 4;
+inline constexpr ErrCode kActResultClose = 16 | kActResultCloseBit;
+
 // Installs the handlers and the confirm service (window_stack.h) on the
 // window of the current screen (the top window); no change when the
 // instance refuses them. 0, or 177 when no window is open.

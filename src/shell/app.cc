@@ -103,7 +103,7 @@ std::string SearchedFolders(const std::string& lists) {
 
 void ClearIncidents() {
   IncidentClear();
-  ErrNote(2, 0, kOk, 0);
+  ErrPendingClear();
 }
 
 // Results that end an operation without being errors are not shown.
@@ -155,7 +155,7 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
     if (rc != kOk) {
       // Once more with the backup applications folder; when that finds it,
       // the first miss was no error and must not be reported with a later one.
-      FolderSetup(2);
+      IgnoreResult(FolderSetup(2));
       searched += "," + EnvGet(kEnvDataFolders).str();
       rc = LoadDictionary(EnvGet(kEnvDataFolders), prefix, kDefaultDataFolder);
       if (rc == kOk) ClearIncidents();
@@ -172,7 +172,7 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   if (rc == kOk) {
     (void)MakeFolder(kDefaultDataFolder);   // already there on a used device
     rc = FileNumberVars(FileCount(), [](uint16_t file) { return FileName(static_cast<uint8_t>(file)); });
-    FontsLoad();
+    IgnoreResult(FontsLoad());
   }
   return rc;
 }
@@ -254,7 +254,7 @@ ErrCode ScreenProcessConfirm(uint16_t action) {
   } else {
     g_process.result = kErrCancelled;
   }
-  return action == kWinActClosing ? 4 : 24;
+  return action == kWinActClosing ? kActResultClosing : kActResultClose;
 }
 
 }  // namespace
@@ -284,7 +284,7 @@ ErrCode AppInit(const AppStartup& startup) {
 
   const uint8_t flags = startup.start_flags;
   if (startup.handler != nullptr) {
-    rc = startup.handler(static_cast<uint16_t>(flags * 16 + 1), 0);
+    rc = startup.handler(AppEvent(flags, kAppEventIdentify), 0);
     if (rc != kOk) return rc;
   }
   rc = IdentifyApplication(startup);
@@ -296,11 +296,11 @@ ErrCode AppInit(const AppStartup& startup) {
       rc = LoadApplicationDictionary(startup);
       if (rc == kOk) rc = DatabaseConnect();
     } else {
-      FontsLoad();
+      IgnoreResult(FontsLoad());
     }
   }
   if ((rc == kOk || rc == kErrLoadStr) && startup.handler != nullptr) {
-    rc = startup.handler(static_cast<uint16_t>(flags * 16 + 2), 0);
+    rc = startup.handler(AppEvent(flags, kAppEventLoaded), 0);
   }
   if (rc == kOk) ClearIncidents();
   if (rc > kErrIncidents) ErrBox(rc);
@@ -328,7 +328,7 @@ int AppStart(const AppStartup& startup) {
   // back only the display, unless a signal is ending the run: then what the
   // settings opened is closed in order.
   if (rc != kOk && !RunEndRequested()) {
-    static_cast<void>(EngineDown(kEngineStepTable, kStepDisplay, kStepDisplay));   // its stop cannot fail
+    IgnoreResult(EngineDown(kEngineStepTable, kStepDisplay, kStepDisplay));   // its stop cannot fail
     return rc;
   }
   if (rc == kOk && !RunEndRequested()) {
@@ -345,7 +345,8 @@ int AppStart(const AppStartup& startup) {
 }
 
 int AppStop(AppHandler handler, ErrCode result) {
-  if (handler != nullptr) handler(3, result);
+  // The run's result stands whatever the handler answers at shutdown.
+  if (handler != nullptr) IgnoreResult(handler(kAppEventShutdown, result));
   // Serial ports still open are closed, open files closed and their indexes
   // written back, then the variable store and the runtime freed.
   // A file that could not be put on disk at the end is the run's failure.
@@ -395,7 +396,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action) {
   switch (ActionNumberOf(action.code)) {
     case kActAccept:
     case kActAcceptRun:
-      FieldLeave();
+      IgnoreResult(FieldLeave());
       return ScreenRun(action.args, kFlagsWinScreen, kKindFromScreen);
     case kActMantMain: return MantMain(action.args, kFlagsWinMant);
     case kActExpEval: {
@@ -422,8 +423,8 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   const uint8_t kind = process_kind == kKindFromScreen ? ProcessKindOf(ScreenDefParams()) : process_kind;
   if (kind == kProcNone) {
     const uint16_t n = ScreenCounts(kCountCurrentInst);
-    RunLoop(win);
-    if (!WindowExists(win)) ScreenClose(n);
+    IgnoreResult(RunLoop(win));
+    if (!WindowExists(win)) IgnoreResult(ScreenClose(n));
     return kOk;
   }
   const ProcessService service = HookProcess(kind);
@@ -436,7 +437,7 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   if (rc != kOk) {
     const uint16_t n = ScreenCounts(kCountCurrentInst);
     WinClose(win);
-    ScreenClose(n);
+    IgnoreResult(ScreenClose(n));
     return rc;
   }
   const ScreenProcess outer = g_process;
@@ -444,7 +445,7 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   rc = ScreenActionSet(DefaultWindowHandler, nullptr, 0, ScreenProcessConfirm);
   if (rc == kOk) {
     WinShow(kNoValue);
-    RunLoop(win);
+    IgnoreResult(RunLoop(win));
     rc = g_process.result;
   }
   g_process = outer;

@@ -16,10 +16,17 @@ inline constexpr uint8_t kStartLoadDict = 2;       // load the data dictionary
 inline constexpr uint8_t kStartTolerant = 4;       // missing name/dictionary is no error
 inline constexpr uint8_t kStartDictIfOther = 8;    // load only for another application
 
-// Told about the stages of a run: (flags * 16) + 1 before the application is
-// identified, (flags * 16) + 2 after it is loaded, 3 at shutdown with the
-// run's result as `value`.
+// Told about the stages of a run: AppEvent(flags, kAppEventIdentify) before
+// the application is identified, AppEvent(flags, kAppEventLoaded) after it
+// is loaded, kAppEventShutdown at shutdown with the run's result as `value`.
 using AppHandler = ErrCode (*)(uint16_t event, int32_t value);
+inline constexpr uint16_t kAppEventIdentify = 1;
+inline constexpr uint16_t kAppEventLoaded = 2;
+inline constexpr uint16_t kAppEventShutdown = 3;
+// The event code: the start flags in the high bits, the stage in the low four.
+constexpr uint16_t AppEvent(uint8_t start_flags, uint16_t stage) {
+  return static_cast<uint16_t>(start_flags * 16 + stage);
+}
 
 struct AppStartup {
   const char16_t* command_line = nullptr;
@@ -58,7 +65,7 @@ ErrCode WindowDispatch(StrSlice text, uint16_t default_action);
 ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind);
 
 // Exit-code rule of a run.
-inline int ExitCodeOf(ErrCode result) { return result > 127 ? result : 0; }
+inline int ExitCodeOf(ErrCode result) { return IsError(result) ? int{result} : 0; }
 // Exit code of a run ended by signal s: kExitSignalBase + s (143 SIGTERM,
 // 129 SIGHUP, 130 SIGINT).
 inline constexpr int kExitSignalBase = 128;

@@ -53,7 +53,7 @@ StrSlice CurrentParams() { return StrCopy(DynLast(kDynDefParams)); }
 
 // Takes `n` lines off the line queue from index `first`.
 void DropLines(uint16_t first, uint16_t n) {
-  for (uint16_t k = 0; k < n; k++) DynDelete(kDynFileLines, first);
+  for (uint16_t k = 0; k < n; k++) IgnoreResult(DynDelete(kDynFileLines, first));
 }
 
 // What one pass prints: the template, the conditions and the key range.
@@ -185,20 +185,20 @@ ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t fi
     if (!first) {
       if (cont.len == 0) break;   // without a continue condition only the first record prints
       const ErrCode go_on = ExprTruth(cont);
-      if (go_on >= kErrTypes) {
+      if (IsError(go_on)) {
         rc = go_on;
         break;
       }
       if (go_on != 1) break;
     }
     const ErrCode printable = ExprTruth(print);
-    if (printable >= kErrTypes) {
+    if (IsError(printable)) {
       rc = printable;
       break;
     }
     const uint32_t record = file != 0 ? FileRecordNumber(file) : 0;
     if (printable == 1) {
-      if (!SysVarTest(kSysAuxStat, kAuxStatKeepTotals)) ExprRun("_#('CLS')");
+      if (!SysVarTest(kSysAuxStat, kAuxStatKeepTotals)) IgnoreResult(ExprRun("_#('CLS')"));
       const int copies = ParamNumberIn(kParCounter, kParamAll, params);
       for (int copy = 0; copy <= copies && rc == kOk; copy++) {
         if (copy > 0 && file != 0) rc = ReadRecord(file, record, 3);
@@ -247,14 +247,14 @@ ErrCode ProcessRun(const RunSpec& run) {
     rc = DeviceOpen(spec, &dev);
     if (rc == kOk) rc = AppendLines(run.name, 0);
     if (rc == kOk) rc = RecordLoop(run, ResolveDataFile(0), &dev, first_line);
-    DynTruncate(kDynProcTables, first_line);
+    IgnoreResult(DynTruncate(kDynProcTables, first_line));
     const ErrCode finished = dev.status == kOk ? DeviceFinish(&dev) : kOk;
     const ErrCode closed = DeviceClose(&dev);
     if (rc == kOk) rc = CodeOr(finished, closed == kOk ? kOk : closed);
   }
   SysVarSet(kSysAux, aux);
   SysVarSetBits(kSysAuxStat, kAuxStatRunBits, false);
-  DynTruncate(kDynDefParams, params);
+  IgnoreResult(DynTruncate(kDynDefParams, params));
   return rc;
 }
 
@@ -323,7 +323,7 @@ ErrCode MaintPrint(uint8_t file, uint16_t key, StrSlice key_text, StrSlice doc, 
   if (params.len == 0) params = CurrentParams();
   ErrCode rc = DynPush(kDynDefParams, StrConcat(params, limits));
   if (rc == kOk) rc = DataProcess(Param(kParDevice, params), doc, docsets, StrSlice(), StrSlice(), kProcessNoDialog);
-  DynTruncate(kDynDefParams, depth);
+  IgnoreResult(DynTruncate(kDynDefParams, depth));
   return rc;
 }
 
@@ -363,7 +363,7 @@ ErrCode DataProcess(StrSlice device, StrSlice docname, StrSlice docsets, StrSlic
     const ErrCode restored = OpenFileSet("RESTORE");
     if (rc == kOk) rc = restored;
   }
-  if (slot != kProcNoSlot) ProcUnload(slot);
+  if (slot != kProcNoSlot) IgnoreResult(ProcUnload(slot));
   return rc;
 }
 

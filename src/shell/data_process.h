@@ -32,15 +32,15 @@ inline constexpr StrSlice kTemplateDirectives = ":INCLUDE,:DYNAMIC_LINE";
 
 // 0, 122 when the user cancels, 127 when OPEN$ or the start condition
 // leaves nothing to print, or the first error.
-[[nodiscard]] ErrCode DataProcess(StrSlice device, StrSlice docname, StrSlice docsets, StrSlice open,
+ErrCode DataProcess(StrSlice device, StrSlice docname, StrSlice docsets, StrSlice open,
                                   StrSlice condition, uint16_t flags);
 // DataProcess with DEVICE$, DOCNAME$, DOCSETS$ and OPEN$ of the current
 // window parameters.
-[[nodiscard]] ErrCode DataProcessWindow(uint16_t flags);
+ErrCode DataProcessWindow(uint16_t flags);
 
 // Reads the template file into group 8 from its current count on, with its
 // directives applied. 0, or 164 with the file's name.
-[[nodiscard]] ErrCode TemplateLoad(StrSlice name);
+ErrCode TemplateLoad(StrSlice name);
 
 // Registers DataProcessWindow in the hook table, and the print of the record
 // shown as the print service of record windows, kSvcMaintPrint (false takes

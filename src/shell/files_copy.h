@@ -29,9 +29,9 @@ inline constexpr char kCopyTempEnding[] = "~cp";
 // `to`, replacing files of the same name; `to` is created when missing.
 // 0; 164 when `from` cannot be listed or a file is missing; 175 when a file
 // cannot be written (a read-only destination); 65535 for other failures.
-[[nodiscard]] ErrCode FolderCopy(StrSlice from, StrSlice to);
+ErrCode FolderCopy(StrSlice from, StrSlice to);
 
 // FolderCopy between the data folder and the backup folder.
-[[nodiscard]] ErrCode FilesCopy(CopyDirection direction);
+ErrCode FilesCopy(CopyDirection direction);
 
 }  // namespace gestor

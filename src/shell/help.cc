@@ -114,7 +114,7 @@ ErrCode HelpTextBox(StrSlice args) {
       MsgBox(text, caption, kMsgInfo);
     }
   }
-  while (DynCount(kDynFileLines) > first) DynDelete(kDynFileLines, first);
+  while (DynCount(kDynFileLines) > first) IgnoreResult(DynDelete(kDynFileLines, first));
   return rc;
 }
 

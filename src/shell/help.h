@@ -40,7 +40,7 @@ StrSlice HelpFind(StrSlice name);
 // Shows section `section` of help text file `page` ("page,section"). 0; 164
 // (the page and section in the incidents) when the file or the section is
 // missing.
-[[nodiscard]] ErrCode HelpTextBox(StrSlice args);
+ErrCode HelpTextBox(StrSlice args);
 
 // Registers the field help that F1 asks for in screens (hook entry 22;
 // false takes it back).

@@ -98,6 +98,6 @@ class HelpBrowser {
 // closes it. `folders` is the comma list of folders whose pages may be
 // shown. 0; 164 when the page cannot be shown; 179 when the window cannot be
 // made.
-[[nodiscard]] ErrCode HelpView(StrSlice path, StrSlice folders);
+ErrCode HelpView(StrSlice path, StrSlice folders);
 
 }  // namespace gestor

@@ -10,6 +10,6 @@ namespace gestor {
 // `file`, else the name kept in DynStrings (kDynMessages, kDynSlotLogFile),
 // else "<prefix>log.txt". 0; kErrFileNotFound (name in the incidents) when it
 // cannot be opened; kErrWrite on a write error.
-[[nodiscard]] ErrCode LogWrite(StrSlice text, StrSlice file);
+ErrCode LogWrite(StrSlice text, StrSlice file);
 
 }  // namespace gestor

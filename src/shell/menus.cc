@@ -74,7 +74,7 @@ MenuLevel MenuRead(StrSlice menu) {
   if (file.len != 0) {
     lines = SectionRead(file, kLineWhole, 0, kDynFileLines);
     if (lines == kSectionFail) {
-      while (DynCount(kDynFileLines) > first) DynDelete(kDynFileLines, first);
+      while (DynCount(kDynFileLines) > first) IgnoreResult(DynDelete(kDynFileLines, first));
       lines = 0;
       if (SectionError() != kErrFileNotFound) level.status = SectionError();
     }
@@ -90,7 +90,7 @@ MenuLevel MenuRead(StrSlice menu) {
   for (; taken < lines; taken++) {
     StackRelease(keep);
     StrSlice line = StrCopy(DynGet(kDynFileLines, first));
-    DynDelete(kDynFileLines, first);
+    IgnoreResult(DynDelete(kDynFileLines, first));
     StrSlice body = StrTrim(line, " \t\r", kTrimBoth);
     if (body.len == 0) continue;   // blank lines are no items
     const uint16_t t = TabCount(line);
@@ -126,7 +126,7 @@ MenuLevel MenuRead(StrSlice menu) {
     labels = StackMoveDown(labels_mark, StrJoin(labels, ",", label));
     keep = StackMark();
   }
-  for (; taken < lines; taken++) DynDelete(kDynFileLines, first);
+  for (; taken < lines; taken++) IgnoreResult(DynDelete(kDynFileLines, first));
   StackRelease(keep);
   level.labels = frame.Return(labels);
   return level;
@@ -145,14 +145,14 @@ ErrCode MenuWindowAction(uint16_t action, intptr_t data) {
   switch (ActionOf(action)) {
     case kWinActMenuItem:
       // The dispatcher has shown what went wrong.
-      MenuChoose(WinTop(), ActionParam(action));
+      IgnoreResult(MenuChoose(WinTop(), ActionParam(action)));
       return kOk;
     case kWinActCloseMain:
     case kWinActClosing:
-      DynTruncate(kDynMenuActions, static_cast<uint16_t>(data));
-      return 4;
+      IgnoreResult(DynTruncate(kDynMenuActions, static_cast<uint16_t>(data)));
+      return kActResultClosing;
     case kWinActHelp:
-      ActionRun("Help");
+      IgnoreResult(ActionRun("Help"));
       return kOk;
     default:
       return kOk;
@@ -164,7 +164,7 @@ ErrCode MenuOpen(StrSlice menu) {
   // A menu that cannot be read whole opens no window: its error is shown.
   MenuLevel level = MenuRead(menu);
   if (level.status != kOk) {
-    DynTruncate(kDynMenuActions, level.base);
+    IgnoreResult(DynTruncate(kDynMenuActions, level.base));
     return level.status;
   }
   StrSlice head = MenuHead(menu);
@@ -177,12 +177,12 @@ ErrCode MenuOpen(StrSlice menu) {
                                   rows > 0 ? static_cast<uint16_t>(rows) : kNoValue, MainWindowProc);
   if (win == kNoWin) {
     WinOverrideMetricsSet(0, 0, 0, 0);
-    DynTruncate(kDynMenuActions, level.base);
+    IgnoreResult(DynTruncate(kDynMenuActions, level.base));
     return kErrWinControl;
   }
   MenuGrid(win, level.labels, kMenuFirstId, kGridOptions);
   WinOverrideMetricsSet(0, 0, 0, 0);
-  ScreenActionSet(MenuWindowAction, nullptr, level.base);
+  IgnoreResult(ScreenActionSet(MenuWindowAction, nullptr, level.base));
   if (WinSlot* slot = WinSlotOf(win)) slot->focus_child = WindowChild(win, kMenuFirstId);
   WinShow(kNoValue);
   return kOk;

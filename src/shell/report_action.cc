@@ -35,7 +35,7 @@ ErrCode RunPushed(uint16_t depth) {
   if (!set.ok()) rc = StrErr(set);
   if (rc == kOk && set.len != 0) rc = ExprRun(set);
   if (rc == kOk) rc = DataProcessWindow(0);
-  DynTruncate(kDynDefParams, depth);
+  IgnoreResult(DynTruncate(kDynDefParams, depth));
   return rc;
 }
 

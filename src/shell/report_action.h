@@ -16,6 +16,6 @@ namespace gestor {
 inline constexpr uint16_t kReportScreenArgs = 5;
 inline constexpr uint8_t kReportScreenFlags = 82;
 
-[[nodiscard]] ErrCode ReportAction(StrSlice args);
+ErrCode ReportAction(StrSlice args);
 
 }  // namespace gestor

@@ -35,6 +35,6 @@ int BackupDue();
 // Unlocks and reorganises the data files as `bits` ask, in file-number
 // order, showing each file's name in a progress window, then backs up or
 // restores (restore when both are asked). Stops at the first failure.
-[[nodiscard]] ErrCode UtilitiesRun(uint16_t bits);
+ErrCode UtilitiesRun(uint16_t bits);
 
 }  // namespace gestor

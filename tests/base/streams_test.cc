@@ -25,7 +25,7 @@ std::vector<std::string> ReadAllLines(StrSlice name, uint16_t capacity = 512) {
     if (n == kStreamFail) break;
     out.emplace_back(buf.data(), n);
   }
-  StreamClose(slot);
+  EXPECT_EQ(StreamClose(slot), kOk);
   return out;
 }
 
@@ -73,9 +73,9 @@ TEST_F(StreamsTest, OpenRulesAndErrors) {
   EXPECT_EQ(slots.back(), 39);
   EXPECT_EQ(StreamOpen("\\made.txt", kStreamCreate), kStreamFail);
   EXPECT_NE(IncidentText().str().find("made.txt"), std::string::npos);
-  for (uint16_t s : slots) StreamClose(s);
-  StreamClose(slot);
-  StreamClose(1);   // standard slots stay
+  for (uint16_t s : slots) EXPECT_EQ(StreamClose(s), kOk);
+  EXPECT_EQ(StreamClose(slot), kOk);
+  EXPECT_EQ(StreamClose(1), kOk);   // standard slots stay
   EXPECT_TRUE(StreamValid(1));
 }
 
@@ -109,7 +109,7 @@ TEST_F(StreamsTest, ReadWriteSeekSizeAcrossPieces) {
   EXPECT_EQ(StreamRead(slot, 0, 4, buf.data(), 4), 4);
   EXPECT_EQ(std::string(buf.data(), 4), "aZZd");
   EXPECT_EQ(StreamSize(0), 0xFFFFFFFFu);
-  StreamClose(slot);
+  EXPECT_EQ(StreamClose(slot), kOk);
 }
 
 // Reads that go on where the last transfer ended skip the seek and read
@@ -152,7 +152,7 @@ TEST_F(StreamsTest, TransfersThatGoOnWhereTheLastEndedSeeEveryChange) {
     }
     ASSERT_EQ(StreamSize(slot), model.size()) << step;
   }
-  StreamClose(slot);
+  EXPECT_EQ(StreamClose(slot), kOk);
 }
 
 TEST_F(StreamsTest, WholeFileHelpers) {

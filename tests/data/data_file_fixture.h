@@ -41,11 +41,11 @@ class DataFileTest : public DataTest {
   // Adds an article; gives FileInsert's result.
   ErrCode Put(const std::string& code, const std::string& name, const std::string& family = "F1",
               const std::string& price = "1") {
-    FileMove(kArts, kActNew);
-    SetField(kArts, 1, StrOf(code));
-    SetField(kArts, 2, StrOf(name));
-    SetField(kArts, 3, StrOf(family));
-    SetField(kArts, 4, StrOf(price));
+    EXPECT_FALSE(IsError(FileMove(kArts, kActNew)));
+    EXPECT_EQ(SetField(kArts, 1, StrOf(code)), kOk);
+    EXPECT_EQ(SetField(kArts, 2, StrOf(name)), kOk);
+    EXPECT_EQ(SetField(kArts, 3, StrOf(family)), kOk);
+    EXPECT_EQ(SetField(kArts, 4, StrOf(price)), kOk);
     return FileInsert(kArts);
   }
 

@@ -61,18 +61,18 @@ TEST_F(DataFileTest, ActionWords) {
 TEST_F(DataFileTest, AFileWithN_LINEIsNotCheckedForDuplicates) {
   ASSERT_EQ(FileOpen(kLines, kOpenCurrent), kOk);
   for (int i = 0; i < 2; i++) {
-    FileMove(kLines, kActNew);
-    SetField(kLines, 1, "7");
-    SetField(kLines, 2, "1");
+    EXPECT_FALSE(IsError(FileMove(kLines, kActNew)));
+    EXPECT_EQ(SetField(kLines, 1, "7"), kOk);
+    EXPECT_EQ(SetField(kLines, 2, "1"), kOk);
     EXPECT_EQ(FileInsert(kLines), kOk);
   }
 }
 
 TEST_F(DataFileTest, DeletedNumberIsReused) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Uno");
-  Put("2", "Dos");
-  Put("3", "Tres");
+  EXPECT_EQ(Put("1", "Uno"), kOk);
+  EXPECT_EQ(Put("2", "Dos"), kOk);
+  EXPECT_EQ(Put("3", "Tres"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
   EXPECT_EQ(IndexEntries(kArts, 0), std::vector<uint32_t>{1});
@@ -88,10 +88,10 @@ TEST_F(DataFileTest, DeletedNumberIsReused) {
 
 TEST_F(DataFileTest, DeleteTakesTheRecordOutOfEveryKey) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Cc", "B");
-  Put("2", "Aa", "A");
-  Put("3", "Bb", "B");
-  Put("4", "Dd", "A");
+  EXPECT_EQ(Put("1", "Cc", "B"), kOk);
+  EXPECT_EQ(Put("2", "Aa", "A"), kOk);
+  EXPECT_EQ(Put("3", "Bb", "B"), kOk);
+  EXPECT_EQ(Put("4", "Dd", "A"), kOk);
   ASSERT_EQ(FileFind(kArts, 3, "B", 0), kStatusFound);   // family B: code 1 first
   EXPECT_EQ(Code(), "1");
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
@@ -105,8 +105,8 @@ TEST_F(DataFileTest, DeleteTakesTheRecordOutOfEveryKey) {
 
 TEST_F(DataFileTest, AnUpdateThatChangesNothingWritesNothing) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa", "X");
-  Put("2", "Bb", "X");
+  EXPECT_EQ(Put("1", "Aa", "X"), kOk);
+  EXPECT_EQ(Put("2", "Bb", "X"), kOk);
   ASSERT_EQ(FileFlush(kArts, kOk), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   EXPECT_EQ(FileUpdate(kArts), kOk);
@@ -115,7 +115,7 @@ TEST_F(DataFileTest, AnUpdateThatChangesNothingWritesNothing) {
 
 TEST_F(DataFileTest, RecordNumbersAndReadWriteErrors) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa");
+  EXPECT_EQ(Put("1", "Aa"), kOk);
   EXPECT_EQ(ReadRecord(kArts, 0, kRecordSaved), kOk);
   EXPECT_EQ(Show(GetField(kArts, 2, kRecordSaved)), "Aa        ");
   EXPECT_EQ(ReadRecord(kArts, 1, 3), kErrRead);
@@ -169,8 +169,8 @@ TEST_F(DataFileTest, TemporaryModeUsesFreshFilesAndNoLock) {
 
 TEST_F(DataFileTest, FlushPutsRecordsAndIndexOnDisk) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa");
-  Put("2", "Bb");
+  EXPECT_EQ(Put("1", "Aa"), kOk);
+  EXPECT_EQ(Put("2", "Bb"), kOk);
   EXPECT_EQ(FileFlush(kArts, kOk), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD").size(), 2u * kArtsLen);
   std::string dir = ReadHost("data/arts.DIR");

@@ -73,10 +73,10 @@ class DataModelTest : public DataFileTest {
   void Fill() {
     static const char* const names[] = {"Anilla", "Brida", "Cuerda", "Tornillo", "Arandela"};
     static const char* const families[] = {"TOOL", "ROPE", "IRON"};
-    SetField(kArts, 1, StrOf(std::to_string(Pick(40))));
-    SetField(kArts, 2, StrOf(names[Pick(5)]));
-    SetField(kArts, 3, StrOf(families[Pick(3)]));
-    SetField(kArts, 4, StrOf(std::to_string(Pick(10000)) + "." + std::to_string(Pick(100))));
+    EXPECT_EQ(SetField(kArts, 1, StrOf(std::to_string(Pick(40)))), kOk);
+    EXPECT_EQ(SetField(kArts, 2, StrOf(names[Pick(5)])), kOk);
+    EXPECT_EQ(SetField(kArts, 3, StrOf(families[Pick(3)])), kOk);
+    EXPECT_EQ(SetField(kArts, 4, StrOf(std::to_string(Pick(10000)) + "." + std::to_string(Pick(100)))), kOk);
   }
 
   // Positions key `key` at entry `i`; gives the record number there.
@@ -130,7 +130,7 @@ TEST_F(DataModelTest, RandomOperationsMatchTheModelAfterEveryReopen) {
     const int op = Pick(100);
     const uint16_t key = static_cast<uint16_t>(1 + Pick(3));
     if (op < 50 || m.live.empty()) {
-      FileMove(kArts, kActNew);
+      EXPECT_FALSE(IsError(FileMove(kArts, kActNew)));
       SelectKey(kArts, key);
       Fill();
       const std::string bytes = Show(RecordText(kArts, kRecordCurrent));
@@ -149,10 +149,16 @@ TEST_F(DataModelTest, RandomOperationsMatchTheModelAfterEveryReopen) {
     } else if (op < 75) {
       const uint32_t r = PositionAt(key, static_cast<uint32_t>(Pick(static_cast<int>(m.live.size()))));
       ASSERT_EQ(Show(RecordText(kArts, kRecordCurrent)), m.live[r].bytes) << step;
-      if (Pick(2) == 0) SetField(kArts, 1, StrOf(std::to_string(Pick(40))));
-      if (Pick(2) == 0) SetField(kArts, 2, "Brida");
-      if (Pick(3) == 0) SetField(kArts, 3, "IRON");
-      SetField(kArts, 4, StrOf(std::to_string(Pick(500))));
+      if (Pick(2) == 0) {
+        EXPECT_EQ(SetField(kArts, 1, StrOf(std::to_string(Pick(40)))), kOk);
+      }
+      if (Pick(2) == 0) {
+        EXPECT_EQ(SetField(kArts, 2, "Brida"), kOk);
+      }
+      if (Pick(3) == 0) {
+        EXPECT_EQ(SetField(kArts, 3, "IRON"), kOk);
+      }
+      EXPECT_EQ(SetField(kArts, 4, StrOf(std::to_string(Pick(500)))), kOk);
       ASSERT_EQ(FileUpdate(kArts), kOk) << step;
       ModelRecord& rec = m.live[r];
       const std::string now = Show(RecordText(kArts, kRecordCurrent));

@@ -72,10 +72,10 @@ TEST_F(IndexTest, ListsReachTheDiskOnFlushAndCloseOnly) {
 
 TEST_F(IndexTest, WrittenIndexHasTheLayoutAndLoadsBackTheSameLists) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("5", "Ee", "B");
-  Put("3", "Aa", "A");
-  Put("4", "Cc", "B");
-  Put("1", "Dd", "A");
+  EXPECT_EQ(Put("5", "Ee", "B"), kOk);
+  EXPECT_EQ(Put("3", "Aa", "A"), kOk);
+  EXPECT_EQ(Put("4", "Cc", "B"), kOk);
+  EXPECT_EQ(Put("1", "Dd", "A"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "4", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
   std::vector<std::vector<uint32_t>> before;
@@ -97,8 +97,8 @@ TEST_F(IndexTest, WrittenIndexHasTheLayoutAndLoadsBackTheSameLists) {
 
 TEST_F(IndexTest, IndexIsNotTruncatedWhenItShrinks) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "A");
-  Put("2", "B");
+  EXPECT_EQ(Put("1", "A"), kOk);
+  EXPECT_EQ(Put("2", "B"), kOk);
   EXPECT_EQ(FileClose(kArts), kOk);
   const size_t full = ReadHost("data/arts.DIR").size();
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
@@ -112,7 +112,7 @@ TEST_F(IndexTest, IndexIsNotTruncatedWhenItShrinks) {
 
 TEST_F(IndexTest, ReorganiseDropsDeletedRecordsAndRenumbers) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  for (int i = 0; i < 6; i++) Put(Num(i), "N" + Num(5 - i));
+  for (int i = 0; i < 6; i++) EXPECT_EQ(Put(Num(i), "N" + Num(5 - i)), kOk);
   for (const char* code : {"0001", "0004"}) {
     ASSERT_EQ(FileFind(kArts, 1, StrOf(code), 0), kStatusFound);
     ASSERT_EQ(FileDelete(kArts, 0), kOk);
@@ -158,8 +158,8 @@ TEST_F(IndexTest, FailedReorganisationKeepsTheRecordsInTmp) {
 
 TEST_F(IndexTest, ReorganiseInTemporaryModeWorksOnTheRealFiles) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "A");
-  Put("2", "B");
+  EXPECT_EQ(Put("1", "A"), kOk);
+  EXPECT_EQ(Put("2", "B"), kOk);
   EXPECT_EQ(FileClose(kArts), kOk);
   SysVarSet(kSysUpStat, 1 | 2);
   ASSERT_EQ(Reorganise(kArts, nullptr), kOk);
@@ -172,7 +172,7 @@ TEST_F(IndexTest, ReorganiseInTemporaryModeWorksOnTheRealFiles) {
 
 TEST_F(IndexTest, ReloadingTheDictionaryWritesOpenIndexesBack) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "A");
+  EXPECT_EQ(Put("1", "A"), kOk);
   ASSERT_EQ(LoadDictionary("\\data", "TS", "\\My Documents"), kOk);
   EXPECT_EQ(FileOpenMode(kArts), 0);
   EXPECT_EQ(LE(ReadHost("data/arts.DIR"), 4), 1u);
@@ -180,8 +180,8 @@ TEST_F(IndexTest, ReloadingTheDictionaryWritesOpenIndexesBack) {
 
 TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "A");
-  Put("2", "B");
+  EXPECT_EQ(Put("1", "A"), kOk);
+  EXPECT_EQ(Put("2", "B"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);   // record 0 freed
   EXPECT_EQ(FileClose(kArts), kOk);
@@ -207,15 +207,15 @@ TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
 
 TEST_F(IndexTest, PositionCanBeSavedAndRestored) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "A");
-  Put("2", "B");
-  Put("3", "C");
+  EXPECT_EQ(Put("1", "A"), kOk);
+  EXPECT_EQ(Put("2", "B"), kOk);
+  EXPECT_EQ(Put("3", "C"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
   IndexPos here = IndexPosition(kArts, kKeepPosition);
   EXPECT_EQ(here.position, 1u);
   EXPECT_EQ(here.record, 1u);
   EXPECT_EQ(here.count, 3u);
-  FileMove(kArts, kActBottom);
+  EXPECT_FALSE(IsError(FileMove(kArts, kActBottom)));
   EXPECT_EQ(IndexPosition(kArts, here.position).record, 1u);
   EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
   EXPECT_EQ(Code(), "2");

@@ -51,19 +51,19 @@ TEST_F(KormaTest, AnOrderIsAHeaderWithNumberedLines) {
   const uint8_t lines = FileNumber("linped");
   const uint8_t arts = FileNumber("articulos");
   ASSERT_EQ(OpenFileSet("articulos;2,linped;2,pedidos;2"), kOk);
-  FileMove(arts, kActNew);
+  EXPECT_FALSE(IsError(FileMove(arts, kActNew)));
   Set("REF{articulos}", "TORN-8");
   Set("DESCRIP{articulos}", "Tornillo 8 mm");
   Set("STOCK{articulos}", "120");
   ASSERT_EQ(FileInsert(arts), kOk);
 
-  FileMove(orders, kActNew);
+  EXPECT_FALSE(IsError(FileMove(orders, kActNew)));
   Set("NUMERO{pedidos}", "000001");
   Set("FECHA{pedidos}", "20240611");
   Set("CLIENTE{pedidos}", "000007");
   ASSERT_EQ(FileInsert(orders), kOk);
   for (int n = 1; n <= 2; n++) {
-    FileMove(lines, kActNew);
+    EXPECT_FALSE(IsError(FileMove(lines, kActNew)));
     Set("NUMERO{linped}", "000001");
     Set("N_LINE{linped}", std::to_string(n));
     Set("REF{linped}", "TORN-8");

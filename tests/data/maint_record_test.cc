@@ -78,7 +78,7 @@ TEST_F(MaintRecordTest, TotalsFollowSaveChangeAndDelete) {
   EXPECT_EQ(Total("X"), "20.00");
   // A changed amount: the old one out, the new one in, before the move.
   ASSERT_EQ(FileFind(kMovs, 1, "A1", 0), kStatusFound);
-  SetField(kMovs, 3, "25");
+  EXPECT_EQ(SetField(kMovs, 3, "25"), kOk);
   RecordStepResult r = Step(kActNext);
   EXPECT_EQ(r.result, kOk);
   EXPECT_TRUE(r.moved);

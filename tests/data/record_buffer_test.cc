@@ -44,14 +44,14 @@ TEST_F(RecordBufferTest, HalvesSaveRestoreAndClear) {
   EXPECT_EQ(Show(RecordText(1, kRecordCurrent)), std::string(32, 'x'));
   EXPECT_EQ(Show(RecordText(1, kRecordSaved)), std::string(32, ' '));
   EXPECT_TRUE(RecordChanged(1));
-  SaveRecord(1);
+  EXPECT_EQ(SaveRecord(1), kOk);
   EXPECT_FALSE(RecordChanged(1));
-  SetField(1, 2, "Ana");
+  EXPECT_EQ(SetField(1, 2, "Ana"), kOk);
   EXPECT_EQ(Show(GetField(1, 2, kRecordCurrent)), "Ana   ");
   EXPECT_EQ(Show(GetField(1, 2, kRecordSaved)), "xxxxxx");
-  RestoreRecord(1);
+  EXPECT_EQ(RestoreRecord(1), kOk);
   EXPECT_EQ(Show(GetField(1, 2, kRecordCurrent)), "xxxxxx");
-  ClearRecord(1, kClearDeleted);
+  EXPECT_EQ(ClearRecord(1, kClearDeleted), kOk);
   EXPECT_EQ(Show(RecordText(1, kRecordWhole)), "\x1B" + std::string(63, ' '));
   EXPECT_EQ(Show(GetField(1, 7, kRecordCurrent)), "<err 168>");
   EXPECT_EQ(Show(GetField(2, 1, kRecordCurrent)), "<err 168>");
@@ -89,7 +89,7 @@ TEST_F(RecordBufferTest, SetFieldFormatsByType) {
 }
 
 TEST_F(RecordBufferTest, SetFieldWritesOnlyItsSpan) {
-  InitRecordBuffer(1);
+  EXPECT_EQ(InitRecordBuffer(1), kOk);
   EXPECT_EQ(SetField(1, 3, "3.5"), kOk);
   EXPECT_EQ(SetField(1, 4, "123456"), kErrDataOutBound);
   EXPECT_EQ(SetFieldByRef("QTY{T}", "9"), kOk);
@@ -98,12 +98,12 @@ TEST_F(RecordBufferTest, SetFieldWritesOnlyItsSpan) {
 }
 
 TEST_F(RecordBufferTest, KeyValuesFillTheKeyFields) {
-  InitRecordBuffer(1);
+  EXPECT_EQ(InitRecordBuffer(1), kOk);
   EXPECT_EQ(PutKeyValue(1, 1, "AB"), kOk);   // shorter than the key: leading field only
   EXPECT_EQ(Show(RecordText(1, kRecordCurrent)).substr(0, 10), "AB        ");
   EXPECT_EQ(PutKeyValue(1, 1, "1234Lopez"), kOk);
   EXPECT_EQ(Show(RecordText(1, kRecordCurrent)).substr(0, 10), "1234Lopez ");
-  SetField(1, 4, "5");
+  EXPECT_EQ(SetField(1, 4, "5"), kOk);
   EXPECT_EQ(SeedFromKey(1, "99", 0), kOk);    // without flag 1 nothing happens
   EXPECT_EQ(Show(GetField(1, 4, kRecordCurrent)), "    5");
   EXPECT_EQ(SeedFromKey(1, "99", 1), kOk);

@@ -14,7 +14,7 @@ class RecordListTest : public RelationsTest {
     ASSERT_EQ(FileOpen(kDocLines, kOpenCurrent), kOk);
     // Document 0001: a header and lines 1, 2, 3; 0002: a header and line 1.
     for (const char* key : {"0001  1", "0002   ", "0001  3", "0001   ", "0001  2", "0002  1"}) {
-      FileMove(kDocLines, kActNew);
+      EXPECT_FALSE(IsError(FileMove(kDocLines, kActNew)));
       const std::string k = key;
       ASSERT_EQ(SetField(kDocLines, 1, StrOf(k.substr(0, 4))), kOk);
       ASSERT_EQ(SetField(kDocLines, 2, StrOf(k.substr(4))), kOk);

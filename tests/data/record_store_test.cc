@@ -62,9 +62,9 @@ TEST_P(StoreTest, MovesFollowTheCurrentKey) {
 TEST_P(StoreTest, FindRules) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(FileFind(kArts, 1, "1", 0), kStatusEnd);   // empty
-  Put("100", "Anilla");
-  Put("200", "Brida");
-  Put("210", "Brocha");
+  EXPECT_EQ(Put("100", "Anilla"), kOk);
+  EXPECT_EQ(Put("200", "Brida"), kOk);
+  EXPECT_EQ(Put("210", "Brocha"), kOk);
   EXPECT_EQ(FileFind(kArts, 2, "Br", 0), kStatusFound);   // a prefix: the first match
   EXPECT_EQ(Code(), "200");
   EXPECT_EQ(FileFind(kArts, 2, "Bra", 0), kStatusBefore);  // on the next greater key
@@ -88,7 +88,7 @@ TEST_P(StoreTest, FindRules) {
   EXPECT_EQ(Code(), "100");
   EXPECT_EQ(FileFind(kArts, 9, "1", 0), kErrDataOutBound);
   // Keys made of slices of two fields: family, then code.
-  Put("050", "Zeta", "F0");
+  EXPECT_EQ(Put("050", "Zeta", "F0"), kOk);
   EXPECT_EQ(Walk(3), (Codes{"050", "100", "200", "210"}));
   EXPECT_EQ(FileFind(kArts, 3, "F1  200", 0), kStatusFound);
   EXPECT_EQ(Code(), "200");
@@ -114,10 +114,10 @@ TEST_P(StoreTest, DuplicatesKeepInsertionOrder) {
 
 TEST_P(StoreTest, DeleteLeavesEveryOtherRecordAndMovesOn) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Cc", "B");
-  Put("2", "Aa", "A");
-  Put("3", "Bb", "B");
-  Put("4", "Dd", "A");
+  EXPECT_EQ(Put("1", "Cc", "B"), kOk);
+  EXPECT_EQ(Put("2", "Aa", "A"), kOk);
+  EXPECT_EQ(Put("3", "Bb", "B"), kOk);
+  EXPECT_EQ(Put("4", "Dd", "A"), kOk);
   ASSERT_EQ(FileFind(kArts, 3, "B", 0), kStatusFound);   // family B: code 1 first
   EXPECT_EQ(Code(), "1");
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
@@ -141,16 +141,16 @@ TEST_P(StoreTest, DeleteLeavesEveryOtherRecordAndMovesOn) {
 
 TEST_P(StoreTest, UpdateRekeysAndThePositionFollows) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa", "X");
-  Put("2", "Bb", "X");
-  Put("3", "Cc", "X");
+  EXPECT_EQ(Put("1", "Aa", "X"), kOk);
+  EXPECT_EQ(Put("2", "Bb", "X"), kOk);
+  EXPECT_EQ(Put("3", "Cc", "X"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   EXPECT_EQ(FileUpdate(kArts), kOk);   // nothing changed
-  SetField(kArts, 2, "Zz");
-  SetField(kArts, 4, "9.5");
+  EXPECT_EQ(SetField(kArts, 2, "Zz"), kOk);
+  EXPECT_EQ(SetField(kArts, 4, "9.5"), kOk);
   ASSERT_EQ(FileUpdate(kArts), kOk);
   // Saved twice without reading again: the second save builds on the first.
-  SetField(kArts, 3, "Y");
+  EXPECT_EQ(SetField(kArts, 3, "Y"), kOk);
   ASSERT_EQ(FileUpdate(kArts), kOk);
   EXPECT_EQ(Walk(1), (Codes{"1", "2", "3"}));
   EXPECT_EQ(Walk(2), (Codes{"2", "3", "1"}));
@@ -159,7 +159,7 @@ TEST_P(StoreTest, UpdateRekeysAndThePositionFollows) {
   EXPECT_EQ(Field(4), "      9.50");
   SelectKey(kArts, 2);
   ASSERT_EQ(FileFind(kArts, 2, "Bb", 0), kStatusFound);
-  SetField(kArts, 2, "Zzz");
+  EXPECT_EQ(SetField(kArts, 2, "Zzz"), kOk);
   ASSERT_EQ(FileUpdate(kArts), kOk);
   EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
   EXPECT_EQ(Code(), "2");
@@ -169,30 +169,30 @@ TEST_P(StoreTest, UpdateRekeysAndThePositionFollows) {
 
 TEST_P(StoreTest, NoUpdateOrDeleteWithoutTheRecordAtThePosition) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa");
-  Put("2", "Bb");
+  EXPECT_EQ(Put("1", "Aa"), kOk);
+  EXPECT_EQ(Put("2", "Bb"), kOk);
   SelectKey(kArts, 1);
-  FileMove(kArts, kActBottom);
+  EXPECT_FALSE(IsError(FileMove(kArts, kActBottom)));
   EXPECT_EQ(FileMove(kArts, kActNext), kStatusEnd);   // buffer cleared
-  SetField(kArts, 1, "9");
+  EXPECT_EQ(SetField(kArts, 1, "9"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kErrNoData);
   EXPECT_EQ(FileDelete(kArts, 0), kErrNoData);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   EXPECT_EQ(FileFind(kArts, 1, "15", 0), kStatusBefore);   // moved, old image kept
-  SetField(kArts, 2, "Changed");
+  EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kErrNoData);
   EXPECT_EQ(Walk(2), (Codes{"1", "2"}));
 }
 
 TEST_P(StoreTest, RecordNumbersPlacesAndCounts) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa");
-  Put("2", "Bb");
-  Put("3", "Cc");
+  EXPECT_EQ(Put("1", "Aa"), kOk);
+  EXPECT_EQ(Put("2", "Bb"), kOk);
+  EXPECT_EQ(Put("3", "Cc"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
   const uint32_t two = FileRecordNumber(kArts);
   const FilePlace place = FileTell(kArts);
-  FileMove(kArts, kActTop);
+  EXPECT_FALSE(IsError(FileMove(kArts, kActTop)));
   EXPECT_NE(FileRecordNumber(kArts), two);
   EXPECT_EQ(ReadRecord(kArts, two, kRecordSaved), kOk);
   EXPECT_EQ(Show(GetField(kArts, 2, kRecordSaved)), "Bb        ");
@@ -218,9 +218,9 @@ TEST_P(StoreTest, ALockedOpeningKeepsOtherModesOut) {
 
 TEST_P(StoreTest, ReorganiseKeepsTheLiveRecords) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  Put("1", "Aa");
-  Put("2", "Bb");
-  Put("3", "Cc");
+  EXPECT_EQ(Put("1", "Aa"), kOk);
+  EXPECT_EQ(Put("2", "Bb"), kOk);
+  EXPECT_EQ(Put("3", "Cc"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
   ASSERT_EQ(FileDelete(kArts, 0), kOk);
   ASSERT_EQ(FileReorganise(kArts), kOk);

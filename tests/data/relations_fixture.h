@@ -65,10 +65,10 @@ class RelationsTest : public DataTest {
 
   // Fills the current record of MOVS.
   static void SetMov(const std::string& code, const std::string& acct, const std::string& amount) {
-    FileMove(kMovs, kActNew);
-    SetField(kMovs, 1, StrOf(code));
-    SetField(kMovs, 2, StrOf(acct));
-    SetField(kMovs, 3, StrOf(amount));
+    EXPECT_FALSE(IsError(FileMove(kMovs, kActNew)));
+    EXPECT_EQ(SetField(kMovs, 1, StrOf(code)), kOk);
+    EXPECT_EQ(SetField(kMovs, 2, StrOf(acct)), kOk);
+    EXPECT_EQ(SetField(kMovs, 3, StrOf(amount)), kOk);
   }
 
   static std::string Field(uint8_t file, uint16_t field) {

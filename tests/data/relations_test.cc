@@ -94,7 +94,7 @@ TEST_F(WalkTest, FileLocateStartsOnTheCurrentRecordAndStopsOnConditionBoundOrEnd
 
 TEST_F(WalkTest, CountRecordsCountsAndLeavesTheFileAsItWas) {
   ASSERT_EQ(FileFind(kMovs, 1, "B1", 0), kStatusFound);
-  SetField(kMovs, 3, "99");   // an unsaved edit in the buffer
+  EXPECT_EQ(SetField(kMovs, 3, "99"), kOk);   // an unsaved edit in the buffer
   const std::string buffer = RecordText(kMovs, kRecordWhole).str();
   const IndexPos before = IndexPosition(kMovs, kKeepPosition);
 
@@ -127,7 +127,7 @@ TEST_F(WalkTest, CountRecordsCountsAndLeavesTheFileAsItWas) {
 
 TEST_F(WalkTest, CountRecordsLeavesTheRecordShownWritable) {
   ASSERT_EQ(FileFind(kMovs, 1, "B1", 0), kStatusFound);
-  SetField(kMovs, 3, "99");
+  EXPECT_EQ(SetField(kMovs, 3, "99"), kOk);
   // The count reads C1 on its way: the buffer and the position come back,
   // and so does the mark of which record the buffer was read from.
   ASSERT_EQ(CountRecords(kMovs, 1, "C", "", ""), 1u);
@@ -180,7 +180,7 @@ TEST_F(WalkTest, ScanUpdateOnAMissingValueChangesNothingUnlessAskedToCreate) {
   // Leave in the buffer a record whose key starts with the value searched:
   // it must not be taken for the record at the position.
   ASSERT_EQ(FileFind(kMovs, 2, "X", 0), kStatusFound);
-  SetField(kMovs, 2, "W");
+  EXPECT_EQ(SetField(kMovs, 2, "W"), kOk);
   const std::string before = RecordText(kMovs, kRecordCurrent).str();
   EXPECT_EQ(ScanUpdate(kMovs, 2, "W", 0, "AMOUNT{1}=77"), kOk);
   EXPECT_EQ(RecordText(kMovs, kRecordCurrent).str(), before);
@@ -199,9 +199,9 @@ class FollowTest : public RelationsTest {
     RelationsTest::SetUp();
     OpenBoth();
     for (const char* acct : {"K", "M"}) {
-      FileMove(kCtas, kActNew);
-      SetField(kCtas, 1, StrOf(acct));
-      SetField(kCtas, 2, "100");
+      EXPECT_FALSE(IsError(FileMove(kCtas, kActNew)));
+      EXPECT_EQ(SetField(kCtas, 1, StrOf(acct)), kOk);
+      EXPECT_EQ(SetField(kCtas, 2, "100"), kOk);
       ASSERT_EQ(FileInsert(kCtas), kOk);
     }
   }
@@ -265,9 +265,9 @@ TEST_F(FollowTest, BrowsingMovesOnceByTheLastKeyAndClearsTheScreenBit) {
     SysVarSetBits(kSysScrStat, kScrBrowse, true);
     SetMov("A1", c.acct, "0");
     if (StrEq(StrOf(c.acct), "A")) {   // after M, an account over 100
-      FileMove(kCtas, kActNew);
-      SetField(kCtas, 1, "N");
-      SetField(kCtas, 2, "150");
+      EXPECT_FALSE(IsError(FileMove(kCtas, kActNew)));
+      EXPECT_EQ(SetField(kCtas, 1, "N"), kOk);
+      EXPECT_EQ(SetField(kCtas, 2, "150"), kOk);
       ASSERT_EQ(FileInsert(kCtas), kOk);
     }
     EXPECT_EQ(FollowRelation(kMovs, kCtas, 1, c.flags, StrOf(c.expression)), kStatusFound) << c.acct;
@@ -303,9 +303,9 @@ TEST_F(FollowTest, MissingRelationEmptyValueAndErrors) {
 
 TEST_F(FollowTest, SqlModeUpdatesEveryRelatedRecordThroughAScan) {
   // Two records with the same account key (the duplicate is stored).
-  FileMove(kCtas, kActNew);
-  SetField(kCtas, 1, "K");
-  SetField(kCtas, 2, "1");
+  EXPECT_FALSE(IsError(FileMove(kCtas, kActNew)));
+  EXPECT_EQ(SetField(kCtas, 1, "K"), kOk);
+  EXPECT_EQ(SetField(kCtas, 2, "1"), kOk);
   ASSERT_EQ(FileInsert(kCtas), kInsertDuplicate);
   SysVarSetBits(kSysUpStat, kUpStatSqlRelup, true);
   SetMov("A1", "K", "5");

@@ -100,10 +100,10 @@ TEST_F(RelupTest, ListJoinsSlotZeroAndTheSelectedSlots) {
 
   // A document's header (line 0) takes slot 1, its lines slot 2.
   ASSERT_EQ(FileOpen(kDocLines, kOpenCurrent), kOk);
-  FileMove(kDocLines, kActNew);
+  EXPECT_FALSE(IsError(FileMove(kDocLines, kActNew)));
   FileCtrl(kDocLines)->words[kCtrlRelup] = Base(kMovs);
   EXPECT_EQ(List(kDocLines, "1+(N_LINE{}>0)"), "A=1;B=2");
-  SetField(kDocLines, 2, "3");
+  EXPECT_EQ(SetField(kDocLines, 2, "3"), kOk);
   EXPECT_EQ(List(kDocLines, "1+(N_LINE{}>0)"), "A=1;C=3");
 }
 
@@ -154,7 +154,7 @@ TEST_F(RelupTest, EvaluateTakesOutTheSavedRecordAndPutsInTheCurrentOne) {
   SetMov("A1", "X", "10");
   ASSERT_EQ(FileInsert(kMovs), kOk);
   ASSERT_EQ(FileFind(kMovs, 1, "A1", 0), kStatusFound);
-  SetField(kMovs, 3, "4");
+  EXPECT_EQ(SetField(kMovs, 3, "4"), kOk);
   const std::string current = RecordText(kMovs, kRecordCurrent).str();
   const StrSlice probe = "S#=_SGN;A#=AMOUNT{1};U=_UPSTAT";
 
@@ -217,7 +217,9 @@ class SaveTest : public RelupTest, public ::testing::WithParamInterface<Store> {
   // the record counts as read.
   ErrCode Save(uint16_t code) {
     ErrCode rc = SaveDispatch(code, kMovs, "", "");
-    if (rc == kOk && (code & 0xFF) == 0) SaveRecord(kMovs);
+    if (rc == kOk && (code & 0xFF) == 0) {
+      EXPECT_EQ(SaveRecord(kMovs), kOk);
+    }
     return rc;
   }
   ErrCode Insert(const char* code, const char* acct, const char* amount) {
@@ -260,14 +262,14 @@ TEST_P(SaveTest, TotalsFollowInsertsUpdatesAndDeletes) {
 
   // An amount changed.
   Read("A1");
-  SetField(kMovs, 3, "4");
+  EXPECT_EQ(SetField(kMovs, 3, "4"), kOk);
   ASSERT_EQ(Save(kActSave), kOk);
   EXPECT_EQ(Trace(), "N:12");
   EXPECT_EQ(Totals("X"), "9.00/2");
 
   // A movement moved to another account.
   Read("A2");
-  SetField(kMovs, 2, "Y");
+  EXPECT_EQ(SetField(kMovs, 2, "Y"), kOk);
   ASSERT_EQ(Save(kActSave), kOk);
   EXPECT_EQ(Totals("X"), "4.00/1");
   EXPECT_EQ(Totals("Y"), "12.00/2");
@@ -298,7 +300,7 @@ TEST_P(SaveTest, TotalsFollowInsertsUpdatesAndDeletes) {
 
   // With 0x1000 the record is written without the relational update.
   Read("A1");
-  SetField(kMovs, 3, "50");
+  EXPECT_EQ(SetField(kMovs, 3, "50"), kOk);
   ASSERT_EQ(Save(kActSave | kSaveNoRelup), kOk);
   EXPECT_EQ(Trace(), "N:0");
   EXPECT_EQ(Lookup(kMovs, "A1", 3), "50.00");
@@ -362,8 +364,8 @@ TEST_P(SaveTest, SqlModeUpdatesEveryRecordOfTheRelatedKey) {
   ASSERT_EQ(Insert("A1", "X", "10"), kOk);
   EXPECT_EQ(Totals("X"), "10.00/");
   // Two records of one account both follow.
-  FileMove(kCtas, kActNew);
-  SetField(kCtas, 1, "X");
+  EXPECT_FALSE(IsError(FileMove(kCtas, kActNew)));
+  EXPECT_EQ(SetField(kCtas, 1, "X"), kOk);
   ASSERT_EQ(FileInsert(kCtas), kInsertDuplicate);
   ASSERT_EQ(Insert("A2", "X", "5"), kOk);
   EXPECT_EQ(CountRecords(kCtas, 1, "X", "X", "TOTAL{2}==15"), 1u);

@@ -50,7 +50,7 @@ TEST_F(SqlFileTest, AnotherTerminalsChangeIsNeverOverwritten) {
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   OtherTerminal other(*cluster_, database_->name());
   ASSERT_EQ(other.Query("UPDATE arts SET name = 'Theirs    ' WHERE code = '1     '"), "");
-  SetField(kArts, 2, "Changed");
+  EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
   IncidentClear();
   EXPECT_EQ(FileUpdate(kArts), kErrPermission);
   EXPECT_NE(IncidentText().str().find("En uso: arts"), std::string::npos);
@@ -58,12 +58,12 @@ TEST_F(SqlFileTest, AnotherTerminalsChangeIsNeverOverwritten) {
   EXPECT_EQ(FileDelete(kArts, 0), kErrPermission);
   // Read again, the record can be changed.
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
-  SetField(kArts, 2, "Changed");
+  EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kOk);
   EXPECT_EQ(other.Query("SELECT name FROM arts"), "Changed   ");
   // A record the other terminal deleted is in use too, not brought back.
   ASSERT_EQ(other.Query("DELETE FROM arts"), "");
-  SetField(kArts, 2, "Again");
+  EXPECT_EQ(SetField(kArts, 2, "Again"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kErrPermission);
   EXPECT_EQ(other.Query("SELECT count(*) FROM arts"), "0");
 }
@@ -76,7 +76,7 @@ TEST_F(SqlFileTest, ARowHeldByAnotherSaveIsInUseWithoutWaitingLong) {
   ASSERT_EQ(other.Query("BEGIN"), "");
   ASSERT_EQ(other.Query("SELECT name FROM arts FOR UPDATE"), "Mine      ");
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
-  SetField(kArts, 2, "Changed");
+  EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kErrPermission);
   ASSERT_EQ(other.Query("ROLLBACK"), "");
   EXPECT_EQ(FileUpdate(kArts), kOk);

@@ -196,7 +196,7 @@ ErrCode g_runner_rc = kOk;
 std::string g_runner_seen;
 ErrCode FakeRunner(StrSlice entry, StrSlice file, uint16_t flags) {
   g_runner_seen = entry.str() + "|" + file.str() + "|" + std::to_string(flags);
-  DynPush(kDynReturnValue, "done");
+  EXPECT_EQ(DynPush(kDynReturnValue, "done"), kOk);
   return g_runner_rc;
 }
 

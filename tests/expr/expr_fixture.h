@@ -20,7 +20,7 @@ class ExprTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    ErrNote(2, 0, 0, 0);
+    ErrPendingClear();
     ASSERT_EQ(EngineUp(kExprStepTable, kStepStreams, kStepFunctions), kOk);
   }
   void TearDown() override {

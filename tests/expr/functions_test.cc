@@ -29,7 +29,7 @@ ErrCode Recorder(const FuncCall& call) {
     g_seen.args.push_back(DynGet(kDynCallParams, i).str());
   }
   g_seen.rest = std::string(call.rest->text + call.rest->next, call.rest->len - call.rest->next);
-  DynPush(kDynCallParams, "left behind");  // the caller cuts the group back
+  EXPECT_EQ(DynPush(kDynCallParams, "left behind"), kOk);  // the caller cuts the group back
   return call.text_result ? StackPushCopy("r") : FixedPush(static_cast<FixedNum>(
                                                      100 * (call.kinds_bytes / 2)));
 }

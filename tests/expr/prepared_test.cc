@@ -156,7 +156,7 @@ class PreparedTest : public ExprTest {
     VarsDone();
     EXPECT_EQ(EngineDown(kRuntimeStepTable, kStepRuntime, kStepRuntime), kOk);
     EXPECT_EQ(EngineUp(kRuntimeStepTable, kStepRuntime, kStepRuntime), kOk);
-    ErrNote(2, 0, 0, 0);
+    ErrPendingClear();
     EXPECT_EQ(VarsInit(), kOk);
     FuncTableInit();
     BuiltinsInit();

@@ -30,7 +30,7 @@ class DevicesTest : public RuntimeTest {
     home_ = here;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     FilesInit(dir_.c_str());
-    ErrNote(2, 0, 0, 0);
+    ErrPendingClear();
     ASSERT_EQ(EngineUp(kOutputStepTable, kStepStreams, kStepVariables), kOk);
     ASSERT_EQ(EngineUp(kOutputStepTable, kStepDevices, kStepDevices), kOk);
   }

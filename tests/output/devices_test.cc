@@ -72,7 +72,7 @@ TEST_F(DevicesTest, FileKeepsLettersAndDropsCodes) {
   EXPECT_EQ(dev.lines, 72);
   ASSERT_EQ(DevicePrint(&dev, "\xF1\x0F" "b\x14\x1F" "c"), kOk);
   EXPECT_EQ(dev.column, 5);   // the blank stands for the condensed code
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kOk);
   EXPECT_EQ(Read("out.txt"), "\xF1 bc");
 }
 
@@ -83,7 +83,7 @@ TEST_F(DevicesTest, TxtStartsEmptyLogAppends) {
     DeviceCtl dev;
     ASSERT_EQ(DeviceOpen(StrOf(device), &dev), kOk) << device;
     ASSERT_EQ(DevicePrint(&dev, "new"), kOk);
-    DeviceClose(&dev);
+    EXPECT_EQ(DeviceClose(&dev), kOk);
   }
   EXPECT_EQ(Read("a.txt"), "new");
   EXPECT_EQ(Read("b.LOG"), "oldnew");
@@ -93,7 +93,7 @@ TEST_F(DevicesTest, PrintFileNamesAndPortVariable) {
   DeviceCtl dev;
   ASSERT_EQ(DeviceOpen("lp0", &dev), kOk);
   ASSERT_EQ(DevicePrint(&dev, "x"), kOk);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kOk);
   EXPECT_EQ(Read("unixprn.txt"), "x");
 
   {
@@ -103,18 +103,18 @@ TEST_F(DevicesTest, PrintFileNamesAndPortVariable) {
   }
   ASSERT_EQ(DeviceOpen("LPT1", &dev), kOk);
   ASSERT_EQ(DevicePrint(&dev, "y"), kOk);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kOk);
   EXPECT_EQ(Read("port1.prn"), "y");
 
   ASSERT_EQ(EnvSet(kEnvCmdLine, "gestor /MODE:PRNTOFILE"), kOk);
   ASSERT_EQ(DeviceOpen("LPT1", &dev), kOk);
   ASSERT_EQ(DevicePrint(&dev, "z"), kOk);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kOk);
   // A serial printer prints to the file too, still with its printer codes.
   ASSERT_EQ(DeviceOpen("COM1:9600,8,N,1", &dev), kOk);
   EXPECT_EQ(dev.kind, 0xC1);
   ASSERT_EQ(DevicePrint(&dev, "\xF1"), kOk);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kOk);
   EXPECT_EQ(Read("unixprn.txt"), "xz\xA4");
 }
 
@@ -138,7 +138,7 @@ TEST_F(DevicesTest, WrapsAtWidthAndPages) {
   // The viewer is gone: noted, the print stands.
   EXPECT_EQ(DeviceFinish(&dev), kOk);
   EXPECT_NE(Show(IncidentText()).find("ProcessChild"), std::string::npos);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kOk);
   EXPECT_EQ(Read("w.txt"), "0123456789\r\nabcde\r\n0123456789\r\n");
 }
 
@@ -159,7 +159,7 @@ TEST_F(DevicesTest, LocateMovesTheHead) {
   ASSERT_EQ(DeviceLocate(&dev, 2, 23), kOk);
   EXPECT_EQ(dev.line, 3);
   EXPECT_EQ(dev.column, 3);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kOk);
   EXPECT_EQ(Read("l.txt"), "\r\n\r\n    ab\r\n\r\n\r\n \r\n  ");
 }
 
@@ -170,7 +170,7 @@ TEST_F(DevicesTest, LocateWithoutPaging) {
   ASSERT_EQ(DeviceLocate(&dev, 1, 2), kOk);   // column passed: next line
   EXPECT_EQ(dev.line, 2);
   EXPECT_EQ(dev.column, 2);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kOk);
   EXPECT_EQ(Read("n.txt"), "abc\r\n ");
 }
 
@@ -184,7 +184,7 @@ TEST_F(DevicesTest, SyncVarsReadsBack) {
   EXPECT_EQ(dev.lines, 30);
   EXPECT_EQ(dev.width, 5);
   EXPECT_EQ(SysVarGet(kSysDevLin), 1);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kOk);
 }
 
 TEST_F(DevicesTest, RemovedDriversReport148) {
@@ -195,22 +195,22 @@ TEST_F(DevicesTest, RemovedDriversReport148) {
   SysVarSetBits(kSysSysCompat, 128, true);
   for (const Case& c : cases) {
     IncidentClear();
-    ErrNote(2, 0, 0, 0);
+    ErrPendingClear();
     DeviceCtl dev;
     EXPECT_EQ(DeviceOpen(StrOf(c.device), &dev), kErrFeatureRemoved) << c.device;
     EXPECT_EQ(Show(IncidentText()), c.incident) << c.device;
     EXPECT_EQ(ErrPending().code, kErrFeatureRemoved);
     EXPECT_EQ(ErrPending().module, kModDevices);
     EXPECT_EQ(DevicePrint(&dev, "x"), kErrFeatureRemoved);
-    DeviceClose(&dev);
+    EXPECT_EQ(DeviceClose(&dev), kErrFeatureRemoved);   // the open's code again
   }
   DeviceCtl con;
-  DeviceOpen("CON", &con);
+  EXPECT_EQ(DeviceOpen("CON", &con), kErrFeatureRemoved);
   IncidentClear();
   EXPECT_EQ(DevicePrint(&con, "x"), kErrFeatureRemoved);
   EXPECT_EQ(DeviceFinish(&con), kErrFeatureRemoved);
   EXPECT_EQ(Show(IncidentText()), "DevConPrint\r\nDevConManage");
-  DeviceClose(&con);
+  EXPECT_EQ(DeviceClose(&con), kErrFeatureRemoved);
 }
 
 TEST_F(DevicesTest, StreamFailuresBecomeTheStatus) {
@@ -218,7 +218,7 @@ TEST_F(DevicesTest, StreamFailuresBecomeTheStatus) {
   EXPECT_GE(DeviceOpen("\\no\\such\\folder\\x.txt", &dev), 128);
   EXPECT_EQ(DeviceName(dev).len, 0);
   EXPECT_GE(DevicePrint(&dev, "x"), 128);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kErrFileIo);   // the open's code again
 
   // A file's lines wait in the stream's buffer: a disk that refuses them at
   // the close makes the close fail with the device's name.

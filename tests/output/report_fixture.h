@@ -50,25 +50,25 @@ class ReportTest : public DataTest {
              {"B001", "FB", "Clavo", "2.00"},
              {"B002", "FB", "Arandela", "1.25"},
              {"B003", "FB", "Perno", "3.00"}}) {
-      FileMove(kItems, kActNew);
-      SetField(kItems, 1, StrOf(std::string(code)));
-      SetField(kItems, 2, StrOf(std::string(fam)));
-      SetField(kItems, 3, StrOf(std::string(name)));
-      SetField(kItems, 4, StrOf(std::string(qty)));
+      EXPECT_FALSE(IsError(FileMove(kItems, kActNew)));
+      EXPECT_EQ(SetField(kItems, 1, StrOf(std::string(code))), kOk);
+      EXPECT_EQ(SetField(kItems, 2, StrOf(std::string(fam))), kOk);
+      EXPECT_EQ(SetField(kItems, 3, StrOf(std::string(name))), kOk);
+      EXPECT_EQ(SetField(kItems, 4, StrOf(std::string(qty))), kOk);
       ASSERT_EQ(FileInsert(kItems), kOk);
     }
     ASSERT_EQ(AccumEnsure(), kOk);
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    DynTruncate(kDynProcTables, 0);
+    EXPECT_EQ(DynTruncate(kDynProcTables, 0), kOk);
     ProgressClockSet(nullptr);
     EXPECT_EQ(EngineDown(kOutputStepTable, kStepProcedures, kStepDevices), kOk);
     DataTest::TearDown();
   }
 
   static void Template(const std::vector<std::string>& lines) {
-    DynTruncate(kDynProcTables, 0);
+    EXPECT_EQ(DynTruncate(kDynProcTables, 0), kOk);
     for (const std::string& l : lines) ASSERT_EQ(DynPush(kDynProcTables, StrOf(l)), kOk);
   }
 
@@ -89,7 +89,7 @@ class ReportTest : public DataTest {
     st.break_key = StrOf(break_key);
     st.progress_mode = StrOf(progress);
     *rc = ReportRun(&st);
-    EXPECT_EQ(DeviceClose(&dev), *rc == kOk ? kOk : dev.status);
+    EXPECT_EQ(DeviceClose(&dev), *rc == kOk ? kOk : ErrCode{dev.status});
     return ReadHost("out.txt");
   }
 

@@ -62,23 +62,23 @@ TEST_F(DevicesTest, SerialFailures) {
   DeviceCtl dev;
   // No settings after the colon.
   EXPECT_EQ(DeviceOpen("COM3:", &dev), kErrData);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kErrData);   // a failed open's code again
   // Settings the port refuses.
   EXPECT_EQ(DeviceOpen("COM3:1234,8,N,1", &dev), 0xFFFF);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), 0xFFFF);
   EXPECT_EQ(DeviceOpen("COM3:9600,8,X,1", &dev), 0xFFFF);
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), 0xFFFF);
   // A port that is not there.
   setenv("GESTOR_COM4", (dir_ + "/missing").c_str(), 1);
   IncidentClear();
   EXPECT_EQ(DeviceOpen("COM4:9600,8,N,1", &dev), kErrDeviceTimeout);
   EXPECT_EQ(Show(IncidentText()), "COM4:");
-  DeviceClose(&dev);
+  EXPECT_EQ(DeviceClose(&dev), kErrDeviceTimeout);
   unsetenv("GESTOR_COM4");
   // After the failures every slot is free again.
   for (uint16_t i = 0; i < kSerialSlots; i++) {
     ASSERT_EQ(DeviceOpen("COM3:9600,8,N,1", &dev), kOk) << i;
-    DeviceClose(&dev);
+    EXPECT_EQ(DeviceClose(&dev), kOk);
   }
 }
 

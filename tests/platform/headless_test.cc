@@ -250,7 +250,7 @@ TEST_F(Headless, BadSettingsFallBackToDefaults) {
 // A window nothing closes and a loop that ignores the quit message, as a
 // stuck engine would have.
 [[noreturn]] void StuckRun() {
-  PlatformInit();
+  EXPECT_EQ(PlatformInit(), kOk);
   int cw = CellWidth(), ch = CellHeight();
   WindowClassRegister(u"Stuck", 0, nullptr, 0);
   WindowCreate(0, u"Stuck", u"Terco", kStylePopup | kStyleCaption | kStyleVisible, 0, 0,
@@ -270,7 +270,7 @@ TEST_F(Headless, ARunThatNeverEndsIsEndedAfterBoundedPresses) {
 
 // An engine that leaves with exit() and its own code, without PlatformDone.
 [[noreturn]] void ExitWithoutDone() {
-  PlatformInit();
+  EXPECT_EQ(PlatformInit(), kOk);
   WindowClassRegister(u"Bye", 0, nullptr, 0);
   WindowCreate(0, u"Bye", u"Bye", kStylePopup | kStyleCaption | kStyleVisible, 0, 0,
                8 * CellWidth(), 3 * CellHeight(), kNoWin, 0);

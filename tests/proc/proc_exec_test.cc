@@ -107,7 +107,7 @@ TEST_F(ProcExecTest, EntryOfALoadedProcedureAndPendingArguments) {
   EXPECT_EQ(Show(DynPopCopy(kDynReturnValue)), "0");
   StackRelease(0);
   EXPECT_EQ(DynCount(kDynCallParams), 1);
-  DynPop(kDynCallParams);
+  EXPECT_EQ(DynPop(kDynCallParams), kOk);
   EXPECT_EQ(ProcCount(), 1);
   IncidentClear();
   EXPECT_EQ(ProcRun("MISSING", "", 0), kErrSyntax);

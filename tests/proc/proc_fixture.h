@@ -27,12 +27,12 @@ class ProcTest : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    ErrNote(2, 0, 0, 0);
+    ErrPendingClear();
     ASSERT_EQ(EngineUp(kProcStepTable, kStepProcedures, kStepProcedures), kOk);
     ASSERT_EQ(EnvSet(kEnvDataFolders, "\\data"), kOk);
   }
   void TearDown() override {
-    while (ProcCount() != 0) ProcUnload(static_cast<uint16_t>(ProcCount() - 1));
+    while (ProcCount() != 0) EXPECT_EQ(ProcUnload(static_cast<uint16_t>(ProcCount() - 1)), kOk);
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
     EXPECT_EQ(EngineDown(kProcStepTable, kStepProcedures, kStepProcedures), kOk);
     DataTest::TearDown();

@@ -174,7 +174,7 @@ TEST_F(ProcLoaderTest, LinesOfOthersInTheQueueAreKept) {
   EXPECT_EQ(ProcAt(0)->count, 2);
   ASSERT_EQ(DynCount(kDynFileLines), 1);
   EXPECT_EQ(Show(DynGet(kDynFileLines, 0)), "pending");
-  DynPop(kDynFileLines);
+  EXPECT_EQ(DynPop(kDynFileLines), kOk);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class DynStringsTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    ErrNote(2, 0, 0, 0);
+    ErrPendingClear();
   }
 };
 

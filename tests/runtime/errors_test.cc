@@ -64,7 +64,7 @@ TEST_F(ErrorsTest, FirstRealErrorWins) {
   EXPECT_EQ(ErrPending().module, 14);
   ErrNote(0, 3, 160, 0);
   EXPECT_EQ(ErrPending().code, 159);
-  ErrNote(2, 0, 0, 0);
+  ErrPendingClear();
   EXPECT_EQ(ErrPending().code, 0);
   EXPECT_EQ(ErrPending().module, 0);
 }
@@ -72,9 +72,9 @@ TEST_F(ErrorsTest, FirstRealErrorWins) {
 TEST_F(ErrorsTest, IncidentsSetAndAppend) {
   EXPECT_EQ(IncidentAdd(kErrFileNotFound, "A.DAT", 1), kErrFileNotFound);
   EXPECT_EQ(Show(IncidentText()), "A.DAT");
-  IncidentAdd(kOk, "B.DAT", 1);
+  EXPECT_EQ(IncidentAdd(kOk, "B.DAT", 1), kOk);
   EXPECT_EQ(Show(IncidentText()), "A.DAT\r\nB.DAT");
-  IncidentAdd(kOk, "C", 0);
+  EXPECT_EQ(IncidentAdd(kOk, "C", 0), kOk);
   EXPECT_EQ(Show(IncidentText()), "C");
   IncidentClear();
   EXPECT_EQ(Show(IncidentText()), "");
@@ -87,16 +87,16 @@ TEST_F(ErrorsTest, LongIncidentsAreCutAtLineBreaks) {
     text += std::string(98, static_cast<char>('a' + i));
   }
   ASSERT_EQ(text.size(), 1098u);
-  IncidentAdd(kOk, StrOf(text), 0);
-  IncidentAdd(kOk, "new", 1);
+  EXPECT_EQ(IncidentAdd(kOk, StrOf(text), 0), kOk);
+  EXPECT_EQ(IncidentAdd(kOk, "new", 1), kOk);
   const std::string got = Show(IncidentText());
   // Lines are dropped from the end until at most 1024 bytes remain.
   const std::string kept = text.substr(0, 10 * 100 - 2);
   EXPECT_EQ(got, kept + "\r\nnew");
   // A long text without line breaks cannot be cut.
   const std::string one(1500, 'x');
-  IncidentAdd(kOk, StrOf(one), 0);
-  IncidentAdd(kOk, "y", 1);
+  EXPECT_EQ(IncidentAdd(kOk, StrOf(one), 0), kOk);
+  EXPECT_EQ(IncidentAdd(kOk, "y", 1), kOk);
   EXPECT_EQ(IncidentText().len, 1503);
 }
 
@@ -105,7 +105,7 @@ TEST_F(ErrorsTest, ErrTextByRange) {
   EXPECT_EQ(Show(ErrText(5)), "Precauci\xF3n ");
   EXPECT_EQ(Show(ErrText(121)), "Indefinido");
   EXPECT_EQ(Show(ErrText(126)), "Datos incorrectos");
-  IncidentAdd(kOk, "detalle", 0);
+  EXPECT_EQ(IncidentAdd(kOk, "detalle", 0), kOk);
   EXPECT_EQ(Show(ErrText(121)), "detalle");
   EXPECT_EQ(Show(ErrText(126)), "detalle");
   EXPECT_EQ(Show(ErrText(145)), "OUTOFMEMORY");
@@ -116,20 +116,20 @@ TEST_F(ErrorsTest, ErrTextByRange) {
 
 TEST_F(ErrorsTest, ReportNamesModuleAndIncidents) {
   ErrNote(1, kModDataFile, kErrFileNotFound, 0);
-  IncidentAdd(kErrFileNotFound, "CLIENTES.DAT", 0);
+  EXPECT_EQ(IncidentAdd(kErrFileNotFound, "CLIENTES.DAT", 0), kErrFileNotFound);
   EXPECT_EQ(Show(ErrReport(kErrFileNotFound)),
             "Error Fichero no encontrado(DataFile): CLIENTES.DAT");
   EXPECT_EQ(Show(ErrReport(kErrNothing)),
             "Error Fichero no encontrado(DataFile): CLIENTES.DAT");
   EXPECT_EQ(Show(ErrReport(5)), "Precauci\xF3n ");   // below 128: the text alone
-  ErrNote(2, 0, 0, 0);
+  ErrPendingClear();
   IncidentClear();
   EXPECT_EQ(Show(ErrReport(kErrSyntax)), "Error SINTAXERROR");
 }
 
 TEST_F(ErrorsTest, ErrBoxShowsAndClearsIncidents) {
   ErrNote(1, kModDataFile, kErrFileNotFound, 0);
-  IncidentAdd(kErrFileNotFound, "X.DAT", 0);
+  EXPECT_EQ(IncidentAdd(kErrFileNotFound, "X.DAT", 0), kErrFileNotFound);
   ErrBox(kErrFileNotFound);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "Error Fichero no encontrado(DataFile): X.DAT");

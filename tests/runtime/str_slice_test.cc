@@ -138,7 +138,7 @@ TEST_F(StrSliceTest, FormatFitsOrFails) {
   EXPECT_EQ(StackMark(), mark);
   EXPECT_EQ(ErrPending().code, kErrStringTooLong);
   EXPECT_EQ(ErrPending().module, kModFormatStrings);
-  ErrNote(2, 0, 0, 0);
+  ErrPendingClear();
 }
 
 TEST_F(StrSliceTest, Building) {

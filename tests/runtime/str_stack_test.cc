@@ -49,8 +49,8 @@ TEST_F(StrStackTest, DataAreaFull) {
 
 TEST_F(StrStackTest, ReleaseReadsOrResets) {
   const uint16_t mark = StackMark();
-  StackPushCopy("abc");
-  StackPushCopy("def");
+  EXPECT_EQ(StackPushCopy("abc"), kOk);
+  EXPECT_EQ(StackPushCopy("def"), kOk);
   EXPECT_EQ(StackRelease(65535), mark + 2);
   EXPECT_EQ(StackRelease(static_cast<uint16_t>(mark + 1)), mark + 1);
   EXPECT_EQ(StackTop().str(), "abc");
@@ -60,8 +60,8 @@ TEST_F(StrStackTest, ReleaseReadsOrResets) {
 
 TEST_F(StrStackTest, MoveDownNestedResult) {
   const uint16_t mark = StackMark();
-  StackPushCopy("temporary-1");
-  StackPushCopy("temporary-2");
+  EXPECT_EQ(StackPushCopy("temporary-1"), kOk);
+  EXPECT_EQ(StackPushCopy("temporary-2"), kOk);
   StrSlice inner = StrConcat("re", "sult");
   StrSlice out = StackMoveDown(mark, inner);
   EXPECT_EQ(out.str(), "result");
@@ -79,14 +79,14 @@ TEST_F(StrStackTest, MoveDownOverlappingSource) {
   StrSlice a = StrCopy("abcdefghijklmnop");
   EXPECT_EQ(StackMoveDown(mark, a).str(), "abcdefghijklmnop");
   StackRelease(mark);
-  StackPushCopy("xy");
+  EXPECT_EQ(StackPushCopy("xy"), kOk);
   StrSlice b = StrCopy("0123456789abcdefghij");
   EXPECT_EQ(StackMoveDown(mark, StrSub(b, 2)).str(), "23456789abcdefghij");
 }
 
 TEST_F(StrStackTest, MoveDownMany) {
   const uint16_t mark = StackMark();
-  StackPushCopy("junk");
+  EXPECT_EQ(StackPushCopy("junk"), kOk);
   StrSlice a = StrCopy("first");
   StrSlice b = StrCopy("second-text");
   StrSlice c = StrSlice("literal");

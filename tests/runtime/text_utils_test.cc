@@ -122,7 +122,7 @@ TEST_F(TextUtilsTest, Replace) {
 }
 
 TEST_F(TextUtilsTest, ReplaceTooLongIsNoted) {
-  ErrNote(2, 0, 0, 0);
+  ErrPendingClear();
   const std::string big(40000, 'a');
   StrSlice r = StrReplace(StrOf(big), "a", "bb", true);
   EXPECT_FALSE(r.ok());

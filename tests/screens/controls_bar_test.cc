@@ -29,7 +29,7 @@ class ControlsTest : public WindowManagerTest {
   }
   WinHandle Screen() {
     WinHandle w = WinCreate(kWinKindScreen, 0, "S", 0, kNoValue, kNoValue, nullptr);
-    ScreenActionSet(Record, nullptr, 0);
+    EXPECT_EQ(ScreenActionSet(Record, nullptr, 0), kOk);
     return w;
   }
   // An edit control standing for field 1, with the field procedure.

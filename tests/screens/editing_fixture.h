@@ -35,7 +35,7 @@ class EditingTest : public ScreensTest {
   }
   void TearDown() override {
     while (WinTop() != kNoWin) WinClose(WinTop());
-    while (ScreenInstCurrent() != nullptr) ScreenClose(0xFFFF);
+    while (ScreenInstCurrent() != nullptr) EXPECT_EQ(ScreenClose(0xFFFF), kOk);
     LineTablesReset();
     ServiceRegister<kSvcMsgBox>(nullptr);
     EXPECT_EQ(EngineDown(kScreensStepTable, kStepWindows, kStepEditing), kOk);

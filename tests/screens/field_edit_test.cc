@@ -180,25 +180,25 @@ TEST_F(FieldEditTest, ConfirmAndCancelRunTheirStatements) {
   Open("'A:':'A4' /FD$=\"_A$\":ON_CANCEL$=\"GONE#=1\":ON_CONFIRM$=\"SCRBACK=KEPT$\"");
   ASSERT_EQ(FieldPut(kModeEdit, 1, "ab"), kOk);
   SysVarSet(kSysLastKey, kKeyCodeTab);
-  EXPECT_EQ(ScreenConfirmCancel(static_cast<uint16_t>(100 << 8 | kWinActToolbar)), 24);
+  EXPECT_EQ(ScreenConfirmCancel(static_cast<uint16_t>(100 << 8 | kWinActToolbar)), kActResultClose);
   EXPECT_EQ(SysVarGet(kSysLastKey), 0);
   EXPECT_EQ(Var("KEPT$"), "ab  ");
-  EXPECT_EQ(ScreenConfirmCancel(kWinActClosing), 4);
+  EXPECT_EQ(ScreenConfirmCancel(kWinActClosing), kActResultClosing);
   EXPECT_EQ(Var("GONE#"), "1");
 
   // Closing after Escape keeps 3, after Enter 0.
   SysVarSet(kSysLastKey, 7);
-  EXPECT_EQ(ScreenWindowAction(kWinActClosing), 4);
+  EXPECT_EQ(ScreenWindowAction(kWinActClosing), kActResultClosing);
   EXPECT_EQ(SysVarGet(kSysLastKey), kKeyCodeEscape);
   SysVarSet(kSysLastKey, kKeyCodeEnter);
-  ScreenWindowAction(kWinActClosing);
+  EXPECT_EQ(ScreenWindowAction(kWinActClosing), kActResultClosing);
   EXPECT_EQ(SysVarGet(kSysLastKey), kKeyCodeEnter);
 }
 
 std::vector<uint16_t> g_seen;
 ErrCode RecordingHandler(uint16_t action, intptr_t) {
   g_seen.push_back(action);
-  return action == 5 ? 2 : kOk;   // bit 2 of a result below 122 is dropped
+  return action == 5 ? ErrCode{2} : kOk;   // bit 2 of a result below 122 is dropped
 }
 uint16_t NextAction(uint8_t, uint8_t, uint16_t action) { return action < 3 ? action + 1 : 0xFFFF; }
 
@@ -319,7 +319,7 @@ TEST_F(FieldEditTest, AcceptDialogTakesTheWidthOfItsFieldsUpToTheScreen) {
             "\n"
             "\n"
             "----\n");
-  ScreenClose(0xFFFF);
+  EXPECT_EQ(ScreenClose(0xFFFF), kOk);
   WinClose(WinTop());
 
   // A field wider than the screen: the dialog takes the screen's width and
@@ -396,7 +396,7 @@ TEST_F(FieldEditTest, AcceptTakesItsAnswersFromTheInputFile) {
   Key(kKeyEscape);
   StackFrame frame;
   EXPECT_EQ(AcceptAsk("", "'A:':'A4':A$").status, kErrCancelled);
-  StreamClose(slot);
+  EXPECT_EQ(StreamClose(slot), kOk);
   SysVarSet(kSysInHnd, 0);
 }
 

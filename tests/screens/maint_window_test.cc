@@ -307,7 +307,7 @@ TEST_F(MaintWindowTest, ADocumentButtonGivesWayToTheFieldsWindow) {
   EXPECT_NE(WinTop(), kNoWin);   // the header is still being edited
   // Without the exit action the button leaves the header.
   KeyOn(2, kKeyCodeEnter);
-  Button(kButtonNext);
+  EXPECT_FALSE(IsError(Button(kButtonNext)));
   EXPECT_EQ(WinTop(), kNoWin);
   EXPECT_EQ(calls_.size(), 1u);
 }

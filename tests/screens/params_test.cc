@@ -88,7 +88,7 @@ TEST_F(ParamsTest, NumbersFromTheCurrentText) {
   EXPECT_EQ(ParamNumber(kParKeyMap, 0), 0);             // missing: variable KEYMAP is 0
   EXPECT_EQ(ParamNumber(kParIk1, 0), 0);                // empty expression
   EXPECT_EQ(StackMark(), 0);
-  DynPop(kDynDefParams);
+  EXPECT_EQ(DynPop(kDynDefParams), kOk);
 }
 
 TEST_F(ParamsTest, LineKinds) {

@@ -32,7 +32,7 @@ class ScreensTest : public DataTest {
   void SetUp() override {
     DataTest::SetUp();
     std::filesystem::create_directories(root_ + "/app");
-    ErrNote(2, 0, 0, 0);
+    ErrPendingClear();
     ASSERT_EQ(EngineUp(kScreensStepTable, kStepScreens, kStepScreens), kOk);
     // Environment slot 5: the data (and definition) folder.
     ASSERT_EQ(DynSet(kDynEnv, 5, "\\app"), kOk);

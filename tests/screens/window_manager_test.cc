@@ -33,7 +33,9 @@ class WinTest : public WindowManagerTest {
   }
   WinHandle Open(uint8_t kind, uint16_t cols = kNoValue, uint16_t rows = kNoValue) {
     WinHandle w = WinCreate(kind, 0, "T", 0, cols, rows, nullptr);
-    if (w != kNoWin) ScreenActionSet(Recorder, nullptr, 0);
+    if (w != kNoWin) {
+      EXPECT_EQ(ScreenActionSet(Recorder, nullptr, 0), kOk);
+    }
     return w;
   }
   bool Saw(uint16_t action) const {
@@ -144,7 +146,7 @@ TEST_F(WinTest, RunLoopWithAWindowReturnsWhenItClosesThoughOthersRemain) {
   // The screen window's close asks its handler; 8 closes the top window.
   g_close_answer = 8;
   MsgPost(b, kMsgClose, 0, 0);
-  RunLoop(b);
+  EXPECT_EQ(RunLoop(b), kOk);
   EXPECT_TRUE(Saw(kWinActClosing));
   EXPECT_FALSE(WindowExists(b));
   EXPECT_EQ(WinTop(), a);
@@ -154,7 +156,7 @@ TEST_F(WinTest, RunLoopWithAWindowReturnsWhenItClosesThoughOthersRemain) {
 TEST_F(WinTest, ClosingTheLastWindowPostsQuitAndEndsTheRun) {
   const WinHandle m = Open(kWinKindMain);
   MsgPost(m, kMsgClose, 0, 0);
-  RunLoop();
+  EXPECT_EQ(RunLoop(), kOk);
   EXPECT_TRUE(Saw(kWinActCloseMain));
   EXPECT_EQ(WinCount(), 0);
   EXPECT_EQ(WinTop(), kNoWin);

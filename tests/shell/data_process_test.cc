@@ -50,7 +50,7 @@ class DataProcessTest : public ReportTest {
     StackFrame frame;
     EXPECT_EQ(DynPush(kDynDefParams, StrOf(params)), kOk);
     const ErrCode rc = DataProcessWindow(kProcessNoDialog);
-    DynPop(kDynDefParams);
+    EXPECT_EQ(DynPop(kDynDefParams), kOk);
     return rc;
   }
 
@@ -69,7 +69,7 @@ TEST_F(DataProcessTest, TemplateDirectivesInsertAndAppendLines) {
                                              "    1dos", "04001FIN"}));
   EXPECT_EQ(DynCount(kDynFileLines), 0);
 
-  DynTruncate(kDynProcTables, 0);
+  EXPECT_EQ(DynTruncate(kDynProcTables, 0), kOk);
   WriteData("BAD.INF", {"01001A", "     :INCLUDE 'NADA.INF'"});
   EXPECT_EQ(TemplateLoad("BAD.INF"), kErrFileNotFound);
   EXPECT_EQ(TemplateLoad("NOHAY.INF"), kErrFileNotFound);

@@ -94,7 +94,7 @@ TEST_F(MenuTest, LevelsOfAMenuFile) {
     EXPECT_EQ(Read(c.menu, &actions), c.labels) << c.menu;
     EXPECT_EQ(actions, c.actions) << c.menu;
     EXPECT_EQ(DynCount(kDynFileLines), 0) << "the line queue is left empty";
-    DynTruncate(kDynMenuActions, 0);
+    EXPECT_EQ(DynTruncate(kDynMenuActions, 0), kOk);
   }
 }
 
