@@ -11,7 +11,7 @@
 #   make crash-test TRIALS=N   kill -9 the binary N times while it inserts, check every restart
 #   make try-sql  the default application in SQL mode on a throwaway local PostgreSQL cluster
 
-PACKAGES       := cmake ninja-build g++ pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql
+PACKAGES       := cmake ninja-build g++ ccache lld python3 pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql
 BENCH_PACKAGES := libsqlite3-dev liblua5.4-dev
 FUZZ_PACKAGES  := clang
 FUZZ_SECONDS   ?= 60
@@ -21,7 +21,7 @@ TRIALS         ?= 100
 JOBS           ?= 2
 PREFIX         ?= /usr/local
 
-.PHONY: release run try-sql test bench install crash-test deps bench-deps clean
+.PHONY: release run try-sql test bench install crash-test golden test-asan fuzz deps bench-deps clean FORCE
 
 # Installs what is missing when run as root; otherwise names the one line to run.
 define ensure_packages
@@ -45,11 +45,19 @@ deps:
 bench-deps: deps
 	$(call ensure_packages,$(BENCH_PACKAGES))
 
-build/release/build.ninja: | deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# A build folder keeps the CMAKE_FLAGS it was configured with; other flags
+# configure it again (the file changes only when the flags do).
+build/%/cmake_flags: FORCE
+	@mkdir -p $(@D)
+	@echo '$(CMAKE_FLAGS)' | cmp -s - $@ || echo '$(CMAKE_FLAGS)' > $@
 
-build/test/build.ninja: | deps
+build/release/build.ninja: build/release/cmake_flags | deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	@touch $@
+
+build/test/build.ninja: build/test/cmake_flags | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	@touch $@
 
 release: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target gestor

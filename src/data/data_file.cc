@@ -25,9 +25,9 @@ namespace {
 
 // What a block does not say about an open file.
 struct FileExtra {
-  std::string dataPath;            // the data file as opened (temporary mode: its name)
+  std::string data_path;           // the data file as opened (temporary mode: its name)
   uint32_t loaded = kNoRecord;     // record number whose image is in the buffer
-  bool lockHeld = false;
+  bool lock_held = false;
   bool temporary = false;          // nobody else knows the name: deleted by the close
 };
 
@@ -196,7 +196,7 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
   }
   DataFileCtrlReset(file);
   FileExtra& extra = g_df.extra[file];
-  if (lock) extra.lockHeld = LockCreate(file) == kOk;
+  if (lock) extra.lock_held = LockCreate(file) == kOk;
 
   StackFrame frame;
   StrSlice path = FilePath(file, TemporaryMode() ? kPathTemp : kPathData);
@@ -208,12 +208,14 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
     slot = StreamOpen(path, flags);
   }
   if (slot == kStreamFail) {
-    if (extra.lockHeld) LockDelete(file);
+    if (extra.lock_held) LockDelete(file);
     DataFileCtrlReset(file);
-    return 0xFFFF;
+    // The stream layer has noted the file's name; the code is the one the
+    // catalogue names (a missing folder or file), not a bare failure.
+    return path.ok() ? kErrFileNotFound : StrErr(path);
   }
   g_df.ctrl[file].words[kCtrlStream] = slot;
-  extra.dataPath = path.str();
+  extra.data_path = path.str();
   extra.temporary = TemporaryMode();
   if ((mode & kOpenNoIndex) == 0) {
     rc = IndexOpen(file);
@@ -222,9 +224,9 @@ ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
     if (rc != kOk) {
       if (rc != 0xFFFF) IgnoreResult(IndexClose(file));
       IgnoreResult(StreamClose(slot));
-      if (extra.lockHeld) LockDelete(file);
+      if (extra.lock_held) LockDelete(file);
       DataFileCtrlReset(file);
-      return rc;
+      return rc == 0xFFFF ? kErrFileNotFound : rc;
     }
   }
   return kOk;
@@ -254,8 +256,8 @@ ErrCode FdStore::Close(uint8_t file) {
     if (rc == kOk && index == kOk && synced == kOk && !g_df.extra[file].temporary) IndexStaleClear(file);
     rc = CodeOr(rc, index);
   }
-  if (g_df.extra[file].lockHeld) LockDelete(file);
-  if (g_df.extra[file].temporary) IgnoreResult(DeleteFile(StrOf(g_df.extra[file].dataPath)));
+  if (g_df.extra[file].lock_held) LockDelete(file);
+  if (g_df.extra[file].temporary) IgnoreResult(DeleteFile(StrOf(g_df.extra[file].data_path)));
   DataFileCtrlReset(file);
   return rc;
 }
@@ -273,7 +275,7 @@ ErrCode FdStore::Flush(uint8_t file, ErrCode error) {
   ErrCode synced = StreamSync(old);
   synced = CodeOr(synced, StreamClose(old));
   const uint16_t flags = (mode & kOpenReadOnly) != 0 ? kStreamCreate | kStreamReadOnly : kStreamCreate;
-  const uint16_t slot = StreamOpen(StrOf(g_df.extra[file].dataPath), flags);
+  const uint16_t slot = StreamOpen(StrOf(g_df.extra[file].data_path), flags);
   g_df.ctrl[file].words[kCtrlStream] = slot;
   ErrCode index = HasIndex(file) ? IndexSync(file) : kOk;
   if (HasIndex(file) && index == kOk && synced == kOk && slot != kStreamFail && !g_df.extra[file].temporary) {

@@ -87,6 +87,8 @@ uint16_t DataFileStream(uint8_t file);
 // _UPSTAT bit 2: files open on fresh temporary files, without locks.
 bool TemporaryMode();
 
+// Opens the file with `mode` (its index loaded). A data file or index that
+// cannot be opened (a missing folder) gives 164 with its path noted.
 ErrCode FileOpen(uint8_t file, uint8_t mode);
 // Puts the data on disk and closes the file, its index written back and its
 // lock removed. 0; kErrDiskIo (noted for DataFile with the file's path) when

@@ -30,7 +30,7 @@ struct FileDesc {
   std::string folder;
   std::string relations;
   std::vector<FieldDef> fields;
-  std::vector<std::string> fieldNames;
+  std::vector<std::string> field_names;
   std::vector<KeyDef> keys;
 };
 
@@ -43,8 +43,8 @@ DictState g_dict;
 // Per dictionary file being read.
 struct LoadCursor {
   uint16_t base = 0;
-  uint16_t lastKeyed = 0;
-  int lastKind = -1;
+  uint16_t last_keyed = 0;
+  int last_kind = -1;
 };
 
 FileDesc* Desc(uint8_t file) {
@@ -90,7 +90,7 @@ KeyDef DefaultKey(const FileDesc& d) {
   key.partCount = 1;
   const FieldDef* f = nullptr;
   for (size_t i = 0; i < d.fields.size(); i++) {
-    if (d.fieldNames[i] == kLineField.view()) {
+    if (d.field_names[i] == kLineField.view()) {
       f = &d.fields[i];
       break;
     }
@@ -153,7 +153,7 @@ ErrCode FieldLine(StrSlice line) {
   f.width = width;
   f.type = static_cast<uint8_t>(line.text[13]);
   d.fields.push_back(f);
-  d.fieldNames.push_back(StrTrimBlanks(StrSub(line, 14), kTrimRight).str());
+  d.field_names.push_back(StrTrimBlanks(StrSub(line, 14), kTrimRight).str());
   d.def.fieldCount = static_cast<uint16_t>(d.fields.size());
   d.def.recordLength = static_cast<uint16_t>(d.def.recordLength + width);
   return kOk;
@@ -174,9 +174,9 @@ ErrCode KeyLine(StrSlice line, uint16_t m, LoadCursor* cur) {
         KeyPart{static_cast<uint16_t>(start > 0 ? start - 1 : 0), static_cast<uint16_t>(length > 0 ? length : 0)};
     at = static_cast<uint16_t>(at + 7);
   }
-  if (m > cur->lastKeyed + 1) GiveDefaultKeys(static_cast<uint16_t>(cur->lastKeyed + 1), static_cast<uint16_t>(m - 1));
+  if (m > cur->last_keyed + 1) GiveDefaultKeys(static_cast<uint16_t>(cur->last_keyed + 1), static_cast<uint16_t>(m - 1));
   AddKey(static_cast<uint8_t>(m), key);
-  cur->lastKeyed = m;
+  cur->last_keyed = m;
   return kOk;
 }
 
@@ -198,7 +198,7 @@ ErrCode DictLine(StrSlice line, StrSlice folderList, StrSlice defaultFolder, uin
   const int k = nn - 1;
   const int kind = k / 30;
   const uint16_t m = static_cast<uint16_t>(cur->base + k % 30 + 1);
-  cur->lastKind = kind;
+  cur->last_kind = kind;
   switch (kind) {
     case 0:
       if (StrFindChar(line, 0, '*', true) != kNotFound) {
@@ -244,8 +244,8 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
     if (rc != kOk) break;
   }
   IgnoreResult(StreamClose(slot));
-  if (rc == kOk && which == 1 && cur.lastKind == 0) {
-    GiveDefaultKeys(static_cast<uint16_t>(cur.lastKeyed + 1), FileCount());
+  if (rc == kOk && which == 1 && cur.last_kind == 0) {
+    GiveDefaultKeys(static_cast<uint16_t>(cur.last_keyed + 1), FileCount());
   }
   return rc;
 }
@@ -345,7 +345,7 @@ char FieldType(uint8_t file, uint16_t field) {
 StrSlice FieldName(uint8_t file, uint16_t field) {
   FileDesc* d = Desc(file);
   if (FieldOf(file, field) == nullptr) return StrSlice();
-  return View(d->fieldNames[field - 1]);
+  return View(d->field_names[field - 1]);
 }
 
 FieldDef FieldDefOf(uint8_t file, uint16_t field) {
@@ -368,8 +368,8 @@ FieldDef FieldDefOf(uint8_t file, uint16_t field) {
 uint16_t FieldNumber(uint8_t file, StrSlice name) {
   FileDesc* d = Desc(file);
   if (d == nullptr || !name.ok()) return kNoField;
-  for (size_t i = 0; i < d->fieldNames.size(); i++) {
-    if (StrEq(View(d->fieldNames[i]), name)) return static_cast<uint16_t>(i + 1);
+  for (size_t i = 0; i < d->field_names.size(); i++) {
+    if (StrEq(View(d->field_names[i]), name)) return static_cast<uint16_t>(i + 1);
   }
   return kNoField;
 }

@@ -38,13 +38,13 @@ struct IndexMem {
   bool loaded = false;
   bool dirty = false;
   uint16_t stream = kStreamFail;
-  std::string tempPath;   // temporary mode: the fresh file, deleted by the close
+  std::string temp_path;  // temporary mode: the fresh file, deleted by the close
   uint32_t count = 0;     // N
   uint32_t position = 0;
   bool damaged = false;   // the file could not be read as an index: loaded empty
   // The key values and stamps are read from the data file when a search or
   // a change first needs them; positioning alone never reads a record.
-  bool keysRead = false;
+  bool keys_read = false;
   uint32_t slots = 0;   // record numbers the values and stamps have room for
   std::vector<KeyColumn> keys;      // key k at k - 1
   std::vector<uint32_t> freeList;   // oldest first
@@ -73,7 +73,7 @@ void Release(IndexMem* m) {
   std::vector<uint32_t>().swap(m->freeList);
   m->loaded = false;
   m->dirty = false;
-  m->keysRead = false;
+  m->keys_read = false;
   m->slots = 0;
 }
 
@@ -90,7 +90,7 @@ void StartLists(uint8_t file, IndexMem* m) {
   }
   m->freeList.clear();
   m->count = 0;
-  m->keysRead = false;
+  m->keys_read = false;
   m->slots = 0;
 }
 
@@ -239,8 +239,8 @@ bool SlotIsFree(uint8_t file, uint32_t r) {
 // stamps the lists in their order. A record that cannot be read keeps a
 // value that sorts after every search value.
 void ReadKeys(uint8_t file, IndexMem* m) {
-  if (m->keysRead) return;
-  m->keysRead = true;
+  if (m->keys_read) return;
+  m->keys_read = true;
   const uint16_t len = RecordLength(file);
   const uint16_t slot = DataFileStream(file);
   const uint32_t records = len == 0 ? 0 : StreamSize(slot) / len;
@@ -399,7 +399,7 @@ ErrCode IndexOpen(uint8_t file) {
   *m = IndexMem{};
   m->stream = path.ok() ? StreamOpen(path, kStreamCreate) : kStreamFail;
   if (m->stream == kStreamFail) return 0xFFFF;
-  if (TemporaryMode()) m->tempPath = path.str();
+  if (TemporaryMode()) m->temp_path = path.str();
   if (!LoadLists(file, m)) {
     // A broken index is no reason to refuse the data: it starts empty and
     // the check on open rebuilds it from the data file.
@@ -423,7 +423,7 @@ ErrCode IndexClose(uint8_t file) {
   if (m == nullptr) return kOk;
   ErrCode rc = IndexWriteBack(file);
   if (m->stream != kStreamFail) IgnoreResult(StreamClose(m->stream));
-  if (!m->tempPath.empty()) IgnoreResult(DeleteFile(StrOf(m->tempPath)));
+  if (!m->temp_path.empty()) IgnoreResult(DeleteFile(StrOf(m->temp_path)));
   *m = IndexMem{};
   return rc;
 }

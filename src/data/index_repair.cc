@@ -60,7 +60,7 @@ bool ListsFit(uint8_t file, uint32_t records) {
 struct RecordScan {
   std::vector<bool> live;
   std::vector<std::string> keys;   // per key (index k - 1): records x key length bytes
-  std::vector<uint16_t> keyLength;
+  std::vector<uint16_t> key_length;
 };
 
 ErrCode ScanRecords(uint8_t file, uint32_t records, bool writable, RecordScan* scan) {
@@ -69,10 +69,10 @@ ErrCode ScanRecords(uint8_t file, uint32_t records, bool writable, RecordScan* s
   const uint16_t slot = DataFileStream(file);
   scan->live.assign(records, false);
   scan->keys.assign(keyCount, std::string());
-  scan->keyLength.assign(keyCount, 0);
+  scan->key_length.assign(keyCount, 0);
   for (uint16_t k = 1; k <= keyCount; k++) {
-    scan->keyLength[k - 1] = KeyLength(file, k, kAllParts);
-    scan->keys[k - 1].assign(static_cast<size_t>(records) * scan->keyLength[k - 1], ' ');
+    scan->key_length[k - 1] = KeyLength(file, k, kAllParts);
+    scan->keys[k - 1].assign(static_cast<size_t>(records) * scan->key_length[k - 1], ' ');
   }
   const uint32_t perRead = std::max<uint32_t>(1, kReadPiece / len);
   std::vector<char> buffer(static_cast<size_t>(perRead) * len);
@@ -96,7 +96,7 @@ ErrCode ScanRecords(uint8_t file, uint32_t records, bool writable, RecordScan* s
         StackFrame frame;
         StrSlice value = KeyFromRecord(file, k, StrSlice(rec, len));
         if (!value.ok()) return StrErr(value);
-        const uint16_t klen = scan->keyLength[k - 1];
+        const uint16_t klen = scan->key_length[k - 1];
         std::memcpy(scan->keys[k - 1].data() + static_cast<size_t>(r) * klen, value.text,
                     std::min(value.len, klen));
       }
@@ -134,7 +134,7 @@ std::vector<std::vector<uint32_t>> RebuildLists(uint8_t file, uint32_t records, 
     std::vector<uint32_t> list =
         KeepOrderThenAdd(damaged ? std::vector<uint32_t>() : IndexEntries(file, k), records, scan.live, true);
     const char* values = scan.keys[k - 1].data();
-    const size_t klen = scan.keyLength[k - 1];
+    const size_t klen = scan.key_length[k - 1];
     std::stable_sort(list.begin(), list.end(), [values, klen](uint32_t a, uint32_t b) {
       return std::memcmp(values + a * klen, values + b * klen, klen) < 0;
     });
@@ -187,12 +187,12 @@ ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report) {
   StackFrame frame;
   const uint32_t size = StreamSize(slot);
   const uint32_t records = size / len;
-  report->tornBytes = size % len;
-  if (report->tornBytes != 0) {
+  report->torn_bytes = size % len;
+  if (report->torn_bytes != 0) {
     StrSlice data = FilePath(file, kPathData);
     if (writable && StreamTruncate(slot, records * len) != kOk) return ErrFail(kModDataFile, kErrWrite, data);
     Log(StrFormat(static_cast<uint16_t>(data.len + 80), "Registro incompleto al final de %s: %u bytes descartados",
-                  StrCString(data), static_cast<unsigned>(report->tornBytes)));
+                  StrCString(data), static_cast<unsigned>(report->torn_bytes)));
   }
   StrSlice stale = IndexStalePath(file);
   g_repair.marked[file] = stale.ok() && DataPathExists(stale);

@@ -40,7 +40,7 @@ namespace gestor {
 
 // What the check on open found.
 struct IndexRepair {
-  uint32_t tornBytes = 0;   // bytes of a torn last record (cut when writable)
+  uint32_t torn_bytes = 0;  // bytes of a torn last record (cut when writable)
   bool scanned = false;     // the records were read
   bool rebuilt = false;     // the lists differed from the records and were replaced
   uint32_t count = 0;       // N and F after the check

@@ -1,6 +1,7 @@
 // Relational-update slots, their evaluation and the save dispatcher.
 #include "data/relup.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,11 +136,21 @@ StrSlice RelupList(uint8_t file, StrSlice selection) {
   if (base == kNoRelup) return frame.Return(StrSlice());
   StrSlice slots = StrJoin("0", ",", chosen);
   StrSlice out;
+  std::vector<int> listed;
   const uint16_t n = ListCount(slots, ',');
   for (uint16_t i = 1; i <= n; i++) {
-    const int entry = base + ListItemInt(slots, ',', i);
+    StackFrame each;
+    // An element is a slot number, or an expression giving one (a quoted
+    // selection such as "1+(N_LINE{}>0)" evaluates to its own text).
+    const StrSlice number = ExprText(StrTrimBlanks(ListItem(slots, ',', i)));
+    if (!number.ok()) return StrSlice::Err(StrErr(number));
+    const int slot = StrToInt(StrToken(number));
+    // Each slot once: a selection naming slot 0 does not run it again.
+    if (std::find(listed.begin(), listed.end(), slot) != listed.end()) continue;
+    listed.push_back(slot);
+    const int entry = base + slot;
     if (entry < base || entry >= DynCount(kDynDataFiles)) continue;
-    out = StrJoin(out, ";", DynGet(kDynDataFiles, static_cast<uint16_t>(entry)));
+    out = each.Return(StrJoin(out, ";", DynGet(kDynDataFiles, static_cast<uint16_t>(entry))));
     if (!out.ok()) break;
   }
   return frame.Return(out);

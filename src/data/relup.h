@@ -58,7 +58,8 @@ ErrCode RelupUnload(uint8_t file, uint16_t base);
 // pushed.
 StrSlice RelupSelect(StrSlice selection, uint16_t base);
 // The expressions of slot 0 and the slots `selection` evaluates to, joined
-// with ";"; pushed. Empty when the file has none loaded; an error slice when
+// with ";", each slot once; an element of the evaluated list that is itself
+// an expression gives the slot it evaluates to; pushed. Empty when the file has none loaded; an error slice when
 // the selection fails.
 StrSlice RelupList(uint8_t file, StrSlice selection);
 // With _UPSTAT bit 1 set, evaluates `expressions` with _SGN = +1 (mode

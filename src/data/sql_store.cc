@@ -36,9 +36,9 @@ enum class Pos : uint8_t { kNone, kRow, kEnd };
 // The statements of one file, made when it opens.
 struct Statements {
   std::string select;                 // SELECT rec, fields FROM table
-  std::vector<std::string> keyExpr;   // [k - 1]
+  std::vector<std::string> key_expr;  // [k - 1]
   std::vector<std::string> after, before, first, last;
-  std::string byRec, insert, update, write, remove, count;
+  std::string by_rec, insert, update, write, remove, count;
 };
 
 struct SqlFile {
@@ -52,17 +52,17 @@ struct SqlFile {
   uint32_t loaded = kNoRecord;             // the row whose image is in the buffer
   std::string known;                       // that row as the database holds it
   std::vector<Row> ahead;                  // rows after `at` in one direction
-  size_t aheadNext = 0;
-  uint16_t aheadKey = 0;
-  bool aheadForward = true;
-  bool aheadValid = false;
-  bool aheadAll = false;                   // nothing beyond the rows fetched
+  size_t ahead_next = 0;
+  uint16_t ahead_key = 0;
+  bool ahead_forward = true;
+  bool ahead_valid = false;
+  bool ahead_all = false;                  // nothing beyond the rows fetched
 };
 
 struct SqlStoreState {
   SqlFile files[kMaxFiles + 1];
   std::unordered_set<std::string> ready;   // tables checked on this connection
-  uint32_t readyEpoch = 0;
+  uint32_t ready_epoch = 0;
 };
 
 SqlStoreState g_ss;
@@ -131,7 +131,7 @@ Statements MakeStatements(uint8_t file, const std::string& table) {
   st.select = "SELECT rec, " + list + " FROM " + table;
   for (uint16_t k = 1; k <= KeyCount(file); k++) {
     const std::string key = KeyExpression(file, k, cols);
-    st.keyExpr.push_back(key);
+    st.key_expr.push_back(key);
     const std::string up = " ORDER BY " + key + ", rec";
     const std::string down = " ORDER BY " + key + " DESC, rec DESC";
     const std::string row = "(" + key + ", rec)";
@@ -141,7 +141,7 @@ Statements MakeStatements(uint8_t file, const std::string& table) {
     st.first.push_back(st.select + up + " LIMIT $1");
     st.last.push_back(st.select + down + " LIMIT $1");
   }
-  st.byRec = st.select + " WHERE rec = $1";
+  st.by_rec = st.select + " WHERE rec = $1";
   std::vector<std::string> values, sets, same;
   for (size_t i = 0; i < cols.size(); i++) {
     values.push_back("$" + std::to_string(i + 1));
@@ -162,9 +162,9 @@ Statements MakeStatements(uint8_t file, const std::string& table) {
 // Creates the table and its indexes when missing, once per connection, and
 // checks that an existing one has the dictionary's columns.
 ErrCode EnsureTable(uint8_t file, const SqlFile& f) {
-  if (g_ss.readyEpoch != SqlEpoch()) {
+  if (g_ss.ready_epoch != SqlEpoch()) {
     g_ss.ready.clear();
-    g_ss.readyEpoch = SqlEpoch();
+    g_ss.ready_epoch = SqlEpoch();
   }
   if (g_ss.ready.count(f.table) != 0) return kOk;
   const std::vector<std::string> cols = ColumnNames(file);
@@ -196,7 +196,7 @@ ErrCode EnsureTable(uint8_t file, const SqlFile& f) {
     if (rc == kOk) rc = SqlCommand(create);
     for (uint16_t k = 1; rc == kOk && k <= KeyCount(file); k++) {
       rc = SqlCommand("CREATE INDEX IF NOT EXISTS " + SqlIdent(names[k]) + " ON " + f.table + " ((" +
-                      f.st.keyExpr[k - 1] + "), rec)");
+                      f.st.key_expr[k - 1] + "), rec)");
     }
     rc = SqlEnd(rc);
     if (rc != kOk) return rc;
@@ -261,29 +261,29 @@ std::string KeyOf(uint8_t file, uint16_t key, const std::string& image) {
 
 void DropAhead(SqlFile& f) {
   f.ahead.clear();
-  f.aheadNext = 0;
-  f.aheadValid = false;
+  f.ahead_next = 0;
+  f.ahead_valid = false;
 }
 
 // Keeps the rows after the first as the ones ahead in that direction.
 void KeepAhead(SqlFile& f, uint16_t key, bool forward, std::vector<Row>& rows, const char* limit) {
   f.ahead.assign(rows.begin() + (rows.empty() ? 0 : 1), rows.end());
-  f.aheadNext = 0;
-  f.aheadKey = key;
-  f.aheadForward = forward;
-  f.aheadValid = true;
-  f.aheadAll = rows.size() < static_cast<size_t>(std::atoi(limit));
+  f.ahead_next = 0;
+  f.ahead_key = key;
+  f.ahead_forward = forward;
+  f.ahead_valid = true;
+  f.ahead_all = rows.size() < static_cast<size_t>(std::atoi(limit));
 }
 
 // The next row from the prefetched ones: 1 taken, 0 none left and none
 // beyond, -1 unknown (a query is needed).
 int TakeAhead(SqlFile& f, uint16_t key, bool forward, Row* row) {
-  if (!f.aheadValid || f.aheadKey != key || f.aheadForward != forward) return -1;
-  if (f.aheadNext < f.ahead.size()) {
-    *row = f.ahead[f.aheadNext++];
+  if (!f.ahead_valid || f.ahead_key != key || f.ahead_forward != forward) return -1;
+  if (f.ahead_next < f.ahead.size()) {
+    *row = f.ahead[f.ahead_next++];
     return 1;
   }
-  return f.aheadAll ? 0 : -1;
+  return f.ahead_all ? 0 : -1;
 }
 
 // The row next to `from` in the key's order, fetching some ahead. 1 found,
@@ -608,7 +608,7 @@ ErrCode SqlStore::Read(uint8_t file, uint32_t number, uint8_t target) {
   if (!RecordBufferReady(file)) return kErrFileNotInit;
   if (!f.open) return kErrRead;
   std::vector<Row> rows;
-  const ErrCode rc = Fetch(file, f.st.byRec, {std::to_string(number)}, &rows);
+  const ErrCode rc = Fetch(file, f.st.by_rec, {std::to_string(number)}, &rows);
   if (rc != kOk) return rc;
   if (rows.empty()) return kErrRead;
   Load(file, f, rows[0], target);

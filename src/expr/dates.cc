@@ -1,11 +1,12 @@
 // Dates, times and file time stamps.
 #include "expr/dates.h"
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
-#include "expr/formats.h"
-#include "expr/variables.h"
+#include "expr/sys_vars.h"
 #include "platform/files.h"
 #include "runtime/env_slots.h"
 #include "runtime/dyn_strings.h"
@@ -17,6 +18,8 @@
 namespace gestor {
 
 namespace {
+
+namespace chrono = std::chrono;
 
 constexpr uint16_t kAuxEmptyDateBlank = 64;
 
@@ -47,29 +50,33 @@ bool Valid(const Ymd& t) {
   return t.y >= 0 && t.y <= 9999 && t.d >= 1 && t.d <= MonthLength(t.y, t.m);
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (month may be any
-// value in 1..12, day any integer).
-int64_t DayNumber(int64_t y, int m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+// The day `days` days after the first of the month that lies `months`
+// months after January of year 0: months and days beyond their ranges carry
+// into the years and months around them. None beyond the years the calendar
+// holds.
+std::optional<chrono::sys_days> DayAt(int64_t months, int64_t days) {
+  constexpr int64_t kFirstMonth = int64_t{int{chrono::year::min()}} * 12;
+  constexpr int64_t kEndMonth = (int64_t{int{chrono::year::max()}} + 1) * 12;
+  if (months < kFirstMonth || months >= kEndMonth) return std::nullopt;
+  const chrono::year_month month = chrono::year{0} / chrono::January + chrono::months{months};
+  const chrono::sys_days day = chrono::sys_days{month / 1} + chrono::days{days};
+  if (day < chrono::sys_days{chrono::year::min() / chrono::January / 1} ||
+      day > chrono::sys_days{chrono::year::max() / chrono::December / chrono::last}) {
+    return std::nullopt;
+  }
+  return day;
 }
 
-Ymd FromDayNumber(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  Ymd t;
-  t.d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  t.m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.y = static_cast<int>(yoe + era * 400 + (t.m <= 2));
-  return t;
+std::optional<chrono::sys_days> DayOf(const Ymd& t) {
+  return DayAt(int64_t{t.y} * 12 + (t.m - 1), t.d - 1);
+}
+
+// The date value of a day, 0 for none.
+int32_t ValueOf(std::optional<chrono::sys_days> day) {
+  if (!day) return 0;
+  const chrono::year_month_day ymd{*day};
+  return Join(Ymd{int{ymd.year()}, static_cast<int>(unsigned{ymd.month()}),
+                  static_cast<int>(unsigned{ymd.day()})});
 }
 
 // The 8-digit text of a valid date, or an invalid mark.
@@ -134,10 +141,10 @@ bool DayMonthOrder() {
 }
 
 int MonthLength(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
+  const chrono::year_month_day_last last{chrono::year{year},
+                                         chrono::month_day_last{chrono::month{static_cast<unsigned>(month)}}};
+  return static_cast<int>(unsigned{last.day()});
 }
 
 int32_t DateToday() {
@@ -242,8 +249,10 @@ int32_t DateShift(StrSlice text, int32_t amount, int part) {
   if (amount > kDateShiftMax) {
     const Ymd b = Split(amount);
     switch (part) {
-      case kDateDay:
-        return static_cast<int32_t>(DayNumber(a.y, a.m, a.d) - DayNumber(b.y, b.m, b.d));
+      case kDateDay: {
+        const auto from = DayOf(a), to = DayOf(b);
+        return from && to ? static_cast<int32_t>((*from - *to).count()) : 0;
+      }
       case kDateMonth:
         return (a.y - b.y) * 12 + (a.m - b.m);
       case kDateYear:
@@ -254,17 +263,13 @@ int32_t DateShift(StrSlice text, int32_t amount, int part) {
   }
   if (amount == 0 || part == kDateWhole) return Join(a);
   if (a.m < 1 || a.m > 12) return 0;
-  Ymd t = a;
-  if (part == kDateMonth) {
-    int64_t months = static_cast<int64_t>(t.y) * 12 + (t.m - 1) + amount;
-    t.y = static_cast<int>(months >= 0 ? months / 12 : (months - 11) / 12);
-    t.m = static_cast<int>(months - static_cast<int64_t>(t.y) * 12) + 1;
-  } else if (part == kDateYear) {
-    t.y += amount;
-  }
   // Days beyond the month's length carry into the following months.
-  int64_t day = DayNumber(t.y, t.m, 1) + t.d - 1 + (part == kDateDay ? amount : 0);
-  return Join(FromDayNumber(day));
+  int64_t months = int64_t{a.y} * 12 + (a.m - 1);
+  int64_t days = a.d - 1;
+  if (part == kDateDay) days += amount;
+  if (part == kDateMonth) months += amount;
+  if (part == kDateYear) months += int64_t{amount} * 12;
+  return ValueOf(DayAt(months, days));
 }
 
 int32_t TimeParse(StrSlice text) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "expr/fixed_num.h"
+#include "expr/operators.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
 
@@ -33,32 +34,6 @@ inline constexpr uint16_t kOpdTextField = 9;
 inline constexpr uint16_t kOpdArray = 16;
 inline constexpr uint16_t kOpdCall = 32;      // + kind of the function's name
 inline constexpr uint16_t kOpdGroup = 64;     // parenthesised sub-expression
-
-// Operator indexes (1-based positions in the operator list).
-enum ExprOp : uint16_t {
-  kOpNone = 0,
-  kOpMul = 1,
-  kOpDiv = 2,
-  kOpRound = 3,     // "!"
-  kOpPercent = 4,   // "%"
-  kOpLess = 5,      // byte 0xF7: less a percentage
-  kOpAdd = 6,
-  kOpSub = 7,
-  kOpAssign = 8,
-  kOpGt = 9,
-  kOpLt = 10,
-  kOpEq = 11,
-  kOpGe = 12,
-  kOpLe = 13,
-  kOpNe = 14,
-  kOpBitAnd = 15,
-  kOpBitXor = 16,   // "|"
-  kOpBitXor2 = 17,  // "@"
-  kOpAnd = 18,
-  kOpOr = 19,
-  kOpXor = 20,
-  kOpCount = 20,
-};
 
 // The cursor every step takes and returns.
 struct ParseState {

@@ -395,6 +395,50 @@ StrSlice InputToStored(char type, StrSlice text, int16_t width) {
   return frame.Return(r);
 }
 
+bool InputAccepted(char type, StrSlice text, int16_t width) {
+  if (!text.ok()) return false;
+  StackFrame frame;
+  const StrSlice t = StrTrimBlanks(text);
+  if (t.len == 0) return true;
+  if (type == 'B' || type == 'C') {
+    for (uint16_t i = 0; i < t.len; i++) {
+      if (!IsDigit(t.text[i]) && t.text[i] != ' ') return false;
+    }
+    return true;
+  }
+  if (type == 'D' || type == 'F') {
+    // A stored date typed as it is (YYYYMMDD) passes DateInput unchecked:
+    // the value must still be a date.
+    const StrSlice stored = DateInput(t);
+    return stored.ok() && stored.len == 8 && DateFormat(stored, 0).len == 8;
+  }
+  const MaskParams p = MaskParamsGet();
+  if (type == 'L') {
+    char c = t.text[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return std::memchr(p.logical_in.text, c, p.logical_in.len) != nullptr;
+  }
+  if (!IsNumberType(type)) return true;
+  // Every character is one the clean keeps: digits, one decimal point,
+  // a sign in front; and the integer part fits the width.
+  bool digit = false;
+  bool point = false;
+  for (uint16_t i = 0; i < t.len; i++) {
+    const char c = t.text[i];
+    if (IsDigit(c)) {
+      digit = true;
+    } else if (c == '-') {
+      if (i != 0) return false;
+    } else if (c == p.dec || c == '.') {
+      if (point) return false;
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit && InputToStored(type, t, width).ok();
+}
+
 StrSlice StoredToShown(char type, StrSlice text, int16_t width) {
   if (!text.ok()) return text;
   StackFrame frame;

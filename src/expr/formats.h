@@ -56,6 +56,12 @@ StrSlice FitToWidth(char type, StrSlice text, int16_t width);
 
 // Typed text to stored form; width -1 leaves it unfitted.
 StrSlice InputToStored(char type, StrSlice text, int16_t width);
+// Whether a typed text is a value of the type as typed, so that its stored
+// form loses nothing of it: digits and blanks for B and C; a valid date for
+// D and F; a logical input letter for L; for numbers digits, one decimal
+// separator and a leading sign, the integer part fitting `width`. An empty
+// (or blank) text is accepted; other types accept anything.
+[[nodiscard]] bool InputAccepted(char type, StrSlice text, int16_t width);
 // Stored form to the text shown in a field of `width` (-1: natural width).
 StrSlice StoredToShown(char type, StrSlice text, int16_t width);
 

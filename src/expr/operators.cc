@@ -1,8 +1,7 @@
 // The operators on values already read, numeric literals and dot words.
 #include "expr/operators.h"
 
-#include "expr/evaluator.h"
-#include "expr/variables.h"
+#include "expr/sys_vars.h"
 
 namespace gestor {
 

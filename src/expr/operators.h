@@ -12,6 +12,32 @@
 
 namespace gestor {
 
+// Operator indexes (1-based positions in the operator list).
+enum ExprOp : uint16_t {
+  kOpNone = 0,
+  kOpMul = 1,
+  kOpDiv = 2,
+  kOpRound = 3,     // "!"
+  kOpPercent = 4,   // "%"
+  kOpLess = 5,      // byte 0xF7: less a percentage
+  kOpAdd = 6,
+  kOpSub = 7,
+  kOpAssign = 8,
+  kOpGt = 9,
+  kOpLt = 10,
+  kOpEq = 11,
+  kOpGe = 12,
+  kOpLe = 13,
+  kOpNe = 14,
+  kOpBitAnd = 15,
+  kOpBitXor = 16,   // "|"
+  kOpBitXor2 = 17,  // "@"
+  kOpAnd = 18,
+  kOpOr = 19,
+  kOpXor = 20,
+  kOpCount = 20,
+};
+
 // Position of a dot word (".datey") in the dot-word list, 0 for any other
 // token.
 uint16_t DotWord(StrSlice tok);

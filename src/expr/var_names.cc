@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "expr/variables.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
 

@@ -15,6 +15,9 @@
 
 namespace gestor {
 
+// No slot: a name not in its list, or a list without room.
+inline constexpr uint16_t kNoSlot = 0xFFFF;
+
 inline constexpr uint16_t kVarNameLists = 4;
 
 // Slot of `name` in list `list`: the position of its first occurrence less

@@ -18,6 +18,8 @@
 #include <cstdint>
 
 #include "expr/fixed_num.h"
+#include "expr/sys_vars.h"
+#include "expr/var_names.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/err_codes.h"
 #include "runtime/mem_blocks.h"
@@ -32,70 +34,11 @@ inline constexpr int16_t kKindText = 3;
 inline constexpr int16_t kKindNum = 6;
 inline constexpr int16_t kKindArray = 16;
 
-inline constexpr uint16_t kNoSlot = 0xFFFF;
-
-// Storage places (see the header comment).
+// Storage places (see the header comment; the integers' list is
+// kListIntValues of sys_vars.h).
 inline constexpr uint16_t kListArrays = 6;
-inline constexpr uint16_t kListIntValues = 7;
 inline constexpr uint16_t kListNumValues = 8;
 inline constexpr uint16_t kOwnerArrays = 10;  // memory-block owner of array data
-
-// Integer system variables by slot.
-enum SysVar : uint16_t {
-  kSysAuxStat = 0,
-  kSysRelRes = 1,
-  kSysCurFil = 2,
-  kSysCurEdFld = 3,
-  kSysDevHig = 4,
-  kSysDevWid = 5,
-  kSysDevLin = 6,
-  kSysDevPos = 7,
-  kSysDevPag = 8,
-  kSysCurRow = 9,
-  kSysStat = 10,
-  kSysLastKey = 11,
-  kSysSgn = 12,
-  kSysUpStat = 13,
-  kSysIer = 14,
-  kSysSysCompat = 15,
-  kSysSqlStk = 16,
-  kSysCount = 17,
-  kSysHCount = 18,
-  kSysAdmStat = 19,
-  kSysCompat = 20,
-  kSysScrStat = 21,
-  kSysLMax = 22,
-  kSysLNum = 23,
-  kSysLLst = 24,
-  kSysHNum = 25,
-  kSysSafe = 26,
-  kSysLb = 27,
-  kSysAux = 28,
-  kSysKeyMap = 29,
-  kSysSerial = 30,
-  kSysTrace = 31,
-  kSysPrecis = 32,
-  kSysBYear = 33,
-  kSysBkYear = 34,
-  kSysDx = 35,
-  kSysInHnd = 36,
-  kSysOutHnd = 37,
-  kSysDate = 38,
-  kSysDocSt = 39,
-  kSysWMaxRow = 40,
-  kSysUser01 = 41,
-  kSysUser02 = 42,
-  kSysUser03 = 43,
-  kSysIntCount = 44,
-};
-
-// Text system variables by TextVar slot.
-enum SysText : uint16_t {
-  kSysTextAcum = 0,    // _ACUM$
-  kSysTextAcumX = 1,   // _ACUMX$: names of the accumulators of _#
-  kSysTextLText = 2,   // _LTEXT$
-  kSysTextCount = 3,
-};
 
 // The accumulator array "_#(": one dimension of 257 numbers.
 inline constexpr uint16_t kAccumBound = 256;
@@ -211,18 +154,6 @@ ErrCode ArrayAddTo(StrSlice name, uint16_t index, FixedNum value, bool add);
 ErrCode AccumEnsure();
 // The descriptor of an array ("X("), or null when it does not exist.
 const ArrayDesc* ArrayFind(StrSlice name);
-
-// System variables by slot.
-int16_t SysVarGet(uint16_t slot);
-// The decimals every number of the language carries (_PRECIS), and their
-// scale, 10^_PRECIS.
-inline int Precis() { return SysVarGet(kSysPrecis); }
-inline int64_t PrecisScale() { return Pow10(Precis()); }
-void SysVarSet(uint16_t slot, int32_t value);
-bool SysVarTest(uint16_t slot, uint16_t bits);
-bool SysVarSetBits(uint16_t slot, uint16_t bits, bool on);
-// Text system variable by TextVar slot (a view into DynStrings).
-StrSlice SysTextGet(uint16_t slot);
 
 VarMark VarSnapshot();
 ErrCode VarRestore(const VarMark& mark);

@@ -9,6 +9,7 @@
 
 #include "platform/display_headless.h"
 #include "platform/display_terminal.h"
+#include "platform/key_bar.h"
 #include "platform/msg_box.h"
 #include "runtime/messages.h"
 #include "runtime/services.h"
@@ -21,7 +22,7 @@ namespace {
 struct DisplayState {
   DisplayKind kind = DisplayKind::kNone;
   Grid grid;
-  int idlePresses = 0;
+  int idle_presses = 0;
 };
 
 DisplayState g;
@@ -96,23 +97,24 @@ DisplayKind DisplayCurrent() { return g.kind; }
 
 const Grid& DisplayRender() {
   RenderScreen(&g.grid);
+  KeyBarDraw(&g.grid);
   return g.grid;
 }
 
 void DisplayIdlePress() {
-  g.idlePresses++;
-  if (g.idlePresses >= kIdleLimit) DisplayAbort(kIdleExitCode);
-  if (g.idlePresses == kIdleQuitAt) MsgQuit(kIdleExitCode);
+  g.idle_presses++;
+  if (g.idle_presses >= kIdleLimit) DisplayAbort(kIdleExitCode);
+  if (g.idle_presses == kIdleQuitAt) MsgQuit(kIdleExitCode);
   WinHandle active = WindowActive();
   if (active == kNoWin) return;
   InputPush(MsgBoxIs(active) ? MsgBoxFallbackInput(active) : InputKeyEvent(kKeyEscape));
 }
 
-int DisplayIdlePresses() { return g.idlePresses; }
+int DisplayIdlePresses() { return g.idle_presses; }
 
 void DisplayAbort(int code) {
   std::fprintf(stderr, "gestor: the run did not end after %d presses without input; ending it\n",
-               g.idlePresses);
+               g.idle_presses);
   Stop();
   std::exit(code);
 }

@@ -15,7 +15,8 @@
 // When a display has no more input (the headless key script is exhausted, the
 // terminal has hung up) it presses Escape for the active window, or the key
 // that ends a message box Escape cannot close (No, Abort), until every window
-// has gone. After kIdleQuitAt such presses it posts the quit message, and
+// has gone (the loss question of a record window is answered by the screens
+// themselves, see screens/loss_question.h). After kIdleQuitAt such presses it posts the quit message, and
 // after kIdleLimit presses the run is ended with exit code kIdleExitCode.
 #pragma once
 

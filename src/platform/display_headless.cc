@@ -20,7 +20,7 @@ struct HeadlessState {
   bool started = false;
   std::vector<std::string> lines;
   size_t next = 0;
-  std::string dumpPath;
+  std::string dump_path;
 };
 
 HeadlessState g;
@@ -55,13 +55,13 @@ bool SameWord(std::string_view a, std::string_view b) {
 }
 
 void DumpAppend() {
-  if (g.dumpPath.empty()) return;
+  if (g.dump_path.empty()) return;
   std::string text = GridText(DisplayRender());
-  if (FILE* f = std::fopen(g.dumpPath.c_str(), "ab")) {
+  if (FILE* f = std::fopen(g.dump_path.c_str(), "ab")) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   } else {
-    std::fprintf(stderr, "gestor: cannot write the screen dump %s\n", g.dumpPath.c_str());
+    std::fprintf(stderr, "gestor: cannot write the screen dump %s\n", g.dump_path.c_str());
   }
 }
 
@@ -183,7 +183,7 @@ bool HeadlessStart() {
     for (std::string line; std::getline(in, line);) g.lines.push_back(line);
   }
   if (const char* screen = std::getenv("GESTOR_SCREEN"); screen != nullptr && screen[0] != 0) {
-    g.dumpPath = screen;
+    g.dump_path = screen;
     if (FILE* f = std::fopen(screen, "wb")) {
       std::fclose(f);
     } else {

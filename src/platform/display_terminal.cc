@@ -24,13 +24,13 @@ namespace {
 struct TerminalState {
   SCREEN* screen = nullptr;
   bool active = false;
-  bool hungUp = false;
-  int emptyReads = 0;
-  int ctrlEnd = 0;  // ncurses code of Ctrl+End, 0 when the terminal has none
-  bool handlersSet = false;
+  bool hung_up = false;
+  int empty_reads = 0;
+  int ctrl_end = 0;  // ncurses code of Ctrl+End, 0 when the terminal has none
+  bool handlers_set = false;
   bool colour = false;     // colour pairs, else the monochrome form
   bool utf8 = false;       // Unicode box drawing, else the alternate character set
-  bool redrawAll = false;  // the next draw repaints every cell (after a resize)
+  bool redraw_all = false;  // the next draw repaints every cell (after a resize)
 };
 
 TerminalState g;
@@ -46,8 +46,8 @@ constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
 // the monochrome attributes. -1 is the terminal's own colour.
 struct LookStyle {
   short fg, bg;
-  attr_t colourAttrs;
-  attr_t monoAttrs;
+  attr_t colour_attrs;
+  attr_t mono_attrs;
 };
 
 constexpr short kGrey = 8;  // bright black, on terminals of 16 colours
@@ -71,6 +71,8 @@ constexpr LookStyle kLookStyles[kCellLooks] = {
     /* kShade */ {COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_NORMAL},
     /* kDark */ {COLOR_WHITE, COLOR_BLACK, A_NORMAL, A_REVERSE},
     /* kScrollBar */ {COLOR_BLUE, COLOR_WHITE, A_NORMAL, A_NORMAL},
+    /* kKeyBar */ {COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_REVERSE},
+    /* kKeyName */ {COLOR_WHITE, COLOR_BLACK, A_BOLD, A_BOLD},
 };
 
 short PairOf(CellLook look) { return static_cast<short>(static_cast<int>(look) + 1); }
@@ -93,12 +95,12 @@ attr_t AttrOf(CellLook look, short* pair) {
   const LookStyle& s = kLookStyles[static_cast<int>(look)];
   if (!g.colour) {
     *pair = 0;
-    return s.monoAttrs;
+    return s.mono_attrs;
   }
   *pair = PairOf(look);
   // Without a grey, disabled text is told apart by dimming.
-  if (look == CellLook::kDisabled && COLORS < 16) return s.colourAttrs | A_DIM;
-  return s.colourAttrs;
+  if (look == CellLook::kDisabled && COLORS < 16) return s.colour_attrs | A_DIM;
+  return s.colour_attrs;
 }
 
 // Box drawing: the character for a line piece (kLine* bits).
@@ -175,9 +177,9 @@ void DrawCell(const Grid& grid, int32_t x, int32_t y) {
 
 void Draw() {
   const Grid& grid = DisplayRender();
-  if (g.redrawAll) {
+  if (g.redraw_all) {
     clearok(curscr, TRUE);
-    g.redrawAll = false;
+    g.redraw_all = false;
   }
   for (int32_t y = 0; y < grid.rows && y < LINES; y++) {
     for (int32_t x = 0; x < grid.cols && x < COLS; x++) {
@@ -195,7 +197,7 @@ void Draw() {
 
 void PushKey(int code) {
   if (code == KEY_RESIZE) {
-    g.redrawAll = true;
+    g.redraw_all = true;
     InputEvent ev;
     ev.kind = InputKind::kResize;
     ev.col = static_cast<int16_t>(COLS);
@@ -218,7 +220,7 @@ void PushKey(int code) {
     InputPush(InputKeyEvent(static_cast<uint16_t>(kKeyF1 + (code - KEY_F(1)))));
     return;
   }
-  if (g.ctrlEnd != 0 && code == g.ctrlEnd) {
+  if (g.ctrl_end != 0 && code == g.ctrl_end) {
     InputPush(InputKeyEvent(kKeyEnd, kModControl));
     return;
   }
@@ -295,16 +297,16 @@ bool TerminalStart(std::string* why) {
   }
   set_term(g.screen);
   g.active = true;
-  g.hungUp = false;
-  g.emptyReads = 0;
-  g.redrawAll = false;
-  if (!g.handlersSet) {
+  g.hung_up = false;
+  g.empty_reads = 0;
+  g.redraw_all = false;
+  if (!g.handlers_set) {
     // A signal ignored from the start (nohup) stays ignored.
     for (int sig : kFatalSignals) {
       if (std::signal(sig, OnFatalSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
     }
     std::atexit(OnExit);
-    g.handlersSet = true;
+    g.handlers_set = true;
   }
   g.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   ColoursStart();
@@ -318,7 +320,7 @@ bool TerminalStart(std::string* why) {
   // Ctrl+End: the terminal's own sequence when it names one, else xterm's.
   const char* seq = tigetstr(const_cast<char*>("kEND5"));
   int ce = key_defined(seq != nullptr && seq != reinterpret_cast<char*>(-1) ? seq : "\033[1;5F");
-  g.ctrlEnd = ce > 0 ? ce : 0;
+  g.ctrl_end = ce > 0 ? ce : 0;
   ScreenSizeSet(COLS, LINES);
   ScreenDirtySet(true);
   return true;
@@ -326,7 +328,7 @@ bool TerminalStart(std::string* why) {
 
 void TerminalWait(int timeoutMs) {
   if (!g.active) return;
-  if (g.hungUp) {
+  if (g.hung_up) {
     DisplayIdlePress();
     return;
   }
@@ -334,7 +336,7 @@ void TerminalWait(int timeoutMs) {
   pollfd pfd{0, POLLIN, 0};
   int n = poll(&pfd, 1, timeoutMs);
   if (n > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) {
-    g.hungUp = true;  // no more input: leave as a headless run would
+    g.hung_up = true;  // no more input: leave as a headless run would
     return;
   }
   // Read even after a timeout or a signal: a resize arrives as a key.
@@ -348,8 +350,8 @@ void TerminalWait(int timeoutMs) {
     }
   }
   // Readable again and again with nothing to read: the input has ended.
-  g.emptyReads = (n > 0 && got == 0) ? g.emptyReads + 1 : 0;
-  if (g.emptyReads >= 3) g.hungUp = true;
+  g.empty_reads = (n > 0 && got == 0) ? g.empty_reads + 1 : 0;
+  if (g.empty_reads >= 3) g.hung_up = true;
 }
 
 void TerminalUpdate() {

@@ -153,7 +153,7 @@ WinHandle BoxCreate(WinHandle owner, const char16_t* text, const char16_t* capti
   WindowClassRegister(kClassMsgBox, 0, BoxProc, kBrushLightGrey);
   WindowClassRegister(kClassAlertBox, 0, BoxProc, kBrushAlert);
   int32_t cw = CellWidth(), ch = CellHeight();
-  int32_t cols = ScreenCols(), rows = ScreenRows();
+  int32_t cols = ScreenCols(), rows = WorkArea().Height() / ch;
   const char16_t* icon = IconText(box.style);
   int32_t textLeft = icon != nullptr ? 5 : 1;
   size_t wrapAt = static_cast<size_t>(std::max(10, cols - 4 - textLeft - 1));

@@ -6,9 +6,10 @@
 
 namespace gestor {
 
-// PlatformInit, then the engine's signal handlers (runtime/interrupt.h) over
-// those the terminal display sets up for a sudden end, so that SIGTERM,
-// SIGHUP and Ctrl+C end the run in order.
+// PlatformInit, the key bar on the screen's last row, then the engine's
+// signal handlers (runtime/interrupt.h) over those the terminal display sets
+// up for a sudden end, so that SIGTERM, SIGHUP and Ctrl+C end the run in
+// order.
 ErrCode DisplayStart();
 
 inline constexpr StepTable kPlatformStepTable =

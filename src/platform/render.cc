@@ -286,7 +286,9 @@ void DrawButton(const WinData& w, const CellRect& cells, const CellRect& clip, b
     TextAt(clip, cells.left, cells.top, Fit(s, n, 0), look);
     return;
   }
-  if (n < 3) {
+  // A caption that fills the button (or is too wide for brackets) is
+  // drawn alone: "[x]" in three cells reads "[x]", not "[[]".
+  if (n < 3 || n == static_cast<int32_t>(text.size())) {
     TextAt(clip, cells.left, cells.top, Fit(text, n, 1), look);
     return;
   }
@@ -351,7 +353,8 @@ void DrawFrame(const WinData& w, const CellRect& c, const CellRect& clip, bool a
   PutLine(clip, right, bottom, '+', kLineUp | kLineLeft | dbl, look);
   if (caption && c.Width() > 4 && !w.text.empty()) {
     // A line piece stays on each side of the caption.
-    const std::string cap = CaptionFit(" " + NarrowText(w.text) + " ", static_cast<size_t>(c.Width() - 4));
+    const std::string cap =
+        CaptionFit(" " + NarrowText(w.text) + " ", static_cast<size_t>(c.Width() - (kTitleFrameCells - 2)));
     const CellLook capLook = alert ? CellLook::kAlertFrame
                              : active ? CellLook::kCaptionActive
                                       : CellLook::kCaption;
@@ -499,12 +502,12 @@ void RenderScreen(Grid* grid) {
   grid->Resize(ScreenCols(), ScreenRows());
   RenderState saved = r;
   r.target = grid;
-  const CellRect all{0, 0, grid->cols, grid->rows};
-  WinHandle focusTop = WindowTopLevel(WindowFocus());
-  WinHandle active = focusTop != kNoWin && WindowIsEnabled(focusTop) ? focusTop : WindowActive();
+  const WinHandle active = WindowInFront();
+  const int32_t bar = BottomBarRow();
+  const CellRect area{0, 0, grid->cols, bar < 0 ? grid->rows : bar};
   for (WinHandle t = WindowNextTopLevel(kNoWin); t != kNoWin; t = WindowNextTopLevel(t)) {
     const WinData* d = WindowData(t);
-    DrawTree(Placed{t, d, EdgeCells(d->rect, 0, 0)}, all, active, true);
+    DrawTree(Placed{t, d, EdgeCells(d->rect, 0, 0)}, area, active, true);
   }
   r = saved;
   ScreenDirtySet(false);

@@ -78,8 +78,10 @@ enum class CellLook : uint8_t {
   kShade,           // area painted grey
   kDark,            // area painted dark
   kScrollBar,
+  kKeyBar,          // the key bar's row and what its keys do
+  kKeyName,         // a key's name on the key bar
 };
-inline constexpr int kCellLooks = static_cast<int>(CellLook::kScrollBar) + 1;
+inline constexpr int kCellLooks = static_cast<int>(CellLook::kKeyName) + 1;
 
 // Line pieces of frame cells: the directions a line leaves the cell in.
 inline constexpr uint8_t kLineUp = 1;
@@ -115,8 +117,13 @@ struct Grid {
   void Put(int32_t c, int32_t r, uint8_t ch, CellLook look);
 };
 
+// The cells a framed window needs beyond its caption's length to show it
+// whole: a corner and a line piece each side, and a blank padding each side.
+inline constexpr int32_t kTitleFrameCells = 6;
+
 // Draws every visible top-level window and its controls at the current
-// screen size; window procedures get kMsgPaint and may paint meanwhile.
+// screen size, the bottom bar's row (window.h) left blank; window
+// procedures get kMsgPaint and may paint meanwhile.
 void RenderScreen(Grid* grid);
 
 // --- The cell layout (the rule above) -----------------------------------------------

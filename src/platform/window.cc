@@ -41,14 +41,16 @@ struct WindowState {
   std::vector<WinClass> classes;
   std::vector<std::unique_ptr<WinData>> windows;  // creation order
   std::vector<WinHandle> stack;                   // top-level windows, bottom first
-  WinHandle nextHandle = 1;
+  WinHandle next_handle = 1;
   WinHandle focus = kNoWin;
   std::deque<WinMsg> queue;
   std::deque<InputEvent> input;
   std::vector<FontEntry> fonts;
-  FontHandle nextFont = kStockFont + 1;
+  FontHandle next_font = kStockFont + 1;
   int32_t cw = 9, ch = 26;
   int32_t cols = 80, rows = 25;
+  bool bar = false;                 // the last row kept for the bottom bar
+  BarClickFn bar_click = nullptr;
   bool shift = false, control = false;
   bool dirty = true;
 };
@@ -119,6 +121,10 @@ void SendSize(WinHandle win) {
 void InputConvert(const InputEvent& ev) {
   if (ev.kind == InputKind::kResize) {
     ScreenSizeSet(ev.col, ev.row);
+    return;
+  }
+  if (ev.kind == InputKind::kClick && ev.row == BottomBarRow()) {
+    if (g.bar_click != nullptr) g.bar_click(ev.col);
     return;
   }
   if (ev.kind == InputKind::kClick) {
@@ -253,7 +259,18 @@ void ScreenSizeSet(int32_t cols, int32_t rows) {
 }
 int32_t ScreenCols() { return g.cols; }
 int32_t ScreenRows() { return g.rows; }
-WinRect WorkArea() { return WinRect{0, 0, g.cols * g.cw, g.rows * g.ch}; }
+void BottomBarSet(bool on, BarClickFn click) {
+  g.bar = on;
+  g.bar_click = on ? click : nullptr;
+  Dirty();
+}
+
+int32_t BottomBarRow() { return g.bar && g.rows >= kBottomBarMinRows ? g.rows - 1 : -1; }
+
+WinRect WorkArea() {
+  const int32_t rows = BottomBarRow() < 0 ? g.rows : BottomBarRow();
+  return WinRect{0, 0, g.cols * g.cw, rows * g.ch};
+}
 
 // --- Classes and windows ----------------------------------------------------------
 
@@ -280,7 +297,7 @@ WinHandle WindowCreate(uint32_t exStyle, const char16_t* className, const char16
   } else {
     w->owner = WindowTopLevel(parent);
   }
-  w->self = g.nextHandle++;
+  w->self = g.next_handle++;
   w->kind = cls->kind;
   w->proc = cls->proc;
   w->style = style;
@@ -467,6 +484,11 @@ WinHandle WindowActive() {
     if (w != nullptr && w->Visible() && w->Enabled() && !w->destroying) return w->self;
   }
   return kNoWin;
+}
+
+WinHandle WindowInFront() {
+  const WinHandle focusTop = WindowTopLevel(g.focus);
+  return focusTop != kNoWin && WindowIsEnabled(focusTop) ? focusTop : WindowActive();
 }
 
 WinRect WindowClientArea(WinHandle win) {
@@ -673,7 +695,7 @@ FontHandle FontStock() { return kStockFont; }
 
 FontHandle FontCreate(const LogFont& lf) {
   if (g.fonts.size() >= kMaxFonts) return 0;
-  g.fonts.push_back(FontEntry{g.nextFont++, lf});
+  g.fonts.push_back(FontEntry{g.next_font++, lf});
   return g.fonts.back().handle;
 }
 

@@ -247,6 +247,16 @@ inline int32_t CellEdge(int32_t px, int32_t cell) {
 }
 int32_t ScreenCols();
 int32_t ScreenRows();
+// The screen's last row may be kept for a bar (the key bar, key_bar.h) on
+// a screen of kBottomBarMinRows rows or more: the work area leaves it out,
+// so that no window covers it, and a click on it goes to `click` with the
+// column. WindowSystemInit starts without one.
+inline constexpr int32_t kBottomBarMinRows = 3;
+using BarClickFn = void (*)(int32_t col);
+void BottomBarSet(bool on, BarClickFn click);
+// The bar's row, or -1 when there is none or the screen is too small.
+int32_t BottomBarRow();
+// The screen less the bar's row, in pixels.
 WinRect WorkArea();
 
 // --- Classes and windows ------------------------------------------------------------
@@ -297,6 +307,9 @@ WinHandle WindowNextTopLevel(WinHandle below);
 // The topmost visible and enabled top-level window: keys go there when no
 // window has the focus.
 WinHandle WindowActive();
+// The window in front: the top-level window of the focus, or the active
+// window when that one waits under another.
+WinHandle WindowInFront();
 
 // Client area (origin 0,0) and window rectangle in screen pixels. A framed
 // window (kStyleBorder) has one cell of frame on each side, its caption on

@@ -15,7 +15,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "flags are set from signal 
 
 struct InterruptState {
   std::atomic<int> interrupts{0};   // Ctrl+C presses not yet answered
-  std::atomic<int> endSignal{0};    // the signal that ends the run
+  std::atomic<int> end_signal{0};   // the signal that ends the run
   int depth = 0;                    // long operations running
   bool stopping = false;            // the user chose to stop the running operation
 };
@@ -28,7 +28,7 @@ void OnSignal(int sig) { SignalNote(sig); }
 
 void EndWith(int sig) {
   int none = 0;
-  g_int.endSignal.compare_exchange_strong(none, sig);
+  g_int.end_signal.compare_exchange_strong(none, sig);
 }
 
 // The end of the run as `presses` unanswered Ctrl+C presses make it. Callers
@@ -36,7 +36,7 @@ void EndWith(int sig) {
 // seen at the next check, never half seen.
 int EndSignalFor(int presses) {
   if (presses >= 2 || (presses == 1 && (g_int.depth == 0 || ServiceFind<kSvcStopQuestion>() == nullptr))) EndWith(SIGINT);
-  return g_int.endSignal.load();
+  return g_int.end_signal.load();
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void SignalsInstall() {
 
 void SignalsReset() {
   g_int.interrupts = 0;
-  g_int.endSignal = 0;
+  g_int.end_signal = 0;
   g_int.stopping = false;
 }
 

@@ -124,7 +124,7 @@ constexpr StrSlice kBlockC =
     "\t0087 Actualizacion Relacional"
     "\t0088 Selecci\xF3n de Fichero";
 
-// Messages 0089 to 0131.
+// Messages 0089 to 0134.
 constexpr StrSlice kBlockA =
     "0089 Relativa,Secuencial,Delimitada,Listado"
     "\t0090 Acceso a Datos"
@@ -161,7 +161,14 @@ constexpr StrSlice kBlockA =
     "\t0120 'Ayuda','\tAyuda,Help','\tAcerca de,Help About'"
     "\t0121 Solo se realiz\xF3 la copia del Servidor"
     "\t0130 Salir,Imprimir,Grabar"
-    "\t0131 Tab:enlace  Intro:seguir  Retroceso:volver  AvPag/RePag:p\xE1gina  Esc:cerrar";
+    "\t0131 Tab:enlace  Intro:seguir  Retroceso:volver  AvPag/RePag:p\xE1gina  Esc:cerrar"
+    "\t0132 Dato no v\xE1lido en %s: %s"
+    // The key bar: key names, then the words of keys that no other message
+    // names.
+    "\t0133 Intro,Esc,Tab,May+Tab,RePag,AvPag,Ctrl+Fin"
+    "\t0134 Elegir,Deshacer,Botones"
+    "\t0139 Los datos actuales se sustituir\xE1n por la copia de seguridad del %s.\r\n"
+        "\xBFRestaurar la copia?";
 
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";

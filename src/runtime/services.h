@@ -15,10 +15,11 @@
 #include <cstdint>
 
 #include "runtime/err_codes.h"
-#include "runtime/str_slice.h"
 
 namespace gestor {
 
+// Named only: the signatures pass them, their callers know them.
+struct StrSlice;                // runtime/str_slice.h
 struct AcceptAnswer;            // screens/params.h
 using ServiceWindow = uint32_t;  // a window of the platform (platform/window.h WinHandle)
 

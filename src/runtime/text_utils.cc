@@ -1,8 +1,11 @@
 // Text utilities.
 #include "runtime/text_utils.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 #include "runtime/errors.h"
 #include "runtime/mem_blocks.h"
@@ -376,27 +379,18 @@ StrSlice ItemSort(const void* items, uint16_t size, uint16_t count) {
   const uint32_t bytes = static_cast<uint32_t>(size) * count;
   if (bytes > kMaxTextLen) return StrSlice::Err(kErrStringTooLong);
   StrSlice copy = StrCopy(StrSlice(static_cast<const char*>(items), static_cast<uint16_t>(bytes)));
-  if (!copy.ok() || size == 0) return copy;
+  if (!copy.ok() || size == 0 || count < 2) return copy;
   char* base = StackTopData();
-  // Exchange sort of neighbours: after a swap, step back to recheck the pair
-  // before. Lists are short; it keeps equal items in order.
-  char tmp[256];
-  uint16_t i = 1;
-  while (i < count) {
-    char* a = base + static_cast<size_t>(i - 1) * size;
-    char* b = a + size;
-    if (std::memcmp(a, b, size) <= 0) {
-      i++;
-      continue;
-    }
-    for (size_t done = 0; done < size; done += sizeof tmp) {
-      const size_t n = size - done < sizeof tmp ? size - done : sizeof tmp;
-      std::memcpy(tmp, a + done, n);
-      std::memcpy(a + done, b + done, n);
-      std::memcpy(b + done, tmp, n);
-    }
-    if (i > 1) i--;
-  }
+  // Sorts the positions, then lays the items out in their order; equal
+  // items keep the order they came in.
+  std::vector<uint16_t> order(count);
+  std::iota(order.begin(), order.end(), uint16_t{0});
+  const auto at = [&](uint16_t i) { return base + static_cast<size_t>(i) * size; };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint16_t a, uint16_t b) { return std::memcmp(at(a), at(b), size) < 0; });
+  std::vector<char> sorted(bytes);
+  for (uint16_t i = 0; i < count; i++) std::memcpy(&sorted[static_cast<size_t>(i) * size], at(order[i]), size);
+  std::memcpy(base, sorted.data(), bytes);
   return copy;
 }
 

@@ -1,9 +1,12 @@
 // Accept dialogs.
 #include "screens/accept_dialog.h"
 
+#include <algorithm>
+
 #include "base/streams.h"
 #include "expr/evaluator.h"
 #include "expr/variables.h"
+#include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
@@ -58,6 +61,10 @@ void DialogSize(WinHandle win, uint16_t options) {
       const ScreenField& f = def->fields[i];
       if (f.column + f.display_width > cols) cols = f.column + f.display_width;
     }
+    // Its title shows whole too (the frame takes a corner and a line piece
+    // on each side of it, and a blank pads it each side), within the screen.
+    const auto title = static_cast<int32_t>(WindowText(win).size());
+    if (title != 0) cols = std::max(cols, title + kTitleFrameCells - 1 - kLeftMargin);
     const int32_t most = m.cols - kLeftMargin;
     if (cols > most) cols = most > 1 ? most : 1;
     if (def->field_count != 0) rows = def->fields[def->field_count - 1].row;

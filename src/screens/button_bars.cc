@@ -1,6 +1,8 @@
 // The button bars (see the header).
 #include "screens/button_bars.h"
 
+#include <algorithm>
+
 #include "runtime/dyn_strings.h"
 #include "runtime/env_slots.h"
 #include "runtime/messages.h"
@@ -21,6 +23,9 @@ constexpr char kShortSigns[] = "/ / /,<<,<,>,>>,?,[x],X";
 constexpr int16_t kShortScreen = 30;
 constexpr int32_t kIndexWidth = 60;
 constexpr int16_t kBox1Cells = 7;
+constexpr int32_t kCaptionFrameCells = 2;   // a button's brackets
+constexpr int32_t kSlotGap = 2;             // pixels a button is narrower than its slot
+constexpr int32_t kBarTop = 2;              // pixels between the client area's top and the bar
 
 constexpr uint16_t kMasks1[8] = {0, 0, 0, 0, 0, 0x0004, 0x0FF4, 0};
 constexpr uint16_t kMasks2[8] = {0, 0x0038, 0x0007, 0x002F, 0x002F, 0x002F, 0x0007, 0};
@@ -41,6 +46,12 @@ uint16_t ActionId(StrSlice name) {
   if (alias != 0) name = ListItem("NXT,PRV,BOT", ',', alias);
   const uint16_t pos = ListPos(kRecordActions, name, ',');
   return pos == 0 ? 0 : static_cast<uint16_t>(kIdToolbarBase + pos);
+}
+
+// Whether a toolbar shows the short signs: kind 1 on a screen of 30
+// columns or fewer, without captions of the application's own.
+bool ShortSigns(uint8_t kind) {
+  return kind == 1 && DynGet(kDynEnv, kEnvButLabels).len == 0 && WinMetricsCurrent().cols <= kShortScreen;
 }
 
 }  // namespace
@@ -68,7 +79,7 @@ StrSlice ToolbarCaptions(uint8_t kind) {
   StrSlice own = DynGet(kDynEnv, kEnvButLabels);
   if (own.len != 0) return own;
   switch (kind) {
-    case 1: return WinMetricsCurrent().cols <= kShortScreen ? StrSlice(kShortSigns) : Msg("0028");
+    case 1: return ShortSigns(kind) ? StrSlice(kShortSigns) : Msg("0028");
     case 2: return Msg("0029");
     case 4: return Msg("0030");
     default: return StrSlice();
@@ -82,6 +93,17 @@ uint16_t Toolbar(uint8_t kind, StrSlice allowed) {
   if (win == kNoWin || actions.len == 0) return 0;
   StrSlice captions = ToolbarCaptions(kind);
   const uint16_t n = allowed.len != 0 ? ListCount(allowed, ',') : ListCount(actions, ',');
+  // Every caption shows whole with its brackets: a window too narrow for
+  // the row is widened, within the screen. A narrow screen keeps its width:
+  // the short signs are made for it.
+  if (!ShortSigns(kind)) {
+    uint16_t longest = 0;
+    for (uint16_t k = 0; k < n; k++) {
+      const auto i = static_cast<uint16_t>(allowed.len != 0 ? ListItemInt(allowed, ',', k + 1) : k + 1);
+      longest = std::max(longest, StrTrimBlanks(ListItem(captions, ',', i)).len);
+    }
+    WinWiden(win, n * (CellsWidth(longest + kCaptionFrameCells) + kSlotGap));
+  }
   const int32_t width = WindowClientRect(win).Width();
   const int32_t slot = width / n;
   const int32_t start = (width - slot * n) / 2;
@@ -90,8 +112,10 @@ uint16_t Toolbar(uint8_t kind, StrSlice allowed) {
     const auto i = static_cast<uint16_t>(allowed.len != 0 ? ListItemInt(allowed, ',', k + 1) : k + 1);
     const uint16_t id = ActionId(ListItem(actions, ',', i));
     if (id == 0) continue;
-    if (Button(win, ListItem(captions, ',', i), id, start + made * slot + 1, 2, slot - 2,
-               RowsHeight(1), kBarButtonStyle) != kNoWin) {
+    const WinHandle b = Button(win, ListItem(captions, ',', i), id, start + made * slot + kSlotGap / 2,
+                               kBarTop, slot - kSlotGap, RowsHeight(1), kBarButtonStyle);
+    if (b != kNoWin) {
+      ControlProcReplace(b, BarButtonProc);
       made++;
     }
   }

@@ -8,14 +8,10 @@
 #include "platform/window.h"
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
+#include "screens/control_ids.h"
 
 namespace gestor {
 
-inline constexpr uint16_t kIdToolbarBase = 3000;   // + position in the record-action list
-inline constexpr uint16_t kIdOkButton = 3100;
-inline constexpr uint16_t kIdIndexButton = 3101;
-inline constexpr uint16_t kIdStatusBox1 = 1480;
-inline constexpr uint16_t kIdStatusBox2 = 1481;
 inline constexpr uint32_t kBarButtonStyle = 0x50010000;
 
 // Status row flags.

@@ -78,7 +78,15 @@ StrSlice ScreenSelection() {
   StackFrame frame;
   const ScreenDef* def = Def();
   if (def == nullptr) return StrSlice();
-  const StrSlice relopt = StrCopy(ParamCurrent(kParRelOpt, kParamAll));
+  // A window without RELOPT% takes the default selection; a program
+  // variable of that name stands in only when the application made one (an
+  // unmade one reads 0, which would select slot 0 alone).
+  const StrSlice params = StrCopy(ScreenDefParams());
+  StrSlice relopt;
+  const StrSlice variable = StrReplace(ParamName(kParRelOpt), "%", "", true);
+  if (ParamLocate(kParRelOpt, params).found() || (variable.ok() && VarFind(variable).slot != kNoSlot)) {
+    relopt = StrCopy(ParamValue(kParRelOpt, kParamAll, params));
+  }
   return frame.Return(RelupSelect(relopt.ok() ? relopt : StrSlice(), def->slot_base));
 }
 

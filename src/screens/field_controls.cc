@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <string>
+#include <vector>
 
 #include "expr/formats.h"
 #include "expr/variables.h"
@@ -12,7 +13,6 @@
 #include "screens/screen_def.h"
 #include "screens/window_manager.h"
 #include "screens/fonts.h"
-#include "screens/button_bars.h"
 
 namespace gestor {
 
@@ -20,6 +20,7 @@ namespace {
 
 constexpr char kCaptureStart = 29;
 constexpr ErrCode kAlarm = kErrBadData;
+constexpr uint16_t kDateTypedWidth = 10;   // "15/03/2024"
 
 struct ControlState {
   // The procedures the classes gave their controls before ours.
@@ -43,6 +44,9 @@ intptr_t PassOn(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) 
 uint8_t KeyCodeOfMessage(uintptr_t key) {
   return KeyCodeOf(static_cast<uint16_t>(key), KeyDown(kKeyShift), KeyDown(kKeyControl));
 }
+
+// A step out of the bar whatever the button.
+constexpr int kBarLeave = 1000;
 
 uint16_t EscapeAction() { return KeyAction(SysVarGet(kSysKeyMap), kKeyCodeEscape); }
 
@@ -104,7 +108,10 @@ ErrCode FieldControlsCreate(uint16_t first, uint16_t last) {
       control = WindowCreate(kExStyleClientEdge, kClassEdit, u"", style, x, y,
                              FieldControlWidth(f.shown_width), RowsHeight(1), win, id);
       if (control != kNoWin) {
-        MsgSend(control, kEditLimitText, f.width, 0);
+        // A date may be typed with its four-digit year whatever the width
+        // it is shown in: cut short, it would be read as another date.
+        const bool date = f.type == 'D' || f.type == 'F';
+        MsgSend(control, kEditLimitText, date && f.width < kDateTypedWidth ? kDateTypedWidth : f.width, 0);
         ControlProcReplace(control, EditControlProc);
       }
     }
@@ -221,6 +228,60 @@ intptr_t OkControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t l
     }
   }
   return PassOn(win, msg, wparam, lparam);
+}
+
+// The enabled, visible toolbar buttons of a window, in the order they stand.
+std::vector<WinHandle> BarButtons(WinHandle win) {
+  std::vector<WinHandle> out;
+  for (WinHandle c = WindowNextChild(win, kNoWin); c != kNoWin; c = WindowNextChild(win, c)) {
+    const WinData* d = WindowData(c);
+    if (d->kind == WinKind::kButton && IsToolbarId(d->id) && d->Visible() && d->Enabled()) out.push_back(c);
+  }
+  return out;
+}
+
+bool BarButtonFocusLast(WinHandle win) {
+  const std::vector<WinHandle> bar = BarButtons(win);
+  if (bar.empty()) return false;
+  WindowFocusSet(bar.back());
+  return true;
+}
+
+intptr_t BarButtonProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (msg != kMsgKeyDown) return PassOn(win, msg, wparam, lparam);
+  const WinHandle parent = WindowParent(win);
+  int step = 0;
+  switch (wparam) {
+    case kKeyLeft:
+    case kKeyUp: step = -1; break;
+    case kKeyRight: step = 1; break;
+    case kKeyTab: step = KeyDown(kKeyShift) ? -1 : 1; break;
+    case kKeyDown: step = kBarLeave; break;
+    case kKeyEnter:
+    case kKeySpace: return PassOn(win, msg, wparam, lparam);
+    default: {
+      const uint8_t code = KeyCodeOfMessage(wparam);
+      const uint16_t action = code == kKeyCodeOther ? 0 : KeyAction(SysVarGet(kSysKeyMap), code);
+      if (action == 0) return PassOn(win, msg, wparam, lparam);
+      SysVarSet(kSysLastKey, code);
+      IgnoreResult(DispatchAction(parent, action));
+      return 0;
+    }
+  }
+  const std::vector<WinHandle> bar = BarButtons(parent);
+  size_t at = 0;
+  while (at < bar.size() && bar[at] != win) at++;
+  const auto next = static_cast<ptrdiff_t>(at) + step;
+  if (step != kBarLeave && at < bar.size() && next >= 0 && next < static_cast<ptrdiff_t>(bar.size())) {
+    WindowFocusSet(bar[static_cast<size_t>(next)]);
+    return 0;
+  }
+  // Back to the field the keyboard came from.
+  const ScreenInstance* inst = ScreenInstCurrent();
+  const WinHandle field =
+      inst != nullptr ? WindowChild(parent, static_cast<uint16_t>(kFieldIdBase + inst->current_field)) : kNoWin;
+  if (field != kNoWin) WindowFocusSet(field);
+  return 0;
 }
 
 }  // namespace gestor

@@ -10,15 +10,11 @@
 
 #include "platform/window.h"
 #include "runtime/err_codes.h"
+#include "screens/control_ids.h"
 #include "screens/screen_def.h"
 
 namespace gestor {
 
-inline constexpr uint16_t kFieldIdBase = 1999;   // field n has identifier 1999 + n
-inline constexpr uint16_t kFieldIdFirst = kFieldIdBase + 1;
-inline constexpr uint16_t kFieldIdLimit = 3000;   // field identifiers stay below
-// A control identifier that belongs to a field.
-constexpr bool IsFieldId(uint16_t id) { return id >= kFieldIdFirst && id < kFieldIdLimit; }
 inline constexpr uint32_t kEditStyle = 0x50010080;
 inline constexpr uint32_t kCheckStyle = 0x50010082;
 inline constexpr uint16_t kAuxStatCheckBoxes = 16;
@@ -42,6 +38,14 @@ ErrCode ScreenSetWin(uint8_t flags);
 intptr_t EditControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 intptr_t CheckControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 intptr_t OkControlProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// A toolbar button taken by the keyboard: Left, Right, Up, Tab and Shift+Tab
+// walk the enabled buttons of the bar, past either end (or with Down) back
+// to the current field; Enter and Space press it; Escape and the other keys
+// of the key map act as they do in a field.
+intptr_t BarButtonProc(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// Gives the focus to the last enabled toolbar button of a window (Shift+Tab
+// from its first field); false when it has none.
+bool BarButtonFocusLast(WinHandle win);
 // Puts `proc` in front of a control's procedure (nothing with _COMPAT bit 512).
 void ControlProcReplace(WinHandle control, WinProc proc);
 

@@ -71,6 +71,24 @@ ErrCode FieldFailure(ErrCode code, uint16_t n, StrSlice text) {
   return IncidentAdd(code, out, 1);
 }
 
+// How the clerk knows field n: the label left of it without its colon,
+// else its name without the mark and the type sign.
+StrSlice FieldCaption(uint16_t n) {
+  const ScreenField& f = Def()->fields[n - 1];
+  const WinHandle label = LabelBefore(InstanceWindow(), f.row, f.column);
+  if (label != kNoWin) {
+    StrSlice text = StrTrimBlanks(StrNarrow(WindowText(label).c_str()));
+    if (text.len != 0 && text[text.len - 1] == ':') text = StrTrimBlanks(StrSub(text, 0, text.len - 1));
+    if (text.len != 0) return text;
+  }
+  StrSlice name = StrTrimBlanks(Def()->At(f.name));
+  if (name.len != 0 && name[0] == '_') name = StrSub(name, 1);
+  if (name.len != 0 && (name[name.len - 1] == '$' || name[name.len - 1] == '#')) {
+    name = StrSub(name, 0, static_cast<uint16_t>(name.len - 1));
+  }
+  return name;
+}
+
 // A field's value taken from its file's record, in stored form.
 StrSlice RecordValue(const ScreenField& f) {
   const StrSlice raw = GetField(f.file, f.file_field, 1);
@@ -281,9 +299,39 @@ uint16_t FieldNext(uint16_t c, int step) {
   return list.items[next];
 }
 
+ErrCode FieldInputCheck(uint16_t n) {
+  const ScreenDef* def = Def();
+  if (def == nullptr || n == 0 || n > def->field_count) return kOk;
+  const ScreenField& f = def->fields[n - 1];
+  if (f.status != 0 || (f.type == 'L' && SysVarTest(kSysAuxStat, kAuxStatCheck))) return kOk;
+  const WinHandle control = FieldControl(n);
+  if (control == kNoWin) return kOk;
+  StackFrame frame;
+  const StrSlice typed = StrNarrow(WindowText(control).c_str());
+  if (InputAccepted(static_cast<char>(f.type), typed, static_cast<int16_t>(f.width))) return kOk;
+  const StrSlice caption = FieldCaption(n);
+  const StrSlice shown = StrTrimBlanks(typed);
+  IgnoreResult(IncidentAdd(kErrBadData,
+                           MsgFill(Msg("0132"), {caption, shown}, static_cast<uint16_t>(caption.len + shown.len + 80)),
+                           0));
+  return kErrBadData;
+}
+
+uint16_t FieldsInputRefused() {
+  const ScreenDef* def = Def();
+  if (def == nullptr) return 0;
+  for (uint16_t n = 1; n <= def->field_count; ++n) {
+    if (FieldInputCheck(n) != kOk) return n;
+  }
+  return 0;
+}
+
 ErrCode FieldAlarm(uint16_t n) {
   const ScreenDef* def = Def();
   if (def == nullptr || n == 0 || n > def->field_count) return kOk;
+  // A text the field's type cannot hold holds the focus as an alarm does.
+  const ErrCode typed = FieldInputCheck(n);
+  if (typed != kOk) return typed;
   StackFrame frame;
   const StrSlice alarm = StrCopy(def->At(def->fields[n - 1].alarm));
   if (alarm.len == 0) return kOk;
@@ -324,7 +372,13 @@ ErrCode FocusMove(uint16_t n) {
 
 ErrCode FocusSeam(uint16_t n) { return FocusMove(n); }
 
-void StoreSeam(uint16_t n, WinHandle) { IgnoreResult(FieldFromControl(static_cast<uint16_t>(kFieldIdBase + n))); }
+// A field stored as the focus leaves it has no caller to report a failure
+// to (a failing assignment of a field it cascades to): it is shown here, so
+// that a field left blank never passes for a value computed.
+void StoreSeam(uint16_t n, WinHandle) {
+  const ErrCode rc = FieldFromControl(static_cast<uint16_t>(kFieldIdBase + n));
+  if (IsError(rc)) ErrBox(rc);
+}
 
 void FirstFieldSeam() {
   ScreenInstance* inst = ScreenInstCurrent();
@@ -351,6 +405,9 @@ ErrCode FieldFromControl(uint16_t id) {
   if (f.status != 0) return kOk;
   const WinHandle control = FieldControl(n);
   if (control == kNoWin) return kOk;
+  // A text the type cannot hold is not stored in a changed form: it stays
+  // in the control, refused, for the clerk to correct.
+  if (FieldInputCheck(n) != kOk) return kErrBadData;
   StackFrame frame;
   const ErrCode rc = FieldPut(kModeEditLoad, n, ControlValue(f, control));
   return IsError(rc) ? rc : kOk;
@@ -360,6 +417,18 @@ ErrCode FieldLeave() {
   const WinData* w = WindowData(WindowFocus());
   if (w == nullptr || w->TopLevel() || !IsFieldId(w->id)) return kOk;
   return FieldFromControl(w->id);
+}
+
+bool FieldLeavePending() {
+  const WinData* w = WindowData(WindowFocus());
+  if (w == nullptr || w->TopLevel() || !IsFieldId(w->id)) return false;
+  const uint16_t n = static_cast<uint16_t>(w->id - kFieldIdBase);
+  const ScreenField f = FieldDefOfScreen(n);
+  const WinHandle control = f.status == 0 ? FieldControl(n) : kNoWin;
+  if (control == kNoWin) return false;
+  StackFrame frame;
+  const StrSlice shown = ControlValue(f, control);
+  return shown.ok() && !StrEq(StrTrimBlanks(shown), StrTrimBlanks(FieldText(n, kRegionCurrent)));
 }
 
 // --- Actions ---------------------------------------------------------------------------------
@@ -409,7 +478,12 @@ ErrCode ScreenDefaultAction(uint16_t action) {
     case kWinActPrevField:
     case kWinActPrevField2: {
       const uint16_t prev = FieldNext(c, -1);
-      if (prev != kNoField) IgnoreResult(FieldFocus(prev));
+      if (prev != kNoField) {
+        IgnoreResult(FieldFocus(prev));
+      } else if (inst->window != kNoWin) {
+        // Before the first field the keyboard reaches the toolbar.
+        BarButtonFocusLast(inst->window);
+      }
       return kOk;
     }
     case kWinActUndoField: {
@@ -419,15 +493,17 @@ ErrCode ScreenDefaultAction(uint16_t action) {
       return IsError(rc) ? rc : kOk;
     }
     case kWinActAfterBlock: {
+      // Inside the line block: on to the first editable field after it;
+      // without one the window is complete.
       if (inst->edit_state != kEditStateLines) return kActComplete;
       const FieldList all = FieldsWithFlags(kFieldEditable, 1, kEditHidden - 1);
       for (uint16_t i = 0; i < all.count; ++i) {
         if (all.items[i] > def->bounds_last) {
           IgnoreResult(FieldFocus(all.items[i]));
-          break;
+          return kOk;
         }
       }
-      return kOk;
+      return kActComplete;
     }
     default:
       return kErrData;

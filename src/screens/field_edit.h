@@ -52,11 +52,23 @@ uint16_t FieldNext(uint16_t c, int step);
 // holds it (then action 30 runs and 126 is given).
 ErrCode FieldFocus(uint16_t n);
 // 0, 126 (alarm; its message in the incidents) or the evaluation's error.
+// A text in the field's control that its type cannot hold (FieldInputCheck)
+// counts as a failing alarm.
 ErrCode FieldAlarm(uint16_t n);
+// 0, or 126 when the text in field n's control is not a value of the
+// field's type as typed (InputAccepted); the incident then names the
+// field by its label and the text typed (message 0132).
+ErrCode FieldInputCheck(uint16_t n);
+// The first field whose control holds a text its type cannot hold (its
+// incident set), or 0.
+[[nodiscard]] uint16_t FieldsInputRefused();
 // Stores the text of field control `id` (IsFieldId) into its field.
 ErrCode FieldFromControl(uint16_t id);
 // Stores the focused field control's text (leaving the field).
 ErrCode FieldLeave();
+// Whether the focused field control shows a text its field does not hold
+// yet (typed, not stored).
+[[nodiscard]] bool FieldLeavePending();
 
 // The handler chain of the current instance's window.
 ErrCode ScreenAction(uint16_t action);

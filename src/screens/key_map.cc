@@ -2,7 +2,7 @@
 #include "screens/key_map.h"
 
 #include "platform/window.h"
-#include "screens/button_bars.h"
+#include "screens/control_ids.h"
 
 namespace gestor {
 

@@ -233,7 +233,22 @@ void LineTrim(LineTable& t) {
   t.current = t.used;
 }
 
+bool LineDiffers(const LineTable& t) {
+  const bool fresh = t.current > t.used;
+  for (uint16_t c = 1; c <= t.columns.size(); ++c) {
+    StackFrame frame;
+    const LineColumn& col = t.columns[c - 1];
+    const StrSlice value = ColumnValue(col);
+    if (!value.ok()) return true;
+    const StrSlice fitted = FitToWidth('A', value, static_cast<int16_t>(col.width));
+    if (!fitted.ok()) return true;
+    if (fresh ? StrTrimBlanks(fitted).len != 0 : !StrEq(fitted, LineCell(t, t.current, c))) return true;
+  }
+  return false;
+}
+
 ErrCode LineStore(LineTable& t) {
+  if (t.current > t.used || LineDiffers(t)) t.flags |= kLinesUnsaved;
   for (uint16_t c = 1; c <= t.columns.size(); ++c) {
     StackFrame frame;
     const ErrCode rc = LineCellSet(t, t.current, c, ColumnValue(t.columns[c - 1]));

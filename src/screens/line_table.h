@@ -29,7 +29,7 @@ inline constexpr uint16_t kDefaultMaxLines = 100;
 
 // Flags of a table.
 inline constexpr uint16_t kLinesChanged = 1;   // lines were inserted or deleted
-inline constexpr uint16_t kLinesUnsaved = 2;   // cleared when read or written
+inline constexpr uint16_t kLinesUnsaved = 2;   // lines inserted, deleted or changed since read or written
 
 // Maintenance modes (MODE$).
 inline constexpr uint8_t kModeAlone = 1;
@@ -82,8 +82,12 @@ ErrCode LineDeleteIf(LineTable& t, StrSlice text);
 // Drops blank rows at the end (one row always stays); the current line
 // becomes the number of rows in use.
 void LineTrim(LineTable& t);
-// The screen's fields (and the LNASSIGN$ values) into the current line.
+// The screen's fields (and the LNASSIGN$ values) into the current line; a
+// line that changes (or is added) marks the table kLinesUnsaved.
 ErrCode LineStore(LineTable& t);
+// Whether LineStore would change the current line (a line beyond those in
+// use compares with blanks).
+[[nodiscard]] bool LineDiffers(const LineTable& t);
 // The current line onto the screen; a line not yet in use shows the
 // fields' assigned values (empty for fields other fields compute).
 ErrCode LineShow(LineTable& t);

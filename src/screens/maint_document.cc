@@ -121,6 +121,26 @@ bool BlankNewLine(const LineTable& t) {
   return true;
 }
 
+// Lines typed, changed, inserted or deleted since the document was read
+// or written, the line on the screen included.
+bool LinesUnsaved(const LineTable& t) {
+  if ((t.flags & kLinesUnsaved) != 0 || FieldLeavePending()) return true;
+  return t.current > t.used ? !BlankNewLine(t) : LineDiffers(t);
+}
+
+// Leaving the lines with Escape, or the document from its header, drops
+// the lines not written: asked first, as a record window asks before an
+// edit is lost. False when the clerk keeps them.
+bool LinesMayGo(const ScreenInstance& inst, uint8_t part) {
+  const LineTable* t = LineTableAt(inst.maint_values[kMaintLines]);
+  if (t == nullptr || (inst.flags & kInstNoLossQuestion) != 0) return true;
+  // Only the lines window shows a line that may not be stored yet.
+  const bool unsaved = part == kPartLines ? LinesUnsaved(*t) : (t->flags & kLinesUnsaved) != 0;
+  if (!unsaved) return true;
+  StackFrame frame;
+  return MsgAsk(Msg("0018"), StrSlice()) == 1;
+}
+
 ErrCode ShowLine(LineTable& t) {
   const ErrCode rc = LineShow(t);
   const ScreenDef* def = Def();
@@ -139,20 +159,42 @@ ErrCode NewDocument() {
   return MaintRedraw();
 }
 
-// The document whose number was typed: read when it exists; otherwise the
-// number stays for a new one.
+// Whether a document with the number typed is stored; the record and the
+// file's status stay as they are.
+bool DocumentStored() {
+  const ScreenDef* def = Def();
+  const uint8_t file = def != nullptr ? def->main_file : 0;
+  DataFileCtrl* ctrl = FileCtrl(file);
+  if (ctrl == nullptr) return false;
+  StackFrame frame;
+  const StrSlice key = DocumentKey(0);
+  if (!key.ok()) return false;
+  const std::string kept = RecordText(file, kRecordWhole).str();
+  const uint16_t status = LastStatus(file);
+  const bool found = FileFind(file, 1, key, 0) == kStatusFound;
+  IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(kept)));   // the same length: cannot fail
+  ctrl->words[kCtrlStatus] = status;
+  return found;
+}
+
+// The document whose number was typed: read when it exists; otherwise a
+// new one starts with that number and nothing else of the one shown.
 ErrCode FindDocument() {
   const uint8_t file = g_doc.file;
   StackFrame frame;
   const StrSlice key = DocumentKey(0);
   if (!key.ok()) return StrErr(key);
-  const std::string typed = RecordText(file, kRecordWhole).str();
+  const std::string typed = key.str();   // kept across the question below
+  // Lines entered and not written go when the header reads another
+  // document or starts a new one: asked first; "No" reads nothing (122).
+  const LineTable* t = LineTableAt(g_doc.table);
+  if (t != nullptr && (t->flags & kLinesUnsaved) != 0 && !LinesMayGo(*Inst(), kPartHeader)) return kErrCancelled;
   const ErrCode status = DocumentFind(file, 1, key);
   if (status > kErrIncidents) return status;
   if (status != kStatusFound) {
-    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
-    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
-    return kStatusEnd;
+    ReleaseTable();
+    const ErrCode rc = MaintNewEntry(file, 1, StrOf(typed));
+    return rc != kOk ? rc : ErrCode{kStatusEnd};
   }
   ReleaseTable();
   IgnoreResult(ScreenSetStatements(2));
@@ -165,14 +207,25 @@ ErrCode HeaderStep(uint8_t button) {
       if (g_doc.from == kPartLines) return MaintRedraw();
       return NewDocument();
     case kButtonPrevious:
+      if (!LinesMayGo(*Inst(), kPartHeader)) return kOk;
       ReleaseTable();
       return LeavePart(kButtonPrevious);
     case kButtonNext: {
       IgnoreResult(FieldLeave());
       StackFrame frame;
       if (StrTrimBlanks(ScreenKeyText(1)).len == 0) return kSaveDuplicateKey;   // no document number
+      // A number typed and not read that names a stored document: that
+      // document is read and shown, as Enter on the number does, rather
+      // than a new one written over it.
+      if (LastStatus(Def()->main_file) != kStatusFound && DocumentStored()) {
+        const ErrCode found = FindDocument();
+        if (found == kOk) MaintStateSet(EditTransition(Inst()->edit_state, EditEvent::kFound).state);
+        if (found == kErrCancelled) MaintFocusField(Inst()->current_field);   // the number, to be typed again
+        return found == kErrCancelled ? kOk : found;
+      }
       const ErrCode rc = FieldsCheck(false);
       if (rc != kOk) return rc;
+      MaintDatesShownKeep();   // the header's values go on to the lines and the summary
       return LeavePart(kButtonNext);
     }
     case kButtonDelete: {
@@ -224,13 +277,27 @@ ErrCode LinesStep(uint8_t button) {
       if (t->current <= 1) return LeavePart(kButtonPrevious);
       --t->current;
       break;
-    case kButtonDelete:
+    case kButtonDelete: {
+      // A line held, or one typed on the screen, goes only when the clerk
+      // says so.
+      const bool typed = t->current > t->used && (!BlankNewLine(*t) || FieldLeavePending());
+      if (t->current <= t->used || typed) {
+        StackFrame frame;
+        if (MsgAsk(Msg("0025"), StrSlice()) != 1) return kOk;
+      }
       if (t->current <= t->used) rc = LineInsertDelete(*t, -1);
       if (t->current > t->used && t->used != 0) t->current = t->used;
       if (t->current == 0) t->current = 1;
       break;
+    }
     case kButtonInsert:
+      // The line on the screen is kept before a blank one goes in front
+      // of it.
       IgnoreResult(FieldLeave());
+      if (!BlankNewLine(*t)) {
+        if ((rc = FieldsCheck(true)) != kOk) return rc;
+        if ((rc = LineStore(*t)) != kOk) return rc;
+      }
       if (t->current <= t->used) rc = LineInsertDelete(*t, 1);
       break;
     default:
@@ -298,7 +365,8 @@ bool FieldExitRan() {
 
 // The button a field action stands for in a document window.
 uint8_t FieldActionButton(uint8_t part, uint16_t action, ErrCode result, bool wrapped) {
-  if (ActionOf(action) == kWinActAfterBlock) return kButtonNext;
+  // Ctrl+End inside the line block only moves on to the fields after it;
+  // elsewhere it completes the window as Enter on the last field does.
   if (result == kActComplete) return kButtonNext;
   // Enter past the last field of a line wraps inside the line block.
   if (part == kPartLines && ActionOf(action) == kWinActNextField && wrapped) return kButtonNext;
@@ -338,9 +406,19 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
   switch (ActionOf(action)) {
     case kWinActCancel:
     case kWinActClosing: {
-      // What was read never counts as lost.
-      IgnoreResult(SaveRecord(def->main_file));
+      if (part == kPartLines && ActionOf(action) == kWinActCancel && !LinesMayGo(*inst, part)) {
+        MaintFocusField(Inst()->current_field);   // "No": everything stays as it was
+        return kOk;
+      }
+      // What was read never counts as lost (the question above may have
+      // moved the screen tables: the definition is looked up again).
+      IgnoreResult(SaveRecord(Def()->main_file));
       rc = ActionOf(action) == kWinActClosing ? kMaintClose : MaintLeave();
+      if (rc == kMaintClose && part == kPartHeader && ActionOf(action) == kWinActCancel &&
+          !LinesMayGo(*Inst(), part)) {
+        MaintFocusField(Inst()->current_field);
+        return kOk;
+      }
       if (rc == kMaintClose || (rc == kOk && part != kPartHeader)) return LeavePart(0);
       if (rc == kOk) {
         IgnoreResult(MaintRedraw());
@@ -360,7 +438,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
         IgnoreResult(FieldLeave());
         rc = FindDocument();
         if (rc == kOk) state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
-        if (rc == kStatusEnd) rc = kOk;
+        if (rc == kStatusEnd || rc == kErrCancelled) rc = kOk;
       }
       break;
     case kWinActCloseTop:
@@ -371,7 +449,7 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       rc = ScreenWindowAction(action);
       break;
     case kWinActAlarm:
-      ErrBox(kErrBadData);
+      MaintAlarmShow();
       break;
     case kWinActToolbar:
       if (FieldExitRan()) break;
@@ -389,12 +467,26 @@ ErrCode LinsMovsAction(uint16_t action, intptr_t) {
       break;
     default: {
       const uint16_t c = inst->current_field;
-      if (part == kPartHeader && ActionOf(action) == kWinActNextField && c != 0 &&
-          (inst->edit_state & ~kEditNew) == kEditSearch && MaintIsKeyField(c)) {
-        IgnoreResult(FieldLeave());
+      const bool enter = ActionOf(action) == kWinActNextField && c != 0;
+      const bool typed_key = part == kPartHeader && enter && (inst->edit_state & ~kEditNew) == kEditSearch &&
+                             MaintIsKeyField(c);
+      // Enter keeps what was typed in the field it leaves, also on the last
+      // field, where no focus moves to store it and Enter confirms the
+      // window as Ctrl+End does.
+      if (enter) IgnoreResult(FieldLeave());
+      if (typed_key) {
+        if (FieldInputCheck(c) != kOk) {
+          MaintAlarmShow();
+          break;
+        }
         rc = FindDocument();
         if (rc == kOk) {
           state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;
+          break;
+        }
+        if (rc == kErrCancelled) {   // the lines kept: the number stays to be typed again
+          MaintFocusField(c);
+          rc = kOk;
           break;
         }
         if (rc == kStatusEnd) rc = kOk;

@@ -5,11 +5,15 @@
 // back (PgUp, Esc), and writes the whole document from the summary.
 //
 // Header: type the document number and Enter to read an existing document;
-// F8 deletes it (asked first). Lines: one line at a time, titled
+// F8 deletes it (asked first); leaving it (Esc, PgUp) asks first when lines
+// not written would be lost. Lines: one line at a time, titled
 // "line / lines"; PgDn and Enter on the last field go to the next line,
-// PgUp to the previous one, F9 inserts a blank line, F8 deletes the line,
-// PgDn on a blank new line or Ctrl+End go to the summary, Esc drops the
-// edited lines and goes back to the header. Summary: PgDn, Enter or
+// PgUp to the previous one, F9 inserts a blank line, F8 deletes the line
+// (asked first), PgDn on a blank new line goes to the summary, Ctrl+End
+// to the first field after the line block (with none it completes the
+// line as Enter on the last field does), Esc drops the edited lines and
+// goes back to the header (asked first when lines typed, changed or
+// deleted would be lost). Summary: PgDn, Enter or
 // Ctrl+End write the document and start a new one; PgUp and Esc go back to
 // the lines.
 #pragma once

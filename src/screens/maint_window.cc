@@ -29,6 +29,7 @@
 #include "screens/field_edit.h"
 #include "screens/key_map.h"
 #include "screens/line_table.h"
+#include "screens/loss_question.h"
 #include "screens/params.h"
 #include "screens/screen_keys.h"
 #include "screens/screen_load.h"
@@ -45,6 +46,8 @@ constexpr uint16_t kNoRecordAction = 0x00FF;
 constexpr uint16_t kStayCode = 0;
 constexpr uint8_t kFlagOpenFiles = 16;     // window flag: the window opens its files
 constexpr uint16_t kDocumentHeader = 1;   // kMaintPart of a document's header
+// "Datos Cambiados. Grabacion canceleda" in the record results (0023).
+constexpr uint16_t kSaveCancelledElement = 7;
 
 ScreenInstance* Inst() { return ScreenInstCurrent(); }
 
@@ -149,6 +152,13 @@ bool KeyTypedOver(uint8_t file) {
   return !StrEq(CurrentKeyValue(file, 1), KeyFromRecord(file, 1, RecordText(file, kRecordSaved)));
 }
 
+// Whether the current record holds values under an empty key 1.
+bool KeyEmptyWithData(uint8_t file) {
+  StackFrame frame;
+  const StrSlice key = CurrentKeyValue(file, 1);
+  return key.ok() && StrTrimBlanks(key).len == 0 && StrTrimBlanks(RecordText(file, kRecordCurrent)).len != 0;
+}
+
 // Puts the saved key-1 fields of the record back over the current ones.
 void RestoreKeyFields(uint8_t file) {
   StackFrame frame;
@@ -180,6 +190,12 @@ ErrCode FieldAction(uint16_t action, uint8_t* state) {
     const bool windows = (Def()->fields[c - 1].flags & kFieldWindows) != 0;
     StackFrame frame;
     IgnoreResult(FieldLeave());
+    if (FieldInputCheck(c) != kOk) {
+      // Refused as typed: nothing is looked up or opened with the value
+      // the field held before.
+      MaintAlarmShow();
+      return kOk;
+    }
     ScreenInstance* inst = Inst();
     if (windows && StrTrimBlanks(FieldText(c, kRegionCurrent)).len == 0 &&
         c != inst->maint_values[kMaintSubwindowField]) {
@@ -231,8 +247,14 @@ bool RecordSteps(uint8_t file, uint16_t* code, RecordStepResult* r) {
   if (!args.typed_key.ok()) args.typed_key = StrSlice();
   if (!args.saved.ok()) args.saved = StrSlice();
   ScreenRegion(kRegionKeepValues);
+  if ((*code & kSavePutIn) != 0 && (LastStatus(file) > kStatusBefore || RecordChanged(file))) MaintDatesShownKeep();
   *r = MaintRecordStep(args);
   if ((*code & kActClear) && !IsError(r->result)) IgnoreResult(ScreenSetStatements(2));
+  if ((*code & kSavePutIn) != 0 && IsError(r->result)) {
+    // A refused save (the record in use, changed by another terminal)
+    // says so beside its cause: nothing of what is shown was stored.
+    IgnoreResult(IncidentAdd(r->result, ListItem(Msg("0023"), ',', kSaveCancelledElement), 1));
+  }
   MaintShowResult(r->result);
   IgnoreResult(MaintRedraw());
   return true;
@@ -299,6 +321,28 @@ ErrCode MaintRedraw() {
   return FieldsRecompute(kModeLoad, 1, def->field_count);
 }
 
+void MaintDatesShownKeep() {
+  const ScreenDef* def = Def();
+  if (def == nullptr || def->main_file == 0) return;
+  StackFrame frame;
+  for (uint16_t n = 1; n <= def->field_count; ++n) {
+    const ScreenField& f = def->fields[n - 1];
+    if (f.type != 'D' || f.edit_order == kEditHidden || (f.flags & kFieldMainFile) == 0) continue;
+    StackFrame each;
+    const StrSlice shown = StrTrimBlanks(FieldText(n, kRegionCurrent));
+    if (shown.len != 0 && StrTrimBlanks(GetField(def->main_file, f.file_field, kRecordCurrent)).len == 0) {
+      IgnoreResult(SetField(def->main_file, f.file_field, shown));
+    }
+  }
+}
+
+void MaintAlarmShow() {
+  ErrBox(kErrBadData);
+  // The box gave the focus back without a selection: the field held must
+  // take typing at once, its text selected to be typed over.
+  if (const ScreenInstance* inst = Inst()) MaintFocusField(inst->current_field);
+}
+
 void MaintShowResult(ErrCode result) {
   if (result >= 1 && result <= kErrIncidents) {
     StackFrame frame;
@@ -315,6 +359,7 @@ uint8_t MaintRecordAction(uint8_t button) {
   if (file == 0) return kEditRecompute;
   StackFrame frame;
   IgnoreResult(FieldLeave());
+  const uint8_t asked = button;
   if (button == kButtonSave && LastStatus(file) != kStatusFound) button = kButtonNew;
   uint16_t code = RecordActionCode(ListItem(kActionWords, ',', button));
   if (MaintFieldExit()) return kEditRecompute;
@@ -324,8 +369,28 @@ uint8_t MaintRecordAction(uint8_t button) {
   }
   const int16_t void_mode = ParamInt(ParamCurrent(kParVoidMode, kParamAll));
   if (void_mode > 0) code = static_cast<uint16_t>(code & ~void_mode);
+  if ((code & kSavePutIn) != 0 && code != kActDelete) {
+    // A field holding a text its type cannot hold would be saved without
+    // it: the save waits for the correction.
+    if (const uint16_t refused = FieldsInputRefused(); refused != 0) {
+      MaintFocusField(refused);
+      MaintAlarmShow();
+      return kEditRecompute;
+    }
+    // Saving a new entry whose key is empty would store nothing and clear
+    // what was typed.
+    if ((asked == kButtonSave || asked == kButtonInsert) && LastStatus(file) > kStatusBefore &&
+        KeyEmptyWithData(file)) {
+      MaintShowResult(kSaveDuplicateKey);
+      MaintFocusField(FirstField(true));
+      return kEditRecompute;
+    }
+  }
   RecordStepResult r;
   if (!RecordSteps(file, &code, &r)) return kEditRecompute;
+  // Refused, the values stay in their edit state: the clerk may save
+  // again, or leave (asked first) and read the record anew.
+  if ((code & kSavePutIn) != 0 && IsError(r.result)) return kEditRecompute;
   ScreenInstance* inst = Inst();
   if (r.moved) return EditTransition(inst->edit_state, EditEvent::kMoved).state;
   if (code & kActClear) return EditTransition(inst->edit_state, EditEvent::kCleared).state;
@@ -342,7 +407,7 @@ ErrCode MaintLeave() {
   const bool ask = (inst->flags & kInstNoLossQuestion) == 0;
   if (file != 0 && state >= kEditEdit && ask &&
       !StrEq(RecordText(file, kRecordCurrent), RecordText(file, kRecordSaved))) {
-    if (MsgAsk(Msg("0018"), StrSlice()) != 1) return 1;
+    if (!LossConfirmed(file)) return 1;
     // Yes: the record is cleared as NEW clears it, and the changes go with it.
     uint16_t code = kActClear;
     RecordStepResult cleared;
@@ -414,8 +479,6 @@ ErrCode MaintQuickFind() {
     MaintNextKey();
     return kStatusEnd;
   }
-  // A key that is not there leaves what was typed as a new entry.
-  const std::string typed = RecordText(file, kRecordWhole).str();
   ErrCode status = FileFind(file, key, text, 0);
   if (status != kStatusFound && key > 1) status = FileFind(file, key, text, kFindReadNext);
   if (status > kErrIncidents) {
@@ -423,13 +486,23 @@ ErrCode MaintQuickFind() {
     return status;
   }
   if (status != kStatusFound && !(key > 1 && status == kStatusBefore)) {
-    IgnoreResult(SetRecordText(file, kRecordWhole, StrOf(typed)));
-    FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
-    return kStatusBefore;
+    const ErrCode rc = MaintNewEntry(file, key, text);
+    return rc != kOk ? rc : ErrCode{kStatusBefore};
   }
   const StrSlice found = CurrentKeyValue(file, key);
   SysVarSet(kSysIer, found.len >= text.len && StrEq(StrSub(found, 0, text.len), text) ? 0 : 1);
   if (StrTrimBlanks(text).len != 0) IgnoreResult(ScreenSetStatements(2));
+  return MaintRedraw();
+}
+
+ErrCode MaintNewEntry(uint8_t file, uint16_t key, StrSlice key_text) {
+  StackFrame frame;
+  const std::string typed = key_text.ok() ? key_text.str() : std::string();   // it may lie in the record
+  ErrCode rc = ClearRecord(file, 0);
+  if (rc == kOk) rc = PutKeyValue(file, key, StrOf(typed));
+  FileCtrl(file)->words[kCtrlStatus] = kStatusCleared;
+  if (rc != kOk) return rc;
+  IgnoreResult(ScreenSetStatements(2));
   return MaintRedraw();
 }
 
@@ -545,7 +618,7 @@ ErrCode MantAction(uint16_t action, intptr_t) {
     case kWinActCloseTop:
       return ScreenActionWinDefault(action);
     case kWinActAlarm:
-      ErrBox(kErrBadData);
+      MaintAlarmShow();
       break;
     case 41:
       if (MaintQuickFind() == kOk) state = EditTransition(Inst()->edit_state, EditEvent::kFound).state;

@@ -76,13 +76,29 @@ ErrCode MaintFindDialog();
 // The next key of the main file (back to 1 after the last) and the focus
 // on its first field.
 void MaintNextKey();
-// Finds the key typed in the key fields of the current index.
+// Finds the key typed in the key fields of the current index; a key that
+// is not there starts a new entry (MaintNewEntry) and gives kStatusBefore.
 ErrCode MaintQuickFind();
+// A new entry for a key that was typed and not found: the record cleared
+// (nothing of the record shown before stays), `key_text` put into the
+// fields of key `key`, SET$ element 2 applied and every field shown from
+// the record. 0 or an ErrCode.
+// REQUIRES: the current instance is a maintenance window of `file`.
+ErrCode MaintNewEntry(uint8_t file, uint16_t key, StrSlice key_text);
 // Takes the new edit state (kEditRecompute: from the focus), shows it in
 // the status row and the key number on the key button.
 void MaintStateSet(uint8_t state);
 // Every field shown again from the main file's record.
 ErrCode MaintRedraw();
+// An empty date field shows today's date: before the record is written,
+// every date field of the main file that shows a date over an empty value
+// puts that date into the record, so that what is stored is what was
+// shown.
+void MaintDatesShownKeep();
+// Shows the alarm of the current field ("Datos incorrectos" with the
+// alarm's message) and puts the focus back on that field, its text
+// selected, so that it takes the correction.
+void MaintAlarmShow();
 // Shows a record result: 1..121 as element r of message 0023, 128 and up
 // and 127 (a record no longer at the file's position) in the error box.
 void MaintShowResult(ErrCode result);

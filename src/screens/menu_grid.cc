@@ -96,6 +96,15 @@ GridItem GridItemParse(StrSlice item) {
   return g;
 }
 
+uint16_t GridLongest(StrSlice items) {
+  const uint16_t count = items.len == 0 ? 0 : ListCount(items, ',');
+  uint16_t longest = 0;
+  for (uint16_t i = 1; i <= count; i++) {
+    longest = std::max(longest, GridItemParse(ListItem(items, ',', i)).text.len);
+  }
+  return longest;
+}
+
 GridLayout GridLayoutOf(WinHandle win, uint16_t count, uint16_t longest, uint8_t options,
                         uint16_t cols, uint16_t width, uint16_t height) {
   if (options == 255) options = kGridFitRows | kGridFitCols;
@@ -143,6 +152,10 @@ GridLayout GridLayoutOf(WinHandle win, uint16_t count, uint16_t longest, uint8_t
   if (!given_cols && (options & kGridFitCols)) {
     while (c > 1 && r * (c - 1) >= count) c--;
   }
+  // The shrinking above serves the rows; on a screen of character cells a
+  // button keeps room for its longest caption and brackets while its share
+  // of the area allows.
+  if (width == kGridComputed && c > 0) w = std::max(w, std::min(CellsWidth(longest + 2), a / c));
   g.cols = c;
   g.rows = r;
   g.width = w;
@@ -166,10 +179,7 @@ uint16_t MenuGrid(WinHandle win, StrSlice items, uint16_t first_id, uint8_t opti
     items = ListRest(items, ',');
   }
   const uint16_t count = items.len == 0 ? 0 : ListCount(items, ',');
-  uint16_t longest = 0;
-  for (uint16_t i = 1; i <= count; i++) {
-    longest = std::max(longest, GridItemParse(ListItem(items, ',', i)).text.len);
-  }
+  const uint16_t longest = GridLongest(items);
   const GridLayout g = GridLayoutOf(win, count, longest, options, cols, width, height);
   if (g.cols == 0) return 0;
   uint16_t made = 0;

@@ -36,6 +36,9 @@ struct GridLayout {
   int32_t x0 = 0, y0 = 0;          // first button
 };
 
+// The length of the longest item text of a list.
+uint16_t GridLongest(StrSlice items);
+
 // The layout of `count` items whose longest text has `longest` characters
 // over the window's client area (the margins from the current metrics).
 GridLayout GridLayoutOf(WinHandle win, uint16_t count, uint16_t longest, uint8_t options,

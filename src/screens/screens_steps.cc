@@ -1,9 +1,11 @@
 // The screens layer's start-up steps.
 #include "screens/screens_steps.h"
 
+#include "platform/key_bar.h"
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
 #include "screens/fonts.h"
+#include "screens/key_hints.h"
 #include "screens/screen_def.h"
 #include "screens/window_manager.h"
 
@@ -46,6 +48,7 @@ ErrCode WindowsStop() {
 
 ErrCode EditingStart() {
   Connect(true);
+  KeyBarSourceAdd(ScreenKeyHints);   // once for the process: a source stays
   return kOk;
 }
 

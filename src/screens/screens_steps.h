@@ -14,7 +14,8 @@ ErrCode ScreensStop();
 ErrCode WindowsStart();
 ErrCode WindowsStop();
 // The window services of the screens, field editing and the Accept runner
-// registered (runtime/services.h); the stop takes them back.
+// registered (runtime/services.h), the stop taking them back; and the keys
+// of screen windows offered to the key bar (platform/key_bar.h).
 ErrCode EditingStart();
 ErrCode EditingStop();
 

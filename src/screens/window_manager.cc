@@ -10,13 +10,12 @@
 #include "runtime/errors.h"
 #include "runtime/services.h"
 #include "runtime/str_stack.h"
-#include "screens/field_controls.h"
+#include "screens/control_ids.h"
 #include "screens/key_map.h"
 #include "screens/screen_def.h"
 #include "base/environment.h"
 #include "screens/fonts.h"
 #include "screens/status_line.h"
-#include "screens/button_bars.h"
 
 namespace gestor {
 
@@ -28,6 +27,12 @@ constexpr uint32_t kClassStyle = 3;
 constexpr int32_t kScrollBarRoom = 24;
 constexpr int32_t kStackOffsetX = 100;
 constexpr int32_t kStackOffsetY = 60;
+constexpr uint16_t kLabelIdBase = 4000;
+
+// A label's identifier: one per cell of the window.
+uint16_t LabelId(int16_t row, int16_t col) {
+  return static_cast<uint16_t>(kLabelIdBase + row * WinMetricsCurrent().cols + col);
+}
 
 // _LASTKEY values after which the focused field's text is kept only when the
 // action itself stores it.
@@ -227,6 +232,16 @@ WinRect AvailableArea() {
   return WorkArea();
 }
 
+void WinWiden(WinHandle win, int32_t client_width) {
+  const WinRect c = WindowClientRect(win);
+  if (c.Width() >= client_width) return;
+  const WinRect r = WindowRect(win);
+  const WinRect area = AvailableArea();
+  const int32_t width = std::min(r.Width() + client_width - c.Width(), area.Width());
+  const int32_t left = std::max(area.left, std::min(r.left - (width - r.Width()) / 2, area.right - width));
+  WindowMove(win, left, r.top, width, r.Height());
+}
+
 int32_t AreaColumns() { return std::max<int32_t>(AvailableArea().Width() / Cell().width - 1, 1); }
 
 // --- Windows -----------------------------------------------------------------------------
@@ -388,9 +403,17 @@ bool ControlText(uint16_t id, StrSlice text) {
   return WindowSetText(control, StrWide(text));
 }
 
+WinHandle LabelBefore(WinHandle win, int16_t row, int16_t col) {
+  for (int16_t c = static_cast<int16_t>(col - 1); c >= 1; --c) {
+    const WinHandle label = WindowChild(win, LabelId(row, c));
+    if (label != kNoWin) return label;
+  }
+  return kNoWin;
+}
+
 WinHandle LabelCreate(WinHandle win, int16_t row, int16_t col, StrSlice text) {
   StackFrame frame;
-  const auto id = static_cast<uint16_t>(4000 + row * WinMetricsCurrent().cols + col);
+  const uint16_t id = LabelId(row, col);
   const WinHandle old = WindowChild(win, id);
   if (old != kNoWin) WindowDestroy(old);
   const WinHandle label =

@@ -82,12 +82,18 @@ void WinClose(WinHandle win);
 // also returns once the queue is empty. Gives the quit code, else 0.
 ErrCode RunLoop(WinHandle win = kNoWin);
 
+// Widens a window, about its centre, until its client area is at least
+// `client_width` pixels wide, within the available area.
+void WinWiden(WinHandle win, int32_t client_width);
 void WinCaption(WinHandle win, StrSlice text);
 // Sets the text of a control of the top window; false when there is none.
 bool ControlText(uint16_t id, StrSlice text);
 // A right-aligned static text at (row, column) of the window, identifier
 // 4000 + row * columns + column (an older one with that identifier goes).
 WinHandle LabelCreate(WinHandle win, int16_t row, int16_t col, StrSlice text);
+// The label nearest left of column `col` on `row` (a field's caption), or
+// kNoWin.
+WinHandle LabelBefore(WinHandle win, int16_t row, int16_t col);
 // Fills the client area grey and draws the "\r"-separated lines centred.
 void PaintCentred(WinHandle win, StrSlice text);
 

@@ -25,6 +25,7 @@
 #include "runtime/interrupt.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/window_manager.h"
@@ -40,8 +41,11 @@
 #include "base/folders.h"
 #include "screens/fonts.h"
 #include "shell/engine.h"
+#include "shell/data_process.h"
 #include "shell/help.h"
+#include "shell/log.h"
 #include "shell/menus.h"
+#include "shell/progress_line.h"
 #include "shell/report_action.h"
 #include "shell/usage.h"
 #include "shell/utilities.h"
@@ -258,6 +262,30 @@ ErrCode ScreenProcessConfirm(uint16_t action) {
 }
 
 }  // namespace
+
+// The shell's start-up step (shell/engine.h): what the shell supplies to
+// the layers below.
+namespace {
+
+void ShellConnect(bool connect) {
+  HookRegister<kHookLog>(connect ? LogWrite : nullptr);
+  HelpConnect(connect);
+  DataProcessRegister(connect);
+  ProgressLineRegister(connect);
+  ServiceRegister<kSvcAction>(connect ? MainDispatch : nullptr);
+}
+
+}  // namespace
+
+ErrCode ShellStart() {
+  ShellConnect(true);
+  return kOk;
+}
+
+ErrCode ShellStop() {
+  ShellConnect(false);
+  return kOk;
+}
 
 int AppMain(int argc, char** argv) {
   const std::u16string command_line = PlatCommandLine(argc, argv, OptStartsWord);

@@ -170,7 +170,10 @@ ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t fi
   st.first = first_line;
   st.last = DynCount(kDynProcTables);
   st.break_key = run.last_key;
-  st.process_condition = JoinAnd(ListItem(run.docsets, ',', kDocPrint), StrSlice());
+  // The records a detail line walks are found with the run's selection (the
+  // limits, COND$ and the caller's condition), as the first one was; the
+  // print condition is asked once per turn of the loop below.
+  st.process_condition = run.selection;
   const StrSlice params = CurrentParams();
   st.progress_mode = Param(kParProgMode, params);
   StrSlice cont = StrTrimBlanks(ListItem(run.docsets, ',', kDocContinue));
@@ -321,10 +324,17 @@ ErrCode MaintPrint(uint8_t file, uint16_t key, StrSlice key_text, StrSlice doc, 
   const uint16_t depth = DynCount(kDynDefParams);
   StrSlice params = StrCopy(ScreenDefParams());
   if (params.len == 0) params = CurrentParams();
-  ErrCode rc = DynPush(kDynDefParams, StrConcat(params, limits));
+  // The print asks for no limits: the condition another dialog left behind
+  // (a find in a record window, the limits of a list) is not this print's
+  // and would drop its lines or fail on fields of another file. It is put
+  // back afterwards for whatever runs next.
+  const StrSlice left = StrCopy(DynGet(kDynMessages, kDynSlotAcceptCondition));
+  ErrCode rc = DynSet(kDynMessages, kDynSlotAcceptCondition, StrSlice());
+  if (rc == kOk) rc = DynPush(kDynDefParams, StrConcat(params, limits));
   if (rc == kOk) rc = DataProcess(Param(kParDevice, params), doc, docsets, StrSlice(), StrSlice(), kProcessNoDialog);
   IgnoreResult(DynTruncate(kDynDefParams, depth));
-  return rc;
+  const ErrCode restored = DynSet(kDynMessages, kDynSlotAcceptCondition, left);
+  return rc != kOk ? rc : restored;
 }
 
 }  // namespace

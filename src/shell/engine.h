@@ -10,7 +10,8 @@ namespace gestor {
 
 // The log writer (hook 8), field help (hook 22), the data processes (hook
 // 23 and the print of record windows), the progress line and the main
-// action dispatcher; the stop takes them back.
+// action dispatcher; the stop takes them back. Beside the main routine, in
+// app.cc.
 ErrCode ShellStart();
 ErrCode ShellStop();
 

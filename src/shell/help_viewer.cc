@@ -8,6 +8,7 @@
 
 #include "base/folders.h"
 #include "platform/files.h"
+#include "platform/key_bar.h"
 #include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
@@ -263,7 +264,6 @@ HelpBrowser::Step HelpBrowser::Click(int32_t row, int32_t col) {
 namespace {
 
 constexpr char16_t kClassHelpView[] = u"#HelpView";
-constexpr int32_t kHintRows = 1;   // the key hint below the text
 constexpr int32_t kMargin = 1;     // blank columns left and right of the text
 
 struct Viewer {
@@ -282,15 +282,15 @@ ViewerState g_viewer;
 void TextArea(WinHandle win, int32_t* width, int32_t* rows) {
   const WinRect c = WindowClientRect(win);
   *width = c.Width() / CellWidth() - 2 * kMargin;
-  *rows = std::max(1, c.Height() / CellHeight() - kHintRows);
+  *rows = std::max(1, c.Height() / CellHeight());
 }
 
 // Nearly the whole screen: the border and caption stay on it.
 WinRect ViewerRect() {
   const int32_t cw = CellWidth(), ch = CellHeight();
   const int32_t cols = std::max(ScreenCols(), kHelpMinWidth + 3);
-  const int32_t rows = std::max(ScreenRows(), 4);
-  return WinRect{cw, 0, (cols - 1) * cw, (rows - 1) * ch};
+  const int32_t rows = std::max(WorkArea().Height() / ch, 4);
+  return WinRect{cw, 0, (cols - 1) * cw, rows * ch};
 }
 
 void PaintLine(const PaintCtx& ctx, int32_t row, std::string_view text, int32_t col, int brush) {
@@ -318,7 +318,6 @@ void Paint(const Viewer& v) {
     if (text.back() == ']') text.back() = '<';
     PaintLine(ctx, p.line - b.top(), text, kMargin + p.col, kBrushBlack);
   }
-  PaintLine(ctx, b.rows(), Msg("0131").view(), kMargin, -1);
   PaintEnd(ctx);
 }
 
@@ -394,9 +393,41 @@ std::vector<std::string> FolderList(StrSlice folders) {
   return out;
 }
 
+// The viewer's keys on the key bar: message 0131 names them, "key:deed"
+// separated by two blanks, in this order.
+bool ViewerKeyHints(WinHandle active, std::vector<KeyHint>* hints) {
+  if (g_viewer.open == nullptr || g_viewer.open->win != active) return false;
+  struct Pressed {
+    uint16_t key;
+    uint8_t rank;
+  };
+  constexpr Pressed kPressed[] = {{kKeyTab, 1}, {kKeyEnter, 1}, {kKeyBackspace, 3},
+                                  {kKeyPageDown, 2}, {kKeyEscape, 0}};
+  StackFrame frame;
+  const std::string text = Msg("0131").str();
+  size_t from = 0;
+  for (const Pressed& p : kPressed) {
+    while (from < text.size() && text[from] == ' ') from++;
+    if (from >= text.size()) break;
+    size_t end = text.find("  ", from);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(from, end - from);
+    from = end;
+    const size_t colon = item.find(':');
+    KeyHint h;
+    h.key = p.key;
+    h.rank = p.rank;
+    h.name = item.substr(0, colon);
+    if (colon != std::string::npos) h.label = item.substr(colon + 1);
+    hints->push_back(h);
+  }
+  return true;
+}
+
 }  // namespace
 
 ErrCode HelpView(StrSlice path, StrSlice folders) {
+  KeyBarSourceAdd(ViewerKeyHints);
   if (g_viewer.open != nullptr || !path.ok()) return kErrFileNotFound;
   WindowClassRegister(kClassHelpView, 0, ViewerProc, kBrushWhite);
   const WinRect rect = ViewerRect();

@@ -1,6 +1,7 @@
 // Menus, the menu window and the status line (see the header).
 #include "shell/menus.h"
 
+#include <algorithm>
 #include <string>
 
 #include "expr/dates.h"
@@ -13,7 +14,7 @@
 #include "screens/menu_grid.h"
 #include "screens/params.h"
 #include "screens/window_manager.h"
-#include "shell/app.h"
+#include "screens/actions.h"
 #include "base/environment.h"
 #include "base/folders.h"
 
@@ -22,6 +23,8 @@ namespace gestor {
 namespace {
 
 constexpr uint8_t kGridOptions = 255;
+// Cells an item's button takes beyond its text: the brackets.
+constexpr int32_t kItemFrameCells = 2;
 constexpr uint16_t kScrStatMenu = kScrCollectLabels | kScrFileOptional;
 
 // The part of the menu text before the path, and the path without its
@@ -171,6 +174,11 @@ ErrCode MenuOpen(StrSlice menu) {
   int16_t cols = ListItemInt(head, ',', 3);
   int16_t rows = ListItemInt(head, ',', 4);
   WinOverrideMetricsSet(0, 1, 1, 0);
+  // A menu narrower than its longest item with its brackets is widened to
+  // it, within the screen: nothing of an item is cut.
+  const int32_t shown = cols > 0 ? cols : WinMetricsCurrent().cols;
+  const int32_t wanted = std::min<int32_t>(GridLongest(level.labels) + kItemFrameCells, AreaColumns());
+  if (shown < wanted) cols = static_cast<int16_t>(wanted);
   SysVarSetBits(kSysScrStat, kScrStatMenu, true);
   const WinHandle win = WinCreate(kWinKindMain, 0, StatusLine(StrSlice()), 0,
                                   cols > 0 ? static_cast<uint16_t>(cols) : kNoValue,

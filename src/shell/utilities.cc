@@ -16,6 +16,7 @@
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
 #include "screens/accept_dialog.h"
 #include "shell/files_copy.h"
 
@@ -27,6 +28,7 @@ constexpr StrSlice kOptionsCaption = "Reorg. Options";
 constexpr StrSlice kOptionLabels = "UnLock,Reorg.,Backup,Restore";
 constexpr uint16_t kAuxUtilities = 16;   // _AUXSTAT bit while the check list is up
 constexpr StrSlice kBackupDataExt = "FD";
+constexpr int kBackupDateForm = 2;   // DD-MM-YYYY
 
 // The progress window: a borderless line of text centred across the screen,
 // made when the first file is shown, and drawn at once: the run goes on
@@ -61,6 +63,22 @@ struct Progress {
 
 }  // namespace
 
+int32_t BackupDate() {
+  StackFrame frame;
+  const StrSlice folder = FolderGet(kFolderBackup);
+  StrSlice names;
+  if (FilesMatch(PathJoin(folder, "*.*"), &names) != kOk) return 0;
+  int32_t newest = 0;
+  const uint16_t count = ListCount(names, '\0');
+  for (uint16_t i = 1; i <= count; i++) {
+    StackFrame each;
+    const StrSlice name = ListItem(names, '\0', i);
+    if (!StrEq(PathPart(name, kPartExt), kBackupDataExt)) continue;
+    newest = std::max(newest, FileTime(PathJoin(folder, name), 2, 1));
+  }
+  return newest;
+}
+
 int BackupDue() {
   StackFrame frame;
   const StrSlice folder = FolderGet(kFolderBackup);
@@ -68,22 +86,19 @@ int BackupDue() {
     (void)MakeFolders(folder);   // the backup itself reports a folder it cannot make
     return 1;
   }
-  StrSlice names;
-  if (FilesMatch(PathJoin(folder, "*.*"), &names) == kErrFileNotFound) return 1;
-  const int32_t today = DateToday();
-  int32_t newest = 0;
-  const uint16_t count = ListCount(names, '\0');
-  for (uint16_t i = 1; i <= count; i++) {
-    StackFrame each;
-    const StrSlice name = ListItem(names, '\0', i);
-    if (!StrEq(PathPart(name, kPartExt), kBackupDataExt)) continue;
-    const int32_t written = FileTime(PathJoin(folder, name), 2, 1);
-    if (written > newest) {
-      newest = written;
-      if (newest == today) return 0;
-    }
+  return BackupDate() == DateToday() ? 0 : 1;
+}
+
+bool RestoreConfirmed() {
+  StackFrame frame;
+  const int32_t date = BackupDate();
+  if (date == 0) {
+    // Nothing to put back: the data stay as they are.
+    MsgBox(ErrName(kErrNoData), StrSlice(), kMsgInfo);
+    return false;
   }
-  return 1;
+  const StrSlice shown = DateFormat(StrFormat(12, "%08d", static_cast<int>(date)), kBackupDateForm);
+  return MsgAsk(StrReplace(Msg("0139"), "%s", shown, true), StrSlice()) == 1;
 }
 
 ErrCode UtilitiesRun(uint16_t bits) {
@@ -129,6 +144,9 @@ ErrCode UtilitiesAction() {
   SysVarSet(kSysUser01, BackupDue() ? kUtilUnlock | kUtilReorg | kUtilBackup : kUtilUnlock | kUtilReorg);
   SysVarSetBits(kSysAuxStat, kAuxUtilities, true);
   ErrCode rc = CheckListEdit(kOptionsCaption, kOptionLabels, kSysUser01);
+  // A restore replaces today's data: nothing is done until the user has
+  // seen the backup's date and said yes.
+  if (rc == kOk && (SysVarGet(kSysUser01) & kUtilRestore) && !RestoreConfirmed()) rc = kErrCancelled;
   if (rc == kOk) {
     rc = UtilitiesRun(static_cast<uint16_t>(SysVarGet(kSysUser01)));
     if (rc == kOk) ErrBox(kOk);

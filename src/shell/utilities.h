@@ -27,6 +27,13 @@ ErrCode UtilitiesAction();
 // arguments do nothing. 0, or the first failure.
 ErrCode FileTransAction(StrSlice args);
 
+// The newest last-write date (year * 10000 + month * 100 + day) of the data
+// files (extension "FD") in the backup folder; 0 when there is none.
+int32_t BackupDate();
+// Asks message 0139 with the backup's date before a restore; without a
+// backup, says there is nothing to restore. True when the user said yes.
+bool RestoreConfirmed();
+
 // Whether a backup is due: 0 when a data file (extension "FD") of the
 // backup folder was last written today, else 1. A missing backup folder is
 // created (and a backup is due).

@@ -27,7 +27,7 @@ TEST_F(DataFileTest, OpeningAMissingFileCreatesItAlsoReadOnly) {
 
 TEST_F(DataFileTest, FileInAMissingFolderGivesAClearError) {
   std::filesystem::remove_all(Host("data"));
-  EXPECT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), 0xFFFF);
+  EXPECT_EQ(FileOpen(kArts, kOpenCurrent | kOpenLocked), kErrFileNotFound);
   EXPECT_EQ(ErrPending().code, kErrFileNotFound);
   EXPECT_NE(IncidentText().str().find("\\data\\arts.FD"), std::string::npos);
   EXPECT_EQ(FileOpenMode(kArts), 0);

@@ -45,13 +45,13 @@ TEST_F(WalkTest, BoundCheckComparesTheStartOfTheKeyInTheWalkDirection) {
 
 struct Seen {
   std::string keys;
-  int stopAfter = -1;
+  int stop_after = -1;
 };
 
 ErrCode Collect(void* context, StrSlice key) {
   auto* seen = static_cast<Seen*>(context);
   seen->keys += StrTrimBlanks(key).str() + ",";
-  if (seen->stopAfter > 0 && --seen->stopAfter == 0) return kErrCancelled;
+  if (seen->stop_after > 0 && --seen->stop_after == 0) return kErrCancelled;
   return kOk;
 }
 
@@ -82,7 +82,7 @@ TEST_F(WalkTest, FileLocateStartsOnTheCurrentRecordAndStopsOnConditionBoundOrEnd
 
   // A non-zero answer of each ends the walk with it.
   seen = Seen{};
-  seen.stopAfter = 2;
+  seen.stop_after = 2;
   ASSERT_EQ(FileFind(kMovs, 1, "A1", 0), kStatusFound);
   EXPECT_EQ(FileLocate(kMovs, kActNext, "ACCT{1}=='Z   '", "", LocateEach{Collect, &seen}, nullptr),
             kErrCancelled);
@@ -250,7 +250,7 @@ TEST_F(FollowTest, CreateAndDeleteRemovesTheFoundRecord) {
 
 TEST_F(FollowTest, BrowsingMovesOnceByTheLastKeyAndClearsTheScreenBit) {
   struct Case {
-    int16_t lastKey;
+    int16_t last_key;
     const char* acct;
     uint16_t flags;
     const char* expression;
@@ -261,7 +261,7 @@ TEST_F(FollowTest, BrowsingMovesOnceByTheLastKeyAndClearsTheScreenBit) {
       {kLastKeyPageDown, "A", kRelGreater | kRelDelete, "TOTAL{2}>100", "N"},
   };
   for (const Case& c : cases) {
-    SysVarSet(kSysLastKey, c.lastKey);
+    SysVarSet(kSysLastKey, c.last_key);
     SysVarSetBits(kSysScrStat, kScrBrowse, true);
     SetMov("A1", c.acct, "0");
     if (StrEq(StrOf(c.acct), "A")) {   // after M, an account over 100

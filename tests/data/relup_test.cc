@@ -94,6 +94,9 @@ TEST_F(RelupTest, ListJoinsSlotZeroAndTheSelectedSlots) {
   EXPECT_EQ(List(kMovs, ""), "A=1");
   EXPECT_EQ(List(kMovs, "1"), "A=1;B=2");
   EXPECT_EQ(List(kMovs, "1+1"), "A=1;C=3");
+  EXPECT_EQ(List(kMovs, "'1+1'"), "A=1;C=3");   // a quoted expression gives its slot
+  EXPECT_EQ(List(kMovs, "'2,1'"), "A=1;C=3;B=2");
+  EXPECT_EQ(List(kMovs, "0"), "A=1");           // slot 0 runs once
   EXPECT_EQ(List(kCtas, "1"), "D=4");   // its slot 1 is not there
   EXPECT_EQ(List(kDocLines, "1"), "");  // nothing loaded
   EXPECT_EQ(List(kMovs, "NOPE{9}"), "<err 161>");

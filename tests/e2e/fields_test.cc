@@ -47,6 +47,36 @@ TEST(FieldsE2E, TypedFieldsComputeStoreAndConfirm) {
   EXPECT_EQ(run.ReadFile("nota.txt"), "hola    ");   // the field's eight cells
 }
 
+TEST(FieldsE2E, AFailingAssignmentIsShownWithItsField) {
+  // The total computed by an expression that fails, or by a procedure that
+  // does not compile: the box names the field and what it ran, and after
+  // it the field is still blank.
+  struct Case {
+    const char* assignment;
+    const char* shown;
+  } cases[] = {
+      {"'a'*2", "('a'*2)"},
+      {"EXEC$('CALC';'BAD.PRC')", "(EXEC$('CALC';'BAD.PRC'))"},
+  };
+  for (const Case& c : cases) {
+    GestorRun run;
+    run.CopyApp("fields", "fields");
+    run.WriteFile("fields/CALC.PPN", std::string("01 FD$=\"_CANT#,_PRECIO#,_NOTA$,_TOTAL#\":ASSIGN$=\",,,") +
+                                         c.assignment + "\":UPDFIELDS$=\"_TOTAL#,_TOTAL#,,\"\r\n");
+    run.WriteFile("fields/BAD.PRC", "DEF_FN CALC\r\nX#=(1+\r\nEND\r\n");
+    RunResult r = run.Run({"/DPATH:'fields'", "/RUN:'AcceptRun,CALC,1,30,6,0,0,0'"},
+                          "type 3\nTab\ndump\nEnter\ndump\nEsc\n");
+    EXPECT_EQ(r.exit_code, 0) << c.assignment << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 2u) << c.assignment << "\n" << r.screen;
+    EXPECT_TRUE(Has(d[0], "Parametros incorrectos para campo de pantalla4")) << d[0];
+    EXPECT_TRUE(Has(d[0], c.shown)) << d[0];
+    EXPECT_TRUE(Has(d[1], "|Cantidad:   3 ")) << d[1];
+    EXPECT_TRUE(Has(d[1], "|Total:    ______ ")) << d[1];
+    EXPECT_FALSE(Has(d[1], "Parametros")) << d[1];
+  }
+}
+
 
 TEST(FieldsE2E, ScreenNamingAProcessWithoutItsServiceIsRefused) {
   GestorRun run;

@@ -1,6 +1,6 @@
 // The default application's main windows as a person sees them at 80x25,
 // kept as expected screens under tests/e2e/golden and compared cell for
-// cell. Today's date, which the status line and date fields show, is
+// cell. The run's date, which the status line and date fields show, is
 // replaced by DD-MM-YYYY (or DD-MM-YY) on both sides.
 //
 // After an intended change of the picture, refresh the expected screens
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,17 +30,19 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
   }
 }
 
-// The dump with today's date masked (captions are cut between words, so
-// the date is whole or not there).
-std::string Masked(std::string dump) {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char day[16], shortDay[16];
-  std::strftime(day, sizeof day, "%d-%m-%Y", &tm);
-  std::strftime(shortDay, sizeof shortDay, "%d-%m-%y", &tm);
-  ReplaceAll(&dump, day, "DD-MM-YYYY");
-  ReplaceAll(&dump, shortDay, "DD-MM-YY");
+// The dump with the dates of the days `when` falls on masked (captions are
+// cut between words, so a date is whole or not there). A run gives the
+// times it started and ended: a run across midnight shows either day.
+std::string Masked(std::string dump, std::initializer_list<std::time_t> when) {
+  for (const std::time_t t : when) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char day[16], shortDay[16];
+    std::strftime(day, sizeof day, "%d-%m-%Y", &tm);
+    std::strftime(shortDay, sizeof shortDay, "%d-%m-%y", &tm);
+    ReplaceAll(&dump, day, "DD-MM-YYYY");
+    ReplaceAll(&dump, shortDay, "DD-MM-YY");
+  }
   return dump;
 }
 
@@ -99,8 +102,9 @@ TEST(GoldenScreens, TheDefaultApplicationLooksAsExpected) {
     SCOPED_TRACE(g.name);
     GestorRun run;
     run.CopyKorma();
+    const std::time_t started = std::time(nullptr);
     const RunResult r = run.Run({"/DPATH:'korma'"}, g.keys, {{"GESTOR_SIZE", "80x25"}});
-    const std::string got = Masked(FirstDump(r.screen));
+    const std::string got = Masked(FirstDump(r.screen), {started, std::time(nullptr)});
     ASSERT_FALSE(got.empty()) << r.screen;
     const fs::path file = kGoldenDir / (std::string(g.name) + ".txt");
     if (update) {
@@ -116,6 +120,22 @@ TEST(GoldenScreens, TheDefaultApplicationLooksAsExpected) {
                              << Difference(want, got) << "whole screen now:\n"
                              << got << "(after an intended change: make golden)";
   }
+}
+
+TEST(GoldenScreens, ARunAcrossMidnightHasEitherDateMasked) {
+  std::tm before{};
+  before.tm_year = 2024 - 1900;
+  before.tm_mon = 1;
+  before.tm_mday = 28;
+  before.tm_hour = 23;
+  before.tm_min = 59;
+  before.tm_sec = 59;
+  before.tm_isdst = -1;
+  const std::time_t started = std::mktime(&before);
+  ASSERT_NE(started, static_cast<std::time_t>(-1));
+  const std::string dump = "28-02-2024 29-02-2024\n28-02-24 29-02-24\n";
+  EXPECT_EQ(Masked(dump, {started, started + 2}), "DD-MM-YYYY DD-MM-YYYY\nDD-MM-YY DD-MM-YY\n");
+  EXPECT_EQ(Masked(dump, {started + 2}), "28-02-2024 DD-MM-YYYY\n28-02-24 DD-MM-YY\n");
 }
 
 TEST(GoldenScreens, TheDifferenceNamesRowAndColumn) {

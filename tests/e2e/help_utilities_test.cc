@@ -4,6 +4,7 @@
 // maintenance utilities backing up and restoring the data files.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,18 +100,45 @@ TEST_F(KormaHelpE2E, ReorgWithBackupThenRestore) {
     EXPECT_TRUE(fs::exists(Backup(name))) << name;
   }
 
-  // The data spoilt, then restored: Backup is no longer ticked (done today);
-  // the arrow keys reach Restore.
-  run_.WriteFile("root/My Documents/clientes.FD", "estropeado");
+  // The data spoilt, then Restore chosen: Backup is no longer ticked (done
+  // today); the arrow keys reach Restore. Before anything is replaced the
+  // backup's date is shown and the user is asked: No leaves the data as
+  // they are, Yes puts the backup back.
   const std::string kept = run_.ReadFile("root/Backup/Velko/Backups/clientes.FD");
-  r = Run(std::string(kReorg) + "dump\nSpace\nDown\nSpace\nDown\nDown\nSpace\ndump\nEnter\ndump\n");
+  std::string spoilt = kept;
+  spoilt.replace(spoilt.find("Lopez"), 5, "Perez");
+  run_.WriteFile("root/My Documents/clientes.FD", spoilt);
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%d-%m-%Y", std::localtime(&now));
+  struct Case {
+    const char* answer;
+    bool restored;
+  } cases[] = {{"type N\n", false}, {"type S\n", true}};
+  for (const Case& c : cases) {
+    r = Run(std::string(kReorg) + "dump\nSpace\nDown\nSpace\nDown\nDown\nSpace\ndump\nEnter\ndump\n" + c.answer +
+            "dump\n");
+    EXPECT_EQ(r.exit_code, 0);
+    d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 4u) << r.screen;
+    EXPECT_TRUE(Has(d[0], "Backup:[ ]")) << d[0];
+    EXPECT_TRUE(Has(d[1], "Restore:>X<")) << d[1];   // ticked and focused
+    EXPECT_TRUE(Has(d[2], "copia de seguridad del")) << d[2];
+    EXPECT_TRUE(Has(d[2], today)) << d[2];
+    EXPECT_EQ(Has(d[3], "Proceso Completado Satisfactoriamente"), c.restored) << d[3];
+    EXPECT_EQ(run_.ReadFile("root/My Documents/clientes.FD"), c.restored ? kept : spoilt) << c.answer;
+  }
+}
+
+TEST_F(KormaHelpE2E, RestoreWithoutABackupChangesNothing) {
+  ASSERT_EQ(Run("").exit_code, 0);   // the sample data written
+  const std::string before = run_.ReadFile("root/My Documents/clientes.FD");
+  const RunResult r = Run(std::string(kReorg) + "Space\nDown\nSpace\nDown\nSpace\nDown\nSpace\nEnter\ndump\n");
   EXPECT_EQ(r.exit_code, 0);
-  d = Dumps(r.screen);
-  ASSERT_GE(d.size(), 3u) << r.screen;
-  EXPECT_TRUE(Has(d[0], "Backup:[ ]")) << d[0];
-  EXPECT_TRUE(Has(d[1], "Restore:>X<")) << d[1];   // ticked and focused
-  EXPECT_TRUE(Has(d[2], "Proceso Completado Satisfactoriamente")) << d[2];
-  EXPECT_EQ(run_.ReadFile("root/My Documents/clientes.FD"), kept);
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_FALSE(d.empty()) << r.screen;
+  EXPECT_TRUE(Has(d[0], "No hay datos")) << d[0];
+  EXPECT_EQ(run_.ReadFile("root/My Documents/clientes.FD"), before);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // files are compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr size_t kCustomerLen = 135;   // CODIGO 6 ... SALDO 12
 constexpr size_t kPhoneAt = 98;        // TELEFONO, 12 wide
+constexpr size_t kAltaAt = 115;        // ALTA, a date
 constexpr size_t kBalanceAt = 123;     // SALDO, 12 wide
 constexpr size_t kArticleLen = 79;
 constexpr size_t kStockAt = 59;        // STOCK, 10 wide
@@ -73,7 +76,8 @@ TEST_F(MaintenanceE2E, CustomerFoundByCodeAndByNameAndCorrected) {
   EXPECT_TRUE(Has(d[2], "Talleres Moncayo")) << d[2];
   EXPECT_TRUE(Has(d[2], "000003")) << d[2];
 
-  // Only the digits of the phone that changed were written.
+  // Only the digits of the phone that changed were written, and the date
+  // the empty Alta showed (today's) with them.
   const std::string after = Data("clientes");
   ASSERT_EQ(after.size(), before.size());
   std::vector<size_t> changed;
@@ -81,7 +85,9 @@ TEST_F(MaintenanceE2E, CustomerFoundByCodeAndByNameAndCorrected) {
     if (after[i] != before[i]) changed.push_back(i);
   }
   const size_t at = kCustomerLen + kPhoneAt;   // the second record
-  EXPECT_EQ(changed, (std::vector<size_t>{at + 3, at + 4, at + 5, at + 6, at + 7, at + 8}));
+  std::vector<size_t> expected = {at + 3, at + 4, at + 5, at + 6, at + 7, at + 8};
+  for (size_t i = 0; i < 8; ++i) expected.push_back(kCustomerLen + kAltaAt + i);
+  EXPECT_EQ(changed, expected);
   EXPECT_EQ(after.substr(at, 12), "976999888   ");
 }
 
@@ -136,6 +142,195 @@ TEST_F(MaintenanceE2E, NothingIsWrittenThatTheUserDidNotAskFor) {
   EXPECT_TRUE(Has(k[0], "Clave descartada")) << k[0];
   EXPECT_TRUE(Has(k[1], "000003")) << k[1];
   EXPECT_EQ(Data("clientes"), before);
+}
+
+TEST_F(MaintenanceE2E, AScriptThatEndsOnUnsavedEditsDropsThemAndSaysSo) {
+  // The key script runs out with an edit not saved; the automatic Escapes
+  // answer the loss question, the run ends, and nothing typed is stored.
+  const std::string before = Data("clientes");
+  const char* scripts[] = {
+      "type 000002\nEnter\nTab\ntype Otra Cosa\nTab\n",          // a customer changed
+      "type 000009\nEnter\ntype Nuevo Cliente\nTab\ntype B1\nTab\n",  // a new one
+  };
+  for (const char* keys : scripts) {
+    const RunResult r = Run("MantMain CLIENTES,1", keys);
+    EXPECT_EQ(r.exit_code, 0) << keys << "\n" << r.err << r.screen;
+    EXPECT_TRUE(Has(r.err, "se descartan los cambios sin grabar de clientes")) << keys << "\n" << r.err;
+    EXPECT_EQ(Data("clientes"), before) << keys;
+  }
+}
+
+TEST_F(MaintenanceE2E, AKeyNotFoundStartsABlankEntry) {
+  // A record read, Esc back to its key, a key that is not there: the new
+  // entry shows that key and nothing of the record shown before.
+  struct Case {
+    const char* action;
+    const char* read;
+    const char* typed;
+    const char* shown;   // the new key as the window shows it
+    const char* old;     // a text of the record read before
+  };
+  const Case cases[] = {
+      {"MantMain CLIENTES,1", "000002", "555555", "Codigo: 555555", "Construcciones Ebro"},
+      {"MantMain CLIENTES,1", "000002", "3", "Codigo: 300000", "B87654321"},
+      {"MantMain ARTICULOS,2", "TOR-M6", "NEW-1", "NEW-1", "Tornillo"},
+      {"MantMovs PEDIDOS,3", "000001", "000009", "Pedido: 000009", "Ferreteria"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.action, std::string("type ") + c.read + "\nEnter\nEsc\ntype " + c.typed +
+                                          "\nEnter\ndump\nEsc\nEnter\nEsc\nEsc\n");
+    EXPECT_EQ(r.exit_code, 0) << c.action << " " << c.typed << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], c.shown)) << c.typed << "\n" << d[0];
+    EXPECT_FALSE(Has(d[0], c.old)) << c.typed << "\n" << d[0];
+  }
+
+  // Saved, the new customer holds its code and nothing of customer 2.
+  const RunResult r = Run("MantMain CLIENTES,1", "type 000002\nEnter\nEsc\ntype 555555\nEnter\nCtrl+End\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> c = Customers();
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[4].substr(0, 6), "555555");
+  EXPECT_EQ(c[4].substr(6, 109), std::string(109, ' ')) << c[4];   // name to discount
+  EXPECT_EQ(c[4].substr(kBalanceAt), std::string(12, ' ')) << c[4];
+  EXPECT_EQ(c[1].substr(0, 25), "000002Construcciones Ebro");
+}
+
+TEST_F(MaintenanceE2E, AFieldHeldByItsAlarmTakesTheCorrection) {
+  // A discount above 50 and a quantity of 0 are refused; once the box is
+  // closed (with Enter or with Esc) the field held takes the correction
+  // typed, which is what is stored.
+  run_.WriteFile("korma/CLIENTES.PPN", run_.ReadFile("korma/CLIENTES.PPN") +
+                                           "01 ALARM$=\",,,,,,'Descuento hasta 50';_DTO#<=50,,\"\r\n");
+  run_.WriteFile("korma/PEDIDOS.PPN", run_.ReadFile("korma/PEDIDOS.PPN") +
+                                          "04 ALARM$=\",,'Cantidad mayor que 0';_CANT#>0,,\"\r\n");
+  const std::string customer = "type 000002\nEnter\nTab\nTab\nTab\nTab\nTab\ntype 60\nTab\ndump\n";
+  const auto discount = [this] { return Customers().at(1).substr(110, 5); };
+  const auto quantity = [this] {
+    const std::vector<std::string> lines = Records(Data("linped"), kLineLen);
+    return lines.size() == 5 ? lines[4].substr(0, 9) + lines[4].substr(49, 10) : std::string("no line");
+  };
+  struct Case {
+    const char* action;
+    std::string keys;
+    const char* message;
+    std::function<std::string()> stored;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"MantMain CLIENTES,1", customer + "Enter\nBackspace\ntype 7\nTab\nCtrl+End\nEsc\n", "Descuento hasta 50",
+       discount, " 7.00"},
+      {"MantMain CLIENTES,1", customer + "Esc\ntype 8\nCtrl+End\nEsc\n", "Descuento hasta 50", discount, " 8.00"},
+      {"MantMovs PEDIDOS,3",
+       "type 000002\nEnter\nTab\ntype 000002\nEnter\ntype BRO-10\nTab\nTab\ntype 0\nTab\ndump\n"
+       "Esc\ntype 2\nTab\nTab\nPgDn\nEnter\nEsc\n",
+       "Cantidad mayor que 0", quantity, "000002  1      2.00"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.action, c.keys);
+    EXPECT_EQ(r.exit_code, 0) << c.keys << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], c.message)) << d[0];
+    EXPECT_EQ(c.stored(), c.expected) << c.keys << "\n" << r.screen;
+  }
+}
+
+TEST_F(MaintenanceE2E, InputTheFieldCannotHoldIsRefusedByName) {
+  // What a field's type cannot hold is refused with its label and the text
+  // typed, the focus staying there; the correction is what is stored, and
+  // nothing is stored in a changed form.
+  const std::string customer = "type 000002\nEnter\nTab\nTab\nTab\nTab\nTab\n";   // on Dto %
+  const auto customer_at = [this](size_t at, size_t len) { return Customers().at(1).substr(at, len); };
+  struct Case {
+    const char* action;
+    std::string keys;
+    const char* message;
+    std::function<std::string()> stored;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"MantMain CLIENTES,1", customer + "type abc\nTab\ndump\nEnter\ntype 7\nCtrl+End\nEsc\n",
+       "no valido en Dto %: abc", [&] { return customer_at(110, 5); }, " 7.00"},
+      {"MantMain ARTICULOS,2", "type TOR-M6\nEnter\nTab\nTab\ntype 12x5\nTab\ndump\nEnter\ntype 12,5\nCtrl+End\nEsc\n",
+       "no valido en Precio: 12x5", [this] { return Articles().at(0).substr(44, 10); }, "     12.50"},
+      // A date that does not exist; then one typed with its four-digit year
+      // into the eight-character field, read as typed.
+      {"MantMain CLIENTES,1", customer + "Tab\ntype 321326\nCtrl+End\ndump\nEnter\ntype 15/03/2024\nCtrl+End\nEsc\n",
+       "no valido en Alta: 321326", [&] { return customer_at(kAltaAt, 8); }, "20240315"},
+      // Letters in the numeric code: not a search for the code shown before.
+      {"MantMain CLIENTES,1", "type 000003\nEnter\nEsc\ntype abc\nEnter\ndump\nEnter\nEsc\nEsc\n",
+       "no valido en Codigo: abc", [this] { return std::to_string(Customers().size()); }, "4"},
+      // Values typed under an empty code are not dropped by the save.
+      {"MantMain CLIENTES,1", "Tab\ntype Sin codigo\nCtrl+End\ndump\nEnter\nEsc\nEnter\nEsc\n", "Clave incorrecta",
+       [this] { return std::to_string(Customers().size()); }, "4"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.action, c.keys);
+    EXPECT_EQ(r.exit_code, 0) << c.keys << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], c.message)) << d[0];
+    EXPECT_EQ(c.stored(), c.expected) << c.keys << "\n" << r.screen;
+  }
+}
+
+TEST_F(MaintenanceE2E, TheDateShownIsTheDateStored) {
+  // An empty date shows today's date; a record written from the window
+  // holds that date, not a blank one: a new customer, an edited one whose
+  // date was empty, and a new order's header and line.
+  const std::time_t now = std::time(nullptr);
+  char today[16];
+  char shown[16];
+  ASSERT_NE(std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&now)), 0u);
+  ASSERT_NE(std::strftime(shown, sizeof shown, "Alta: %d-%m-%y", std::localtime(&now)), 0u);
+  const auto alta = [this](size_t customer) { return Customers().at(customer).substr(kAltaAt, 8); };
+  const auto order_dates = [this] {
+    std::string dates;
+    for (const std::string& line : Records(Data("linped"), kLineLen)) {
+      if (line.substr(0, 6) == "000002") dates += line.substr(86, 8) + ";";
+    }
+    return dates;
+  };
+  struct Case {
+    const char* action;
+    const char* keys;
+    std::function<std::string()> stored;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"MantMain CLIENTES,1", "type 000007\nEnter\ntype Nuevo\ndump\nCtrl+End\nEsc\n", [&] { return alta(4); }, today},
+      {"MantMain CLIENTES,1", "type 000003\nEnter\ntype Talleres Moncayo SL\ndump\nCtrl+End\nEsc\nEsc\n",
+       [&] { return alta(2); }, today},
+      {"MantMovs PEDIDOS,3",
+       "type 000002\nEnter\ndump\nTab\ntype 000002\nEnter\ntype BRO-10\nTab\nTab\ntype 2\nTab\nTab\nPgDn\nEnter\nEsc\n",
+       order_dates, std::string(today) + ";" + today + ";"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.action, c.keys);
+    EXPECT_EQ(r.exit_code, 0) << c.keys << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], shown + 6)) << d[0];   // the date as the window shows it
+    EXPECT_EQ(c.stored(), c.expected) << c.keys;
+  }
+}
+
+TEST_F(MaintenanceE2E, ANarrowWindowShowsItsSaveButtonReadably) {
+  // At 30 columns the buttons are "/ / /,<<,<,>,>>,?,[x],X"; a caption that
+  // fills its button is drawn without brackets around it.
+  std::string ppn = run_.ReadFile("korma/CLIENTES.PPN");
+  const size_t at = ppn.find("SCREENSIZE$=\"60,10\"");
+  ASSERT_NE(at, std::string::npos);
+  ppn.replace(at, 20, "SCREENSIZE$=\"30,10\"");
+  run_.WriteFile("korma/CLIENTES.PPN", ppn);
+  const RunResult r = Run("MantMain CLIENTES,1", "dump\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 1u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "[>][>>[?][x][X]")) << d[0];
+  EXPECT_FALSE(Has(d[0], "[[]")) << d[0];
 }
 
 TEST_F(MaintenanceE2E, OrderLinesMoveStockAndBalance) {

@@ -178,6 +178,53 @@ TEST_F(ReportE2E, LongRunShowsProgressAndStopsOnEscape) {
   EXPECT_EQ(last.substr(60, 4), "1,00") << last;
 }
 
+TEST_F(ReportE2E, ADetailWalkPrintsOnlyTheRecordsTheConditionsLetThrough) {
+  // Orders as documents (a header, line 0, then its lines): two in March and
+  // one in April. A list of the March headers walks them on key 1 with its
+  // condition on the window; the print condition of DOCSETS$ writes a mark
+  // each time it is asked.
+  WriteTable(run_, "LINPED",
+             {{{6, false}, {3, true}, {10, false}, {30, false}, {10, true}, {10, true}, {5, true}, {12, true},
+               {8, false}, {6, false}, {30, false}},
+              {{{1, 6}, {7, 3}}, {{10, 10}, {1, 6}}},
+              {{"000001", "", "", "", "", "", "", "20.00", "20240305", "000001", ""},
+               {"000001", "1", "A0001", "Tornillo 4mm", "100.00", "0.10", "", "10.00", "20240305", "000001", ""},
+               {"000001", "2", "A0002", "Tuerca 4mm", "200.00", "0.05", "", "10.00", "20240305", "000001", ""},
+               {"000002", "", "", "", "", "", "", "12.00", "20240410", "000002", ""},
+               {"000002", "1", "C0001", "Martillo", "1.00", "12.00", "", "12.00", "20240410", "000002", ""},
+               {"000003", "", "", "", "", "", "", "3.50", "20240320", "000003", ""},
+               {"000003", "1", "B0002", "Enchufe doble", "1.00", "3.50", "", "3.50", "20240320", "000003", ""}}});
+  run_.WriteFile("korma/MARZO.INF", "01001PEDIDOS DE MARZO\r\n"
+                                    "02001\\\\\\\\\\\\|\\\\\\\\\\\\\\\\\\\\\x19NUMERO{LINPED},FECHA{LINPED}\r\n");
+  const std::string section =
+      "06 OPEN$=\"LINPED;8\":DOCNAME$=\"MARZO.INF\":DEVICE$=\"\\My Documents\\marzo.txt /LP=66\"\r\n"
+      "06 DOCSETS$=\",WRITE('\\evals.txt';-1;'x')>=0\"\r\n"
+      "06 COND$=\"N_LINE{LINPED}==0&&FECHA{LINPED}>='20240301'&&FECHA{LINPED}<='20240331'\"\r\n";
+  run_.WriteFile("korma/KMINF.PPN", run_.ReadFile("korma/KMINF.PPN") + section);
+  const RunResult r = run_.Run({"/DPATH:'korma'", "/RUN:'Report KMINF.PPN,6'"});
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  std::vector<std::string> lines;
+  for (const std::string& line : SplitLines(Printed("marzo.txt"))) {
+    const size_t end = line.find_last_not_of(' ');
+    if (end != std::string::npos) lines.push_back(line.substr(0, end + 1));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"PEDIDOS DE MARZO", "000001 20240305", "000003 20240320"}))
+      << Printed("marzo.txt");
+  // Once per turn of the run's record loop: the walk of the detail line
+  // does not ask it again.
+  EXPECT_EQ(run_.ReadFile("root/evals.txt"), "x");
+}
+
+TEST_F(ReportE2E, LowStockListsOnlyTheArticlesUnderTheirMinimum) {
+  // Articulos > Bajo minimo: A0002 (80 of 100) and B0002 (5 of 20).
+  const RunResult r = Run("Down\nEnter\nDown\nDown\nDown\nEnter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  const std::string printed = Printed("minimos.txt");
+  EXPECT_NE(printed.find("A0002"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("B0002"), std::string::npos) << printed;
+  for (const char* above : {"A0001", "B0001", "C0001"}) EXPECT_EQ(printed.find(above), std::string::npos) << printed;
+}
+
 TEST_F(ReportE2E, CancellingTheLimitsDialogPrintsNothing) {
   const RunResult r = Run("Enter\nDown\nEnter\nEsc\ndump\n");
   EXPECT_EQ(r.exit_code, 0) << r.screen;
@@ -232,6 +279,29 @@ TEST_F(OrderPrintE2E, FailedPrintIsRetriedUntilGivenUp) {
   EXPECT_FALSE(Has(d[2], "Reintentar")) << d[2];
   EXPECT_TRUE(Has(d[2], "Busqueda")) << d[2];
   EXPECT_TRUE(OrderWritten());
+}
+
+TEST_F(OrderPrintE2E, OrderListShowsEachOrderOnceAndLowStockSaysWhenThereIsNone) {
+  // Pedidos > Listado de pedidos over every number: the sample order, its
+  // header alone (not its lines), and the total.
+  RunResult r = run_.Run({"/DPATH:'korma'"}, "Down\nDown\nEnter\nDown\nEnter\nEnter\nEnter\nEsc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_FALSE(Has(r.screen, "No hay datos")) << r.screen;
+  const std::string printed = Printed("pedidos.txt");
+  std::vector<std::string> rows;
+  for (const std::string& line : SplitLines(printed)) {
+    if (line.rfind("000001", 0) == 0) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 1u) << printed;
+  EXPECT_TRUE(Has(rows[0], "Pedido de ejemplo")) << rows[0];
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 5), "20,00") << rows[0];
+  EXPECT_TRUE(std::regex_search(printed, std::regex("Totales +20,00"))) << printed;
+
+  // Articulos > Bajo minimo: every sample article is above its minimum.
+  r = run_.Run({"/DPATH:'korma'"}, "Down\nEnter\nDown\nDown\nDown\nEnter\ndump\nEnter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_TRUE(Has(r.screen, "No hay datos")) << r.screen;
+  EXPECT_FALSE(fs::exists(run_.root() + "/My Documents/minimos.txt"));
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST_F(SqlModeE2E, TheSecondToSaveOneRecordIsToldItIsInUse) {
   // same customer; then A saves.
   const int a = run_.Start(Args("MantMain CLIENTES,1"),
                            "type 000003\nEnter\ntype Cambio de A\nTab\ndump\nwait " + Flag("go") +
-                               "\nCtrl+End\ndump\nEnter\nEsc\ndump\n");
+                               "\nCtrl+End\ndump\nEnter\ndump\nEsc\ndump\nEnter\ndump\nEsc\n");
   ASSERT_GT(a, 0);
   ASSERT_TRUE(WaitForDumps(run_.dir() + "/screen.txt", 1));
   GestorRun second;
@@ -177,7 +177,20 @@ TEST_F(SqlModeE2E, TheSecondToSaveOneRecordIsToldItIsInUse) {
   EXPECT_EQ(Query("SELECT trim(nombre) FROM clientes WHERE codigo = '000003'"), "Cambio de B");
   Touch("go");
   RunResult ra = run_.Wait(a);
-  EXPECT_TRUE(Has(ra.screen, "En uso: clientes")) << ra.screen;
+  EXPECT_EQ(ra.exit_code, 0) << ra.err << ra.screen;
+  const std::vector<std::string> d = Dumps(ra.screen);
+  ASSERT_GE(d.size(), 5u) << ra.screen;
+  // The refusal says that nothing was stored ...
+  EXPECT_TRUE(Has(d[1], "En uso: clientes")) << d[1];
+  EXPECT_TRUE(Has(d[1], "Grabaci")) << d[1];
+  EXPECT_TRUE(Has(d[1], "n canceleda")) << d[1];
+  // ... and A's values stay to be edited, not shown as if saved; leaving
+  // them is asked first.
+  EXPECT_TRUE(Has(d[2], "Cambio de A___")) << d[2];
+  EXPECT_TRUE(Has(d[2], "Edicion")) << d[2];
+  EXPECT_TRUE(Has(d[3], "Posible perdida de datos")) << d[3];
+  EXPECT_TRUE(Has(d[4], "Busqueda")) << d[4];
+  EXPECT_FALSE(Has(d[4], "Cambio de A")) << d[4];
   // B's change stands.
   EXPECT_EQ(Query("SELECT trim(nombre) FROM clientes WHERE codigo = '000003'"), "Cambio de B");
 }

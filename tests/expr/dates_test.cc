@@ -2,8 +2,7 @@
 #include "expr/dates.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+#include <filesystem>
 #include <string>
 
 #include "expr/formats.h"
@@ -102,6 +101,40 @@ TEST_F(FormatTest, DateShiftMovesAndMeasures) {
   }
 }
 
+// Leap years (2024, 2000, 2400 but not 1900 or 2100), month ends and the
+// carry of months and days across them.
+TEST_F(FormatTest, DateShiftAcrossLeapAndCenturyYears) {
+  struct Case {
+    const char* date;
+    int32_t amount;
+    int part;
+    int32_t want;
+  } cases[] = {
+      {"19000228", 1, kDateDay, 19000301},    {"20000228", 1, kDateDay, 20000229},
+      {"21000228", 1, kDateDay, 21000301},    {"24000228", 1, kDateDay, 24000229},
+      {"19991231", 1, kDateDay, 20000101},    {"20000101", -1, kDateDay, 19991231},
+      {"20240301", -366, kDateDay, 20230301}, {"20230301", -365, kDateDay, 20220301},
+      {"19000131", 1, kDateMonth, 19000303},  {"20000131", 1, kDateMonth, 20000302},
+      {"20230131", 1, kDateMonth, 20230303},  {"20240430", 1, kDateMonth, 20240530},
+      {"20241231", 2, kDateMonth, 20250303},
+      {"20000229", 100, kDateYear, 21000301}, {"20000229", 400, kDateYear, 24000229},
+      {"19000301", 19000228, kDateDay, 1},    {"20000301", 20000228, kDateDay, 2},
+      {"21000301", 21000228, kDateDay, 1},    {"24000301", 24000228, kDateDay, 2},
+      {"20000101", 19000101, kDateDay, 36524}, {"24000101", 20000101, kDateDay, 146097},
+      // A month beyond 12 (or 0) in an unchecked value carries into the
+      // year after (before).
+      {"20241301", 20250101, kDateDay, 0},    {"20240001", 20231201, kDateDay, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DateShift(StrOf(c.date), c.amount, c.part), c.want)
+        << c.date << " " << c.amount << " " << c.part;
+  }
+  const int lengths[][3] = {{1900, 2, 28}, {2000, 2, 29}, {2023, 2, 28}, {2024, 2, 29},
+                            {2100, 2, 28}, {2400, 2, 29}, {0, 2, 29},     {2024, 4, 30},
+                            {2024, 12, 31}, {2024, 0, 0},  {2024, 13, 0}};
+  for (const auto& l : lengths) EXPECT_EQ(MonthLength(l[0], l[1]), l[2]) << l[0] << "-" << l[1];
+}
+
 TEST_F(FormatTest, TimeParseAndFormat) {
   EXPECT_EQ(Show(TimeFormat(45296789, 0)), "1234");
   EXPECT_EQ(Show(TimeFormat(45296789, 1)), "12:34");
@@ -118,9 +151,9 @@ TEST_F(FormatTest, TimeParseAndFormat) {
 }
 
 TEST_F(FormatTest, FileStampOfAFileUnderTheDeviceRoot) {
-  char root[] = "/tmp/gestor_stampXXXXXX";
-  ASSERT_NE(mkdtemp(root), nullptr);
-  FilesInit(root);
+  const std::string root = MakeTempDir("stamp");
+  ASSERT_FALSE(root.empty());
+  FilesInit(root.c_str());
   FILE* f = PlatFileOpen("\\stamp.txt", "w");
   ASSERT_NE(f, nullptr);
   std::fputs("x", f);
@@ -130,9 +163,11 @@ TEST_F(FormatTest, FileStampOfAFileUnderTheDeviceRoot) {
   EXPECT_LE(t, TimeNow());
   EXPECT_GT(t, TimeNow() - 60000);
   EXPECT_EQ(FileStamp("\\missing.txt", kStampWritten, false), 0);
-  PlatFileDelete("\\stamp.txt");
+  EXPECT_TRUE(PlatFileDelete("\\stamp.txt"));
   FilesDone();
-  rmdir(root);
+  // The device root holds the documents folder FilesInit made: all goes.
+  RemoveTempDir(root);
+  EXPECT_FALSE(std::filesystem::exists(root)) << root;
 }
 
 }  // namespace

@@ -133,6 +133,29 @@ TEST_F(FormatTest, InputToStoredOverflowIsAnError) {
   EXPECT_EQ(Show(InputToStored('2', "1234,5", -1)), "1234.00");  // English: "," ends the number
 }
 
+TEST_F(FormatTest, InputAcceptedOnlyWhenNothingIsLost) {
+  Spanish();
+  struct Case {
+    char type;
+    const char* typed;
+    int16_t width;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {'2', "12,5", 8, true},      {'2', " -3 ", 8, true},      {'2', "", 8, true},
+      {'2', "12x5", 8, false},     {'2', "abc", 5, false},      {'2', "1.234,5", 10, false},
+      {'2', "3-", 8, false},       {'2', "-", 8, false},        {'N', "1234567", 5, false},
+      {'C', "000002", 6, true},    {'C', "12 3", 6, true},      {'C', "abc", 6, false},
+      {'B', "12a", 5, false},      {'D', "010203", 8, true},    {'D', "15/03/2024", 8, true},
+      {'D', "20240315", 8, true},  {'D', "321326", 8, false},   {'D', "31-02-2020", 8, false},
+      {'D', "2024", 8, false},     {'F', "17-12-26", 8, true},  {'L', "s", 1, true},
+      {'L', "NO", 1, true},        {'L', "x", 1, false},        {'A', "12x5", 5, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InputAccepted(c.type, StrOf(c.typed), c.width), c.accepted) << c.type << " '" << c.typed << "'";
+  }
+}
+
 TEST_F(FormatTest, FitToWidth) {
   EXPECT_EQ(Show(FitToWidth('N', "123.456", 6)), "123.46");
   EXPECT_EQ(Show(FitToWidth('N', " 42 ", 5)), "   42");

@@ -107,18 +107,18 @@ class Terminal : public ::testing::Test {
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    slaveName = ptsname(master);
+    slave_name = ptsname(master);
     winsize ws{24, 80, 0, 0};
     ioctl(master, TIOCSWINSZ, &ws);
     // Kept open to read the modes after the child has gone.
-    slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
     pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(master);
       setsid();
-      int s = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
+      int s = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
       if (s < 0) _exit(91);
       dup2(s, 0);
       dup2(s, 1);
@@ -173,7 +173,7 @@ class Terminal : public ::testing::Test {
   }
 
   int master = -1, slave = -1;
-  std::string slaveName;
+  std::string slave_name;
   pid_t pid = -1;
   int status = 0;
   bool reaped = false;
@@ -273,14 +273,14 @@ TEST(TerminalRefused, UnknownOrDumbTerminalsStopTheStart) {
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    const std::string slaveName = ptsname(master);
+    const std::string slave_name = ptsname(master);
     int err[2];
     ASSERT_EQ(pipe(err), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       setsid();
-      int s = open(slaveName.c_str(), O_RDWR);
+      int s = open(slave_name.c_str(), O_RDWR);
       if (s < 0) _exit(91);
       dup2(s, 0);
       dup2(s, 1);

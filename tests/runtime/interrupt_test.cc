@@ -58,7 +58,7 @@ TEST_F(InterruptTest, CtrlCInALongOperationAsks) {
     bool answer;
     bool pressAgain;
     ErrCode check;
-    int endSignal;
+    int end_signal;
   } cases[] = {
       {"go on", false, false, kOk, 0},
       {"stop", true, false, kErrCancelled, 0},
@@ -83,8 +83,8 @@ TEST_F(InterruptTest, CtrlCInALongOperationAsks) {
       EXPECT_EQ(StopCheck(), c.check);
       EXPECT_EQ(g_asked, 1);
     }
-    EXPECT_EQ(RunEndSignal(), c.endSignal);
-    if (c.endSignal == 0) {
+    EXPECT_EQ(RunEndSignal(), c.end_signal);
+    if (c.end_signal == 0) {
       LongOperation next;
       EXPECT_EQ(StopCheck(), kOk);   // the next operation starts afresh
     }

@@ -92,11 +92,11 @@ TEST_F(MessagesTest, BuiltInTextsByteForByte) {
 }
 
 TEST_F(MessagesTest, EveryCatalogueNumberIsFound) {
-  // Numbers without a built-in text; every other one up to 0131 has one
+  // Numbers without a built-in text; every other one up to 0134 has one
   // (a quote left open in an entry would hide the entries after it).
   const std::vector<int> missing = {69, 78, 79, 102, 103, 104, 105, 106, 107, 108, 109,
                                     122, 123, 124, 125, 126, 127, 128, 129};
-  for (int n = 1; n <= 131; n++) {
+  for (int n = 1; n <= 134; n++) {
     StackFrame f;
     char key[5];
     std::snprintf(key, sizeof key, "%04d", n);

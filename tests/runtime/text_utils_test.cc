@@ -167,6 +167,10 @@ TEST_F(TextUtilsTest, ItemSortIsAscendingByBytes) {
   ASSERT_EQ(w.len, 6);
   EXPECT_EQ(std::memcmp(w.text, "\x00\x03\x01\x00\x02\x01", 6), 0);
   EXPECT_EQ(ItemSort(items, 2, 0).len, 0);
+  // Items longer than a small buffer move whole.
+  std::string big = std::string(300, 'c') + std::string(299, 'a') + "z" + std::string(300, 'b');
+  StrSlice b = ItemSort(big.data(), 300, 3);
+  EXPECT_EQ(Show(b), std::string(299, 'a') + "z" + std::string(300, 'b') + std::string(300, 'c'));
 }
 
 TEST_F(TextUtilsTest, TextBufKeepsItsFirstError) {

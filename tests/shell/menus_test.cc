@@ -9,13 +9,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "../screens/wm_fixture.h"
 #include "base/environment.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/env_slots.h"
 #include "runtime/errors.h"
 #include "runtime/services.h"
 #include "screens/key_map.h"
+#include "screens/wm_fixture.h"
 #include "shell/app.h"
 #include "shell/menus.h"
 
