@@ -20,8 +20,8 @@ namespace gestor {
 
 enum EngineStep : uint8_t {
   kStepDisplay,     // platform: the terminal or headless display (window system,
-                    //   input, message boxes, the Ctrl+C question in a terminal)
-                    //   and the engine's signal handlers
+                    //   input, message boxes, the Ctrl+C question in a terminal),
+                    //   the key bar and the engine's signal handlers
   kStepRuntime,     // runtime: string stack (kStackEntries), memory blocks,
                     //   DynStrings, LocalLists; the hook table is emptied at its done
   kStepStreams,     // base: the stream table
@@ -35,7 +35,7 @@ enum EngineStep : uint8_t {
   kStepWindows,     // screens: window manager with an empty stack, the start-up
                     //   base metrics and font
   kStepEditing,     // screens: screens connected to the windows (window services,
-                    //   field editing, Accept dialogs)
+                    //   field editing, Accept dialogs, the keys for the key bar)
   kStepShell,       // shell: the log (hook 8), field help (hook 22), data processes
                     //   (hook 23, the print of record windows), the progress line
                     //   and the main action dispatcher
