@@ -14,10 +14,6 @@
 
 namespace gestor::bench {
 
-namespace {
-constexpr uint16_t kStackEntries = 512;
-}  // namespace
-
 EngineSession::EngineSession(const std::string& root) {
   FreshFolder(root + "/data");
   std::ofstream(root + "/data/BNDICC.DAT", std::ios::binary) << Dictionary();

@@ -11,7 +11,6 @@
 #include "bench.h"
 #include "expr/builtins.h"
 #include "expr/evaluator.h"
-#include "expr/field_access.h"
 #include "expr/functions.h"
 #include "expr/variables.h"
 #include "harness.h"
@@ -82,11 +81,10 @@ std::string LuaText(lua_State* L, const char* expr) {
 }  // namespace
 
 void RunExprBench(const Options& opt) {
-  StackSizeSet(512);
+  StackSizeSet(kStackEntries);
   Check(RuntimeInit() == kOk, "RuntimeInit");
   ErrNote(2, 0, 0, 0);
   FuncTableInit();
-  FieldAccessSet(nullptr);
   Check(VarsInit() == kOk, "VarsInit");
   BuiltinsInit();
   Check(ExprRun(kEngineSetup) == kOk, "engine setup");

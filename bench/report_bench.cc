@@ -97,8 +97,7 @@ void WriteEngineFiles(const std::string& root, uint32_t n) {
 
 void EnginePrint(const std::string& root) {
   setenv("GESTOR_ROOT", root.c_str(), 1);
-  StackSizeSet(512);
-  Check(EngineUp(kStepRuntime, kStepReports) == kOk, "EngineUp");
+  Check(EngineUp(kEngineStepTable, kStepRuntime, kStepShell) == kOk, "EngineUp");
   ErrNote(2, 0, 0, 0);
   Check(DynSet(kDynEnv, kEnvDataFolders, "\\data") == kOk, "data folder");
   Check(LoadDictionary("\\data", "BR", "\\My Documents") == kOk, "LoadDictionary");
@@ -111,7 +110,7 @@ void EnginePrint(const std::string& root) {
     Check(rc == kOk, "report run: " + std::to_string(rc));
     DynPop(kDynDefParams);
   }
-  Check(EngineDown(kStepRuntime, kStepReports) == kOk, "EngineDown");
+  Check(EngineDown(kEngineStepTable, kStepRuntime, kStepShell) == kOk, "EngineDown");
 }
 
 void Exec(sqlite3* db, const char* sql) {

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "runtime/engine_steps.h"
 #include "runtime/runtime.h"
-#include "shell/engine.h"
 #include "runtime/str_slice.h"
 #include "runtime/str_stack.h"
 
@@ -19,12 +19,11 @@ namespace gestor {
 class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StackSizeSet(512);
-    ASSERT_EQ(EngineUp(kStepRuntime, kStepRuntime), kOk);
+    ASSERT_EQ(EngineUp(kRuntimeStepTable, kStepRuntime, kStepRuntime), kOk);
   }
   void TearDown() override {
     EXPECT_TRUE(StackCheck());
-    EXPECT_EQ(EngineDown(kStepRuntime, kStepRuntime), kOk);
+    EXPECT_EQ(EngineDown(kRuntimeStepTable, kStepRuntime, kStepRuntime), kOk);
   }
 };
 

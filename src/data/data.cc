@@ -7,7 +7,7 @@
 #include "data/record_buffer.h"
 #include "data/sql_link.h"
 #include "data/data_builtins.h"
-#include "expr/field_access.h"
+#include "runtime/services.h"
 
 namespace gestor {
 
@@ -28,8 +28,6 @@ StrSlice RefGet(StrSlice ref) {
   return GetField(f.file, f.number, kRecordCurrent);
 }
 
-constexpr FieldAccess kFieldAccess = {RefType, RefGet, SetFieldByRef};
-
 }  // namespace
 
 void DataInit() {
@@ -37,12 +35,16 @@ void DataInit() {
   RecordBuffersInit();
   DataFilesInit();
   IndexesInit();
-  FieldAccessSet(&kFieldAccess);
+  ServiceRegister<kSvcFieldType>(RefType);
+  ServiceRegister<kSvcFieldGet>(RefGet);
+  ServiceRegister<kSvcFieldSet>(SetFieldByRef);
   DataBuiltinsOpen();
 }
 
 ErrCode DataDone() {
-  FieldAccessSet(nullptr);
+  ServiceRegister<kSvcFieldType>(nullptr);
+  ServiceRegister<kSvcFieldGet>(nullptr);
+  ServiceRegister<kSvcFieldSet>(nullptr);
   const ErrCode rc = DataFilesDone();
   SqlDisconnect();
   IndexesDone();

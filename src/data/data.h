@@ -5,7 +5,7 @@
 // expression evaluator and registers the data built-ins.
 //
 // REQUIRES: the stream table, the variable store and the function table are
-// up (see shell/engine.h for the order).
+// up (see runtime/engine_steps.h for the order).
 #pragma once
 
 #include "runtime/err_codes.h"

@@ -128,7 +128,7 @@ ErrCode FnFields(const FuncCall& call) {
     const EvalResult r = ExprEval(t[1]);
     if (IsError(r.code)) return r.code;
     if (r.IsText()) return kErrTypes;
-    form = static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
+    form = static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), PrecisScale()));
   }
   StrSlice ref = t[0];
   if (StrFindChar(ref, 0, '{', false) != kNotFound) {

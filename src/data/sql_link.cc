@@ -158,7 +158,6 @@ void SqlDisconnect() {
 }
 
 bool SqlActive() { return g_sql.conn != nullptr; }
-PGconn* SqlConn() { return g_sql.conn; }
 uint32_t SqlEpoch() { return g_sql.epoch; }
 
 SqlResult& SqlResult::operator=(SqlResult&& o) noexcept {

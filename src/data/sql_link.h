@@ -41,8 +41,6 @@ struct SqlTarget {
 ErrCode SqlConnect(const SqlTarget& target);
 void SqlDisconnect();
 bool SqlActive();
-// The connection, for the record store (null when not connected).
-PGconn* SqlConn();
 // Bumped each time the connection is made again: prepared statements and
 // session locks of an older one are gone.
 uint32_t SqlEpoch();

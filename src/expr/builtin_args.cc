@@ -28,7 +28,7 @@ ErrCode TakeArgs(const FuncCall& call, uint16_t min, uint16_t max, Args* args) {
   return args->n < min || args->n > max ? kErrSyntax : kOk;
 }
 
-ErrCode PushInt(int64_t v) { return FixedPush(Wrap32(MulWrap(v, FixedScale()))); }
+ErrCode PushInt(int64_t v) { return FixedPush(Wrap32(MulWrap(v, PrecisScale()))); }
 
 ErrCode PushText(StrSlice s) { return s.ok() ? StackPushCopy(s) : StrErr(s); }
 

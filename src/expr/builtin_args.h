@@ -55,7 +55,7 @@ struct Args {
       return kOk;
     }
     ErrCode rc = Num(k, 0, &f);
-    if (rc == kOk) *v = static_cast<int32_t>(FixedDiv(f, FixedScale()));
+    if (rc == kOk) *v = static_cast<int32_t>(FixedDiv(f, PrecisScale()));
     return rc;
   }
   // A rounded integer taken as 16 bits.

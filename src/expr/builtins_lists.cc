@@ -83,11 +83,11 @@ ErrCode FnParmNum(const FuncCall& call) {
   if (a.IsText(2)) {
     const uint16_t pos = ListPos(list, word, ',');
     if (pos == 0) return PushInt(0);
-    return FixedPush(TextToFixed(ListItem(a.a[2].text, ',', pos)));
+    return FixedPush(TextToFixed(ListItem(a.a[2].text, ',', pos), Precis()));
   }
   int32_t value = 0;
   if (a.IsText(1)) {
-    value = static_cast<int32_t>(FixedDiv(TextToFixed(word), FixedScale()));
+    value = static_cast<int32_t>(FixedDiv(TextToFixed(word, Precis()), PrecisScale()));
   } else {
     rc = a.Long(1, 0, &value);
     if (rc != kOk) return rc;

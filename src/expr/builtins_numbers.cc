@@ -28,7 +28,7 @@ ErrCode FnValue(const FuncCall& call) {
   if (rc == kOk) rc = a.TextOrNum(0, StrSlice(), &value);
   if (rc == kOk) rc = a.Text(1, "N", &type);
   if (rc != kOk) return rc;
-  if (StrEq(type, "N")) return FixedPush(TextToFixed(NumberUnmask(value)));
+  if (StrEq(type, "N")) return FixedPush(TextToFixed(NumberUnmask(value), Precis()));
   static constexpr int kParts[] = {kDateDay, kDateMonth, kDateYear, kDateWhole};
   const uint16_t which = ListPos("D,M,Y,V", type, ',');
   if (which == 0) return kErrSyntax;
@@ -118,7 +118,7 @@ ErrCode FnSumLoop(const FuncCall& call) {
       rc = ExprNumberForm(last.form.get(), last.text, &last_value);
       if (IsError(rc)) break;
       rc = kOk;
-      const auto end = static_cast<int32_t>(FixedDiv(last_value, FixedScale()));
+      const auto end = static_cast<int32_t>(FixedDiv(last_value, PrecisScale()));
       // An IntVar's value lives in the integer list by its slot.
       if (SysVarGet(VarSlotBound(var, kKindInt, &slot)) > end) break;
       rc = StopCheck();

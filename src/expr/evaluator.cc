@@ -279,11 +279,11 @@ ErrCode PushOperand(ParseState* st, Val* v) {
     case kOpdNumField:
     case kOpdTextField: {
       StackFrame frame;
-      StrSlice content = FieldAccessGet().get(tok);
+      StrSlice content = FieldRefGet(tok);
       if (!content.ok()) return StrErr(content);
       ErrCode rc;
       if (v->field_type != 0 && std::strchr(kNumberFieldTypes, v->field_type) != nullptr) {
-        rc = FixedPush(TextToFixed(content));
+        rc = FixedPush(TextToFixed(content, Precis()));
       } else {
         rc = StackPushCopy(content);
         v->text = true;
@@ -358,7 +358,7 @@ ErrCode ApplyTexts(uint16_t op, StrSlice l, StrSlice r, bool* result_text) {
   const ErrCode rc = CompareTexts(op, l, r, &holds);
   if (rc != kOk) return rc;
   *result_text = false;
-  return FixedPush(holds ? Wrap32(FixedScale()) : 0);
+  return FixedPush(holds ? Wrap32(PrecisScale()) : 0);
 }
 
 // Applies `op` to the two newest entries (left below right) and leaves the
@@ -376,8 +376,8 @@ ErrCode Apply(uint16_t op, Val* left, const Val& right) {
     rc = kErrTypes;
   } else {
     // A text beside a numeric data field is read as a number.
-    int64_t a = left->text ? TextToFixed(l) : FixedOf(l);
-    int64_t c = right.text ? TextToFixed(r) : FixedOf(r);
+    int64_t a = left->text ? TextToFixed(l, Precis()) : FixedOf(l);
+    int64_t c = right.text ? TextToFixed(r, Precis()) : FixedOf(r);
     FixedNum v;
     rc = ApplyNumbers(op, a, c, SysVarGet(kSysPrecis), &v);
     if (rc == kOk) rc = FixedPush(v);
@@ -435,7 +435,7 @@ void Assign(ParseState* st, Val* target) {
   } else if (target->kind == kOpdNumField || target->kind == kOpdTextField) {
     StackFrame frame;
     StrSlice text = right.text ? value : FixedToText(FixedOf(value), SysVarGet(kSysPrecis));
-    rc = text.ok() ? FieldAccessGet().set(name, text) : StrErr(text);
+    rc = text.ok() ? FieldRefSet(name, text) : StrErr(text);
   } else if (target->kind == kOpdIntVar || target->kind == kOpdNumVar ||
              target->kind == kOpdTextVar) {
     if ((target->kind == kOpdTextVar) != right.text) {
@@ -639,7 +639,7 @@ namespace {
 // the dictionary and the current file decide them.
 void FieldClassify(ParseState* st) {
   char type = 0;
-  st->status = FieldAccessGet().type_of(st->Token(), &type);
+  st->status = FieldRefType(st->Token(), &type);
   st->field_type = type;
   st->kind = type != 0 && std::strchr(kTextFieldTypes, type) != nullptr ? kOpdTextField
                                                                          : kOpdNumField;
@@ -824,7 +824,7 @@ ErrCode Subscripts(ParseState st, int16_t* subs, uint16_t* n) {
     StackRelease(static_cast<uint16_t>(StackMark() - 1));
     // A text subscript has no meaning.
     if (text) return kErrTypes;
-    subs[(*n)++] = static_cast<int16_t>(FixedDiv(FixedOf(value), FixedScale()));
+    subs[(*n)++] = static_cast<int16_t>(FixedDiv(FixedOf(value), PrecisScale()));
   }
   return kOk;
 }
@@ -886,7 +886,7 @@ ErrCode ExprNumberForm(ExprProgram* form, StrSlice text, FixedNum* value) {
   }
   StackFrame frame;
   const EvalResult r = ExprEvalForm(form, text);
-  if (!IsError(r.code)) *value = r.IsText() ? TextToFixed(StackTop()) : FixedOf(StackTop());
+  if (!IsError(r.code)) *value = r.IsText() ? TextToFixed(StackTop(), Precis()) : FixedOf(StackTop());
   return r.code;
 }
 
@@ -920,7 +920,7 @@ int16_t ExprInt(StrSlice text) {
     if (msg.ok()) MsgBox(msg, StrSlice(), kMsgWarn);
     return 0;
   }
-  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
+  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), PrecisScale()));
 }
 
 StrSlice ExprText(StrSlice text) {

@@ -1,30 +1,24 @@
-// Data-field services installed by the dictionary.
+// Data-field references through the services the dictionary registers.
 #include "expr/field_access.h"
+
+#include "runtime/services.h"
 
 namespace gestor {
 
-namespace {
-
-ErrCode NoType(StrSlice, char* type) {
+ErrCode FieldRefType(StrSlice ref, char* type) {
+  if (const auto fn = ServiceFind<kSvcFieldType>()) return fn(ref, type);
   *type = 0;
   return kErrData;
 }
-StrSlice NoGet(StrSlice) { return StrSlice::Err(kErrData); }
-ErrCode NoSet(StrSlice, StrSlice) { return kErrData; }
 
-constexpr FieldAccess kNoAccess = {NoType, NoGet, NoSet};
-
-struct FieldState {
-  FieldAccess access = kNoAccess;
-};
-FieldState g_field;
-
-}  // namespace
-
-void FieldAccessSet(const FieldAccess* access) {
-  g_field.access = access != nullptr ? *access : kNoAccess;
+StrSlice FieldRefGet(StrSlice ref) {
+  if (const auto fn = ServiceFind<kSvcFieldGet>()) return fn(ref);
+  return StrSlice::Err(kErrData);
 }
 
-const FieldAccess& FieldAccessGet() { return g_field.access; }
+ErrCode FieldRefSet(StrSlice ref, StrSlice text) {
+  if (const auto fn = ServiceFind<kSvcFieldSet>()) return fn(ref, text);
+  return kErrData;
+}
 
 }  // namespace gestor

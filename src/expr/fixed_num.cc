@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "expr/sys_vars.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -31,8 +30,6 @@ int64_t Pow10(int n) {
   if (n <= 0) return 1;
   return kPowers[n > 18 ? 18 : n];
 }
-
-int64_t FixedScale() { return Pow10(SysVarGet(kSysPrecis)); }
 
 int64_t FixedDiv(int64_t a, int64_t b) {
   if (b == 0) return 0;
@@ -125,9 +122,9 @@ ErrCode TextToFixedAt(StrSlice text, int precis, FixedNum* value) {
   return kOk;
 }
 
-FixedNum TextToFixed(StrSlice text) {
+FixedNum TextToFixed(StrSlice text, int precis) {
   FixedNum v;
-  IgnoreResult(TextToFixedAt(text, SysVarGet(kSysPrecis), &v));
+  IgnoreResult(TextToFixedAt(text, precis, &v));
   return v;
 }
 

@@ -1,6 +1,8 @@
 // FixedNum: every number of the expression language, a signed 32-bit integer
-// holding the value times 10^_PRECIS. Conversions between texts and numbers,
-// the rounding division and rescaling used by the evaluator and its callers.
+// holding the value times 10^precis, where precis is the number of decimals
+// the caller works at (_PRECIS for the language: expr/variables.h Precis).
+// Conversions between texts and numbers, the rounding division and
+// rescaling used by the evaluator and its callers.
 //
 // Intermediate products are computed in 64 bits and wrapped to 32 bits only
 // at the end, so a product whose result fits is exact even when the
@@ -31,9 +33,6 @@ inline int64_t MulWrap(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
 
-// Current scale: 10^_PRECIS.
-int64_t FixedScale();
-
 // a / b rounded half away from zero; b == 0 gives 0.
 int64_t FixedDiv(int64_t a, int64_t b);
 
@@ -48,8 +47,8 @@ int64_t FixedRound(int64_t value, int from, int to);
 // 20 characters, 168 when the value is beyond what a FixedNum holds at
 // `precis` decimals (value 0 then, never a wrapped number).
 ErrCode TextToFixedAt(StrSlice text, int precis, FixedNum* value);
-// TextToFixedAt at the current _PRECIS; errors read as 0.
-FixedNum TextToFixed(StrSlice text);
+// TextToFixedAt with errors read as 0.
+FixedNum TextToFixed(StrSlice text, int precis);
 
 // Pushes the decimal text of `number` taken with `decimals` decimals:
 // "-" when negative, at least one integer digit, then "." and the decimals

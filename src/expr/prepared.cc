@@ -186,7 +186,6 @@ void ExprCacheEnable(bool on) {
   ExprCacheClear();
 }
 
-bool ExprCacheEnabled() { return g_cache.on; }
 
 void ExprCacheClear() {
   g_cache.forms.clear();

@@ -143,7 +143,6 @@ ExprProgramRef ExprPrepared(StrSlice text);
 // Off: the cache is emptied and the evaluator works on the texts alone (the
 // reference the tests compare the prepared forms with). On by default.
 void ExprCacheEnable(bool on);
-bool ExprCacheEnabled();
 // Drops every cached form (engine start and stop).
 void ExprCacheClear();
 size_t ExprCacheSize();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "expr/fixed_num.h"
 #include "runtime/str_slice.h"
 
 namespace gestor {
@@ -73,6 +74,10 @@ enum SysText : uint16_t {
 
 // System variables by slot.
 int16_t SysVarGet(uint16_t slot);
+// The decimals every number of the language carries (_PRECIS), and their
+// scale, 10^_PRECIS.
+inline int Precis() { return SysVarGet(kSysPrecis); }
+inline int64_t PrecisScale() { return Pow10(Precis()); }
 void SysVarSet(uint16_t slot, int32_t value);
 bool SysVarTest(uint16_t slot, uint16_t bits);
 bool SysVarSetBits(uint16_t slot, uint16_t bits, bool on);

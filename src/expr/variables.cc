@@ -131,9 +131,9 @@ ErrCode VarReadBound(StrSlice name, int16_t kind, VarBinding* binding) {
     if (answer.ok()) {
       ErrCode rc;
       if (kind == kKindInt) {
-        rc = FixedPush(Wrap32(MulWrap(StrToInt(answer), FixedScale())));
+        rc = FixedPush(Wrap32(MulWrap(StrToInt(answer), PrecisScale())));
       } else if (kind == kKindNum) {
-        rc = FixedPush(TextToFixed(answer));
+        rc = FixedPush(TextToFixed(answer, Precis()));
       } else {
         rc = PushText(answer);
       }
@@ -146,7 +146,7 @@ ErrCode VarReadBound(StrSlice name, int16_t kind, VarBinding* binding) {
   switch (kind) {
     case kKindInt:
     case kKindNum:
-      return FixedPush(VarNumberBound(name, kind, binding, FixedScale()));
+      return FixedPush(VarNumberBound(name, kind, binding, PrecisScale()));
     case kKindText: {
       StrSlice constant = TextConstant(name);
       if (constant.ok()) return PushText(constant);
@@ -242,7 +242,7 @@ ErrCode VarAssignBound(StrSlice name, int16_t kind, VarBinding* binding) {
     } else if (kind == kKindText) {
       rc = DynSet(kDynVarValues, slot, value);
     } else {
-      rc = StoreNumber(slot, kind, FixedOf(value), FixedScale());
+      rc = StoreNumber(slot, kind, FixedOf(value), PrecisScale());
     }
   }
   StackRelease(static_cast<uint16_t>(value_mark - 1));
@@ -255,7 +255,7 @@ ErrCode VarAssignText(StrSlice name, StrSlice text, bool is_text) {
   name = StrCopy(name);
   if (!name.ok()) return StrErr(name);
   // A numeric answer loses its formatting characters first.
-  const FixedNum number = TextToFixed(is_text ? text : NumberInputClean(text));
+  const FixedNum number = TextToFixed(is_text ? text : NumberInputClean(text), Precis());
   uint16_t paren = StrFindChar(name, 0, '(', true);
   const int16_t kind = VarKindOf(name);
   int16_t target = kind;
@@ -427,7 +427,7 @@ ErrCode ArrayRead(StrSlice name, const int16_t* subs, uint16_t nsubs, VarBinding
   if (!elem.ok()) return StrErr(elem);
   const int16_t kind = DescOf(slot)->elem_kind;
   if (is_text != nullptr) *is_text = kind == kKindText;
-  return kind == kKindText ? PushText(elem) : FixedPush(ElemNumber(kind, elem, FixedScale()));
+  return kind == kKindText ? PushText(elem) : FixedPush(ElemNumber(kind, elem, PrecisScale()));
 }
 
 ErrCode ArrayAssign(StrSlice name, const int16_t* subs, uint16_t nsubs, bool value_is_text,
@@ -453,7 +453,7 @@ ErrCode ArrayAssign(StrSlice name, const int16_t* subs, uint16_t nsubs, bool val
     } else if (kind == kKindText) {
       std::memcpy(const_cast<char*>(elem.text), value.text, value.len < elem.len ? value.len : elem.len);
     } else {
-      ElemStoreNumber(kind, elem, FixedOf(value), FixedScale());
+      ElemStoreNumber(kind, elem, FixedOf(value), PrecisScale());
     }
   }
   StackRelease(static_cast<uint16_t>(value_mark - 1));
@@ -510,9 +510,9 @@ ErrCode VarsInit() {
       const int16_t kind = VarKindOf(name);
       ErrCode rc;
       if (kind == kKindInt) {
-        rc = FixedPush(Wrap32(MulWrap(StrToInt(def), FixedScale())));
+        rc = FixedPush(Wrap32(MulWrap(StrToInt(def), PrecisScale())));
       } else if (kind == kKindNum) {
-        rc = FixedPush(TextToFixed(def));
+        rc = FixedPush(TextToFixed(def, Precis()));
       } else {
         rc = PushText(def);
       }
@@ -585,7 +585,7 @@ ErrCode FileNumberVars(uint16_t count, StrSlice (*file_name)(uint16_t number)) {
     StrSlice name = StrCase(file_name(i), 0);
     if (!name.ok()) return StrErr(name);
     if (name.len == 0 || VarKindOf(name) != kKindInt) continue;
-    ErrCode rc = FixedPush(Wrap32(MulWrap(i, FixedScale())));
+    ErrCode rc = FixedPush(Wrap32(MulWrap(i, PrecisScale())));
     if (rc == kOk) rc = VarAssign(name);
     if (rc != kOk) return rc;
   }

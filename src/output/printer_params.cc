@@ -73,11 +73,6 @@ uint16_t PrinterParamByte(uint16_t field, uint16_t printer) {
   return f.len == 0 ? 0 : f[0];
 }
 
-char PrinterCode(uint16_t field) {
-  assert(field < 10);
-  return kCodes[field];
-}
-
 uint16_t PrinterCodeField(char c) {
   if (c == '\0') return kNotFound;
   const char* hit = static_cast<const char*>(std::memchr(kCodes, c, 10));

@@ -28,9 +28,8 @@ StrSlice PrinterParam(uint16_t field, uint16_t printer);
 // The first byte of a field (0 when the field is empty).
 uint16_t PrinterParamByte(uint16_t field, uint16_t printer);
 
-// The in-text attribute code of field 0..9, and the field of a code (or
-// kNotFound when `c` is not one).
-char PrinterCode(uint16_t field);
+// The field 0..9 of an in-text attribute code, or kNotFound when `c` is
+// not one.
 uint16_t PrinterCodeField(char c);
 
 // Pushes `text` as the printer receives it: the Spanish letters in code

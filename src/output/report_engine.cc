@@ -54,7 +54,7 @@ int32_t EvalInt(StrSlice text) {
   if (text.len == 0) return 0;
   if (ExprEval(text).code != kOk) return 0;
   const int precis = SysVarGet(kSysPrecis);
-  return static_cast<int32_t>(FixedRound(FixedOf(StackTop()), precis, 0) / FixedScale());
+  return static_cast<int32_t>(FixedRound(FixedOf(StackTop()), precis, 0) / PrecisScale());
 }
 
 uint16_t Step(const ReportState& st) { return st.device->step != 0 ? st.device->step : 1; }
@@ -334,7 +334,6 @@ StrSlice ReportOption(const ReportState& st, uint16_t n, bool with_default) {
   return frame.Return(value);
 }
 
-void ReportNextLine(ReportState* st) { NextLine(st); }
 
 ErrCode ReportPrintLine(ReportState* st, uint16_t progress_after) {
   StackFrame frame;

@@ -97,8 +97,6 @@ ErrCode ReportRun(ReportState* st);
 // Prints the current line; the progress display is updated after segment
 // `progress_after` (kNoProgress: never).
 ErrCode ReportPrintLine(ReportState* st, uint16_t progress_after);
-// Moves to the next template line that applies (sets kRepEnd at the end).
-void ReportNextLine(ReportState* st);
 // The detail loop of the detail line at `current`.
 ErrCode ReportDetails(ReportState* st);
 // 1 when a next record is current, 0 at the end, or an ErrCode.

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -19,7 +20,6 @@ namespace {
 enum ProgressMode : uint16_t { kModeKey = 1, kModeCount = 2, kModeNone = 3 };
 
 struct ProgressState {
-  ProgressShowFn show = nullptr;
   ProgressClockFn clock = nullptr;
   uint32_t count = 0;
   uint32_t last = 0;
@@ -53,7 +53,6 @@ StrSlice ModeText(StrSlice mode) {
 
 }  // namespace
 
-void ProgressShowSet(ProgressShowFn show) { g_progress.show = show; }
 void ProgressClockSet(ProgressClockFn clock) { g_progress.clock = clock; }
 
 void ProgressBegin() {
@@ -68,9 +67,9 @@ ErrCode ProgressUpdate(StrSlice mode) {
   const uint32_t now = Now();
   if (now - g_progress.last < kProgressIntervalMs) return kOk;
   g_progress.last = now;
-  if (g_progress.show != nullptr) {
+  if (const auto show = ServiceFind<kSvcProgressShow>()) {
     StackFrame frame;
-    g_progress.show(ModeText(mode));
+    show(ModeText(mode));
     g_progress.shown = true;
   }
   InputPoll();
@@ -82,10 +81,9 @@ ErrCode ProgressUpdate(StrSlice mode) {
 }
 
 void ProgressEnd() {
-  if (g_progress.shown && g_progress.show != nullptr) g_progress.show(StrSlice());
+  const auto show = ServiceFind<kSvcProgressShow>();
+  if (g_progress.shown && show != nullptr) show(StrSlice());
   g_progress.shown = false;
 }
-
-uint32_t ProgressCount() { return g_progress.count; }
 
 }  // namespace gestor

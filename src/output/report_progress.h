@@ -1,8 +1,8 @@
 // Progress of a long print run: a text in the status line, refreshed at
 // most every kProgressIntervalMs, and Escape read at each refresh, which
-// asks whether to go on. The text is shown through a service the shell
-// registers (the status line lives with the windows); without one nothing
-// is shown but Escape still works.
+// asks whether to go on. The text is shown through the service
+// kSvcProgressShow the shell registers (the status line lives with the
+// windows); without one nothing is shown but Escape still works.
 //
 // Progress modes (PROG_MODE$): empty shows the first field of the current
 // key of the current file, "PROGRESS" the count of records printed, "NONE"
@@ -20,10 +20,6 @@ namespace gestor {
 inline constexpr uint32_t kProgressIntervalMs = 250;
 inline constexpr StrSlice kProgressModes = ",PROGRESS,NONE";
 
-// Shows `text` in the status line; an empty text puts the usual line back.
-using ProgressShowFn = void (*)(StrSlice text);
-void ProgressShowSet(ProgressShowFn show);
-
 // Tick source (milliseconds); null puts back the platform's tick count.
 using ProgressClockFn = uint32_t (*)();
 void ProgressClockSet(ProgressClockFn clock);
@@ -35,7 +31,5 @@ void ProgressBegin();
 ErrCode ProgressUpdate(StrSlice mode);
 // The run is over: the usual status line comes back.
 void ProgressEnd();
-// Records counted since ProgressBegin.
-uint32_t ProgressCount();
 
 }  // namespace gestor

@@ -11,6 +11,9 @@
 #include "platform/display_terminal.h"
 #include "platform/key_bar.h"
 #include "platform/msg_box.h"
+#include "runtime/messages.h"
+#include "runtime/services.h"
+#include "runtime/str_stack.h"
 
 namespace gestor {
 
@@ -24,12 +27,33 @@ struct DisplayState {
 
 DisplayState g;
 
+// The question a Ctrl+C asks during a long operation, in a terminal.
+bool AskStop() {
+  StackFrame frame;
+  const bool stop = MsgAsk("\xBF" "Detener la operaci\xF3n en curso?", StrSlice()) == 1;
+  ScreenUpdate();   // the box is gone from the screen while the operation goes on
+  return stop;
+}
+
+void TerminalPoll() { TerminalWait(0); }
+
+// What the display offers the engine: its input, its redraw, message boxes
+// in windows and, in a terminal, the question of a Ctrl+C. kNone takes them
+// back.
+void ServicesRegister(DisplayKind kind) {
+  const bool terminal = kind == DisplayKind::kTerminal;
+  const bool headless = kind == DisplayKind::kHeadless;
+  ServiceRegister<kSvcInputWait>(terminal ? TerminalWait : headless ? HeadlessWait : nullptr);
+  ServiceRegister<kSvcInputPoll>(terminal ? TerminalPoll : headless ? HeadlessPoll : nullptr);
+  ServiceRegister<kSvcScreenUpdate>(terminal ? TerminalUpdate : headless ? HeadlessUpdate : nullptr);
+  ServiceRegister<kSvcMsgBox>(terminal || headless ? PlatMsgBoxDriver : nullptr);
+  ServiceRegister<kSvcStopQuestion>(terminal ? AskStop : nullptr);
+}
+
 void Stop() {
   if (g.kind == DisplayKind::kHeadless) HeadlessStop();
   if (g.kind == DisplayKind::kTerminal) TerminalStop();
-  InputSourceSet(nullptr);
-  InputPollSet(nullptr);
-  ScreenUpdateSet(nullptr);
+  ServicesRegister(DisplayKind::kNone);
   g.kind = DisplayKind::kNone;
 }
 
@@ -55,16 +79,12 @@ ErrCode PlatformInit() {
       return kErrWinControl;
     }
     g.kind = kind;
-    InputSourceSet(TerminalWait);
-    InputPollSet([] { TerminalWait(0); });
-    ScreenUpdateSet(TerminalUpdate);
+    ServicesRegister(kind);
     return kOk;
   }
   if (!HeadlessStart()) return kErrWinControl;
   g.kind = DisplayKind::kHeadless;
-  InputSourceSet(HeadlessWait);
-  InputPollSet(HeadlessPoll);
-  ScreenUpdateSet(HeadlessUpdate);
+  ServicesRegister(g.kind);
   return kOk;
 }
 

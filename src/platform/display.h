@@ -5,9 +5,12 @@
 // terminal, else `terminal` (ncurses). A terminal that cannot be used (TERM
 // unset or unknown, or a terminal that cannot move its cursor) is not
 // replaced by the headless display: PlatformInit says why in one line on
-// standard error and gives 179. PlatformDone writes the headless final
-// dump or restores the terminal, then frees the window system. The process
-// exit code stays the engine's.
+// standard error and gives 179. The display registers its services
+// (runtime/services.h): input, poll and redraw for the window system,
+// message boxes in windows and, in a terminal, the question a Ctrl+C asks
+// during a long operation. PlatformDone takes them back, writes the headless
+// final dump or restores the terminal, then frees the window system. The
+// process exit code stays the engine's.
 //
 // When a display has no more input (the headless key script is exhausted, the
 // terminal has hung up) it presses Escape for the active window, or the key

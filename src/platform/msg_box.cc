@@ -318,7 +318,6 @@ int PlatMsgBoxDriver(StrSlice text, StrSlice caption, uint32_t style) {
   return PlatMessageBox(t, c, style);
 }
 
-void MsgBoxDriverInstall() { MsgBoxDriverSet(PlatMsgBoxDriver); }
 
 bool MsgBoxIs(WinHandle win) { return BoxOf(win) != nullptr; }
 

@@ -36,13 +36,12 @@ int PlatMessageBoxOwned(WinHandle owner, const char16_t* text, const char16_t* c
 // Shows a box owned by the active window.
 int PlatMessageBox(const char16_t* text, const char16_t* caption, uint32_t style);
 
-// The message catalogue's box driver (install with MsgBoxDriverInstall):
-// Latin-1 texts widened with StrWide, the box owned by the active window;
-// with no window open the waiting messages are dropped first.
+// The message catalogue's box driver, kSvcMsgBox (registered by the display
+// that starts, platform/display.h): Latin-1 texts widened with StrWide, the
+// box owned by the active window; with no window open the waiting messages
+// are dropped first.
 // REQUIRES: the runtime (StrStack) is initialised.
 int PlatMsgBoxDriver(StrSlice text, StrSlice caption, uint32_t style);
-// Makes MsgBox show its boxes through the window system.
-void MsgBoxDriverInstall();
 
 // Whether the window is a message box that is up.
 bool MsgBoxIs(WinHandle win);

@@ -13,6 +13,7 @@
 #include "platform/render.h"
 #include "runtime/err_codes.h"
 #include "runtime/interrupt.h"
+#include "runtime/services.h"
 
 namespace gestor {
 
@@ -45,9 +46,6 @@ struct WindowState {
   WinHandle focus = kNoWin;
   std::deque<WinMsg> queue;
   std::deque<InputEvent> input;
-  InputWaitFn wait = nullptr;
-  InputPollFn poll = nullptr;
-  ScreenUpdateFn update = nullptr;
   std::vector<FontEntry> fonts;
   FontHandle next_font = kStockFont + 1;
   int32_t cw = 9, ch = 26;
@@ -209,6 +207,13 @@ void DestroyTreeOf(WinData* w) {
   }
 }
 
+// A window system is built and freed without a display feeding it.
+void DisplayServicesClear() {
+  ServiceRegister<kSvcInputWait>(nullptr);
+  ServiceRegister<kSvcInputPoll>(nullptr);
+  ServiceRegister<kSvcScreenUpdate>(nullptr);
+}
+
 }  // namespace
 
 // --- Lifecycle -----------------------------------------------------------------
@@ -217,6 +222,7 @@ void WindowSystemInit() {
   assert(!g.built);
   g = WindowState();
   g.built = true;
+  DisplayServicesClear();
   ControlClassesRegister();
 }
 
@@ -225,6 +231,7 @@ void WindowSystemDone() {
   while (!g.stack.empty()) WindowDestroy(g.stack.back());
   while (!g.windows.empty()) WindowDestroy(g.windows.back()->self);
   g = WindowState();
+  DisplayServicesClear();
 }
 
 // --- Geometry ---------------------------------------------------------------------
@@ -780,7 +787,9 @@ bool MsgPeek(WinMsg* out, bool remove) {
       std::none_of(g.queue.begin(), g.queue.end(), [](const WinMsg& m) { return m.id == kMsgQuit; })) {
     g.queue.push_front(WinMsg{kNoWin, kMsgQuit, kErrCancelled, 0});
   }
-  if (g.queue.empty() && g.input.empty() && g.wait != nullptr) g.wait(kInputWaitMs);
+  if (g.queue.empty() && g.input.empty()) {
+    if (const auto wait = ServiceFind<kSvcInputWait>()) wait(kInputWaitMs);
+  }
   while (g.queue.empty() && !g.input.empty()) {
     InputEvent ev = g.input.front();
     g.input.pop_front();
@@ -860,16 +869,12 @@ InputEvent InputKeyEvent(uint16_t key, uint8_t mods) {
 void InputPush(const InputEvent& ev) { g.input.push_back(ev); }
 size_t InputPending() { return g.input.size(); }
 
-void InputPollSet(InputPollFn poll) { g.poll = poll; }
-
 void InputPoll() {
-  if (g.poll != nullptr) g.poll();
+  if (const auto poll = ServiceFind<kSvcInputPoll>()) poll();
 }
 
-void ScreenUpdateSet(ScreenUpdateFn update) { g.update = update; }
-
 void ScreenUpdate() {
-  if (g.update != nullptr) g.update();
+  if (const auto update = ServiceFind<kSvcScreenUpdate>()) update();
 }
 
 bool InputTakeKey(uint16_t key) {
@@ -881,8 +886,7 @@ bool InputTakeKey(uint16_t key) {
   }
   return false;
 }
-void InputSourceSet(InputWaitFn wait) { g.wait = wait; }
-bool InputSourceActive() { return g.wait != nullptr; }
+bool InputSourceActive() { return ServiceFind<kSvcInputWait>() != nullptr; }
 
 bool ScreenDirty() { return g.dirty; }
 void ScreenDirtySet(bool dirty) { g.dirty = dirty; }

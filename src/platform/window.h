@@ -425,24 +425,19 @@ InputEvent InputKeyEvent(uint16_t key, uint8_t mods = 0);
 void InputPush(const InputEvent& ev);
 size_t InputPending();
 
-// The display's wait: called by MsgPeek when nothing is queued; it may
-// refresh the screen and push input, waiting at most `timeoutMs`.
-using InputWaitFn = void (*)(int timeoutMs);
-void InputSourceSet(InputWaitFn wait);
+// The display running feeds the window system through three services
+// (runtime/services.h), which a new or freed window system starts without:
+//   kSvcInputWait     called by MsgPeek when nothing is queued; it may refresh
+//                     the screen and push input, waiting at most kInputWaitMs;
+//   kSvcInputPoll     during a long run outside the message loop: refreshes
+//                     the screen and takes in what input is ready, no wait;
+//   kSvcScreenUpdate  shows what changed now, taking no input.
 // Whether a display feeds input: without one, modal loops cannot wait for
 // an answer and give their fallback at once.
 bool InputSourceActive();
 inline constexpr int kInputWaitMs = 30;
-
-// The display's poll during a long run outside the message loop: refreshes
-// the screen and takes in what input is ready, without waiting.
-using InputPollFn = void (*)();
-void InputPollSet(InputPollFn poll);
+// The display's poll (nothing without a display).
 void InputPoll();
-// The display's redraw outside the message loop: shows what changed now,
-// without waiting for input and without taking any.
-using ScreenUpdateFn = void (*)();
-void ScreenUpdateSet(ScreenUpdateFn update);
 // Redraws what changed, at once: for a long run that shows its progress
 // while no loop waits for input. Nothing without a display.
 void ScreenUpdate();

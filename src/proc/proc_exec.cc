@@ -281,7 +281,7 @@ ErrCode RunCommand(uint16_t slot, uint16_t opcode) {
       texts[k] = value;
     } else {
       const FixedNum v = FixedOf(value);
-      ints[k] = static_cast<int16_t>(FixedDiv(FixedRound(v, SysVarGet(kSysPrecis), 0), FixedScale()));
+      ints[k] = static_cast<int16_t>(FixedDiv(FixedRound(v, SysVarGet(kSysPrecis), 0), PrecisScale()));
       texts[k] = FixedToText(v, SysVarGet(kSysPrecis));
     }
   }

@@ -5,6 +5,8 @@
 #include <cassert>
 #include <csignal>
 
+#include "runtime/services.h"
+
 namespace gestor {
 
 namespace {
@@ -16,7 +18,6 @@ struct InterruptState {
   std::atomic<int> end_signal{0};   // the signal that ends the run
   int depth = 0;                    // long operations running
   bool stopping = false;            // the user chose to stop the running operation
-  StopQuestion ask = nullptr;
 };
 
 InterruptState g_int;
@@ -34,7 +35,7 @@ void EndWith(int sig) {
 // decide on one reading of the count: a press that lands while they look is
 // seen at the next check, never half seen.
 int EndSignalFor(int presses) {
-  if (presses >= 2 || (presses == 1 && (g_int.depth == 0 || g_int.ask == nullptr))) EndWith(SIGINT);
+  if (presses >= 2 || (presses == 1 && (g_int.depth == 0 || ServiceFind<kSvcStopQuestion>() == nullptr))) EndWith(SIGINT);
   return g_int.end_signal.load();
 }
 
@@ -69,8 +70,6 @@ void SignalNote(int sig) {
 
 int RunEndSignal() { return EndSignalFor(g_int.interrupts.load()); }
 
-void StopQuestionSet(StopQuestion ask) { g_int.ask = ask; }
-
 LongOperation::LongOperation() { g_int.depth++; }
 
 LongOperation::~LongOperation() {
@@ -84,8 +83,9 @@ ErrCode StopCheck() {
   if (presses == 0) return kOk;
   // One Ctrl+C inside a long operation, and someone to ask. A second press
   // while the question is shown ends the run: its own loop gets the quit.
-  assert(presses == 1 && g_int.depth > 0 && g_int.ask != nullptr);
-  const bool stop = g_int.ask();
+  const auto ask = ServiceFind<kSvcStopQuestion>();
+  assert(presses == 1 && g_int.depth > 0 && ask != nullptr);
+  const bool stop = ask();
   if (RunEndRequested()) return kErrCancelled;
   g_int.interrupts.fetch_sub(1);   // a press since the question stays pending
   g_int.stopping = stop && g_int.depth > 0;

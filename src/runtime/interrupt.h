@@ -34,10 +34,9 @@ void SignalNote(int sig);
 int RunEndSignal();
 inline bool RunEndRequested() { return RunEndSignal() != 0; }
 
-// The question asked at a Ctrl+C during a long operation; true to stop it.
-// None (the default) where nobody can answer, as in a headless run.
-using StopQuestion = bool (*)();
-void StopQuestionSet(StopQuestion ask);
+// The question asked at a Ctrl+C during a long operation is the service
+// kSvcStopQuestion (runtime/services.h), true to stop it; none where nobody
+// can answer, as in a headless run.
 
 // Marks a long operation for as long as it lives (nests).
 class LongOperation {

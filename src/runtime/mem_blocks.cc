@@ -48,7 +48,6 @@ BlockDesc* FindDesc(const void* block) {
 
 }  // namespace
 
-bool MemReady() { return g_mem.descs != nullptr; }
 
 ErrCode MemInit() {
   if (g_mem.descs != nullptr) return kErrUndefWarning;

@@ -27,9 +27,6 @@ ErrCode MemInit();
 // Frees every live block, then the descriptor table. Safe to call twice.
 void MemDone();
 
-// True between MemInit and MemDone.
-bool MemReady();
-
 // A new block of `size` usable bytes filled with `fill` (kNoFill: unfilled);
 // null when no descriptor is free or the heap refuses.
 void* BlockAlloc(uint16_t owner, uint32_t size, uint8_t fill);

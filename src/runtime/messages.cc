@@ -14,6 +14,7 @@
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
+#include "runtime/services.h"
 
 namespace gestor {
 
@@ -176,7 +177,6 @@ constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";
 enum LangState : uint8_t { kLangUntried = 0, kLangTried = 1, kLangLoaded = 2 };
 
 struct MsgState {
-  MsgBoxDriver driver = nullptr;   // null: the default driver
   LangState lang = kLangUntried;
   uint16_t first = 0;              // message numbers held by the table
   uint16_t last = 0;
@@ -371,15 +371,13 @@ ErrCode AssertLogWrite(StrSlice text) {
 }
 
 int ShowBox(StrSlice text, StrSlice caption, uint32_t style) {
-  MsgBoxDriver driver = g_msg.driver != nullptr ? g_msg.driver : MsgBoxDefaultDriver;
-  return driver(text, caption, style);
+  const auto driver = ServiceFind<kSvcMsgBox>();
+  return (driver != nullptr ? driver : MsgBoxDefaultDriver)(text, caption, style);
 }
 
 }  // namespace
 
 // --- Message boxes --------------------------------------------------------------
-
-void MsgBoxDriverSet(MsgBoxDriver driver) { g_msg.driver = driver; }
 
 int MsgBoxDefaultDriver(StrSlice text, StrSlice caption, uint32_t style) {
   const char* dump = std::getenv("GESTOR_SCREEN");
@@ -502,9 +500,7 @@ void LangLoad() {
 }
 
 void LangDone() {
-  const MsgBoxDriver driver = g_msg.driver;
   g_msg = MsgState{};
-  g_msg.driver = driver;
 }
 
 StrSlice LangFileName(StrSlice name, uint16_t lang) {

@@ -40,12 +40,10 @@ inline constexpr int kIdIgnore = 5;
 inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 
-// Shows a box with Latin-1 `text` and `caption` (the driver widens them with
-// StrWide, owns the box to the top window, and empties the message queue
-// first when no window is open) and gives the platform answer.
-using MsgBoxDriver = int (*)(StrSlice text, StrSlice caption, uint32_t style);
-// Installs the driver; null puts back the default one.
-void MsgBoxDriverSet(MsgBoxDriver driver);
+// Boxes are shown by the driver registered as kSvcMsgBox (runtime/services.h:
+// the window system's, which widens the Latin-1 texts with StrWide, owns the
+// box to the top window and empties the message queue first when no window
+// is open), or by the default one while none is.
 // The default driver: the first button's answer; caption and text appended
 // to the GESTOR_SCREEN file (when that is set) as UTF-8 lines and "----".
 int MsgBoxDefaultDriver(StrSlice text, StrSlice caption, uint32_t style);

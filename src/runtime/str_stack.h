@@ -1,7 +1,7 @@
 // StrStack: the arena of every temporary text.
 //
-// A stack of S entries over S x 1024 bytes (S = StackSizeSet, 512 in normal
-// running), built by MemInit. Entry 0 is the empty bottom; each push takes
+// A stack of S entries over S x 1024 bytes (S = StackSizeSet, kStackEntries
+// in normal running), built by MemInit. Entry 0 is the empty bottom; each push takes
 // its length rounded up to 4 bytes. A text on the stack is valid until the
 // stack is released below its entry.
 //
@@ -22,6 +22,8 @@
 
 namespace gestor {
 
+// Entries of the stack in normal running (start-up sets it).
+inline constexpr uint16_t kStackEntries = 512;
 // Number of entries of the next stack built by MemInit (bytes: x 1024).
 // REQUIRES: called before MemInit.
 void StackSizeSet(uint16_t entries);

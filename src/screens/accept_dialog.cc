@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "screens/accept_def.h"
 #include "screens/button_bars.h"
@@ -133,7 +134,7 @@ ErrCode ProcessAccept(StrSlice definition, StrSlice caption, AcceptAnswer* answe
 
 }  // namespace
 
-void AcceptConnect() { AcceptRunnerSet(ProcessAccept); }
+void AcceptConnect(bool connect) { ServiceRegister<kSvcAcceptRun>(connect ? ProcessAccept : nullptr); }
 
 ErrCode AcceptDefaults(StrSlice fields) {
   StackFrame frame;

@@ -22,8 +22,9 @@ struct AcceptResult {
   ErrCode status = 0;     // 0 accepted, 122 cancelled, or an error
 };
 
-// Installs the dialog runner used by process windows (AcceptRunnerSet).
-void AcceptConnect();
+// Registers the dialog runner of process windows, kSvcAcceptRun (false
+// takes it back).
+void AcceptConnect(bool connect);
 
 // Shows the dialog and waits for it; with `collect` (or a key other than
 // Enter) the results are collected and the dialog's screen closed,

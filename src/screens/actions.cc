@@ -2,21 +2,11 @@
 #include "screens/actions.h"
 
 #include "expr/bracket.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 
 namespace gestor {
-
-namespace {
-
-struct ActionState {
-  ActionHandler handler = nullptr;
-};
-ActionState g_actions;
-
-}  // namespace
-
-void ActionHandlerSet(ActionHandler handler) { g_actions.handler = handler; }
 
 ParsedAction ActionParse(StrSlice text) {
   StackFrame frame;
@@ -31,8 +21,9 @@ ParsedAction ActionParse(StrSlice text) {
 ErrCode ActionRun(StrSlice text) {
   StackFrame frame;
   ParsedAction action = ActionParse(text);
-  if (g_actions.handler == nullptr) return kErrInternal;
-  return g_actions.handler(action.code, action.args);
+  const auto handler = ServiceFind<kSvcAction>();
+  if (handler == nullptr) return kErrInternal;
+  return handler(action.code, action.args);
 }
 
 }  // namespace gestor

@@ -40,9 +40,6 @@ enum ActionNumber : uint16_t {
   kActExpEval = 19,
 };
 
-// Receives (action code, arguments) from ActionRun.
-using ActionHandler = ErrCode (*)(uint32_t action_code, StrSlice args);
-
 struct ParsedAction {
   uint32_t code;    // (number << 16) | status
   StrSlice args;    // on StrStack, moved down to the caller's mark
@@ -51,8 +48,8 @@ inline uint16_t ActionNumberOf(uint32_t code) { return static_cast<uint16_t>(cod
 inline ErrCode ActionStatusOf(uint32_t code) { return static_cast<ErrCode>(code & 0xFFFF); }
 
 ParsedAction ActionParse(StrSlice text);
-// Parses `text` and hands it to the registered action handler; a non-zero
-// result of the main dispatcher has been shown in the error box.
+// Parses `text` and hands (action code, arguments) to the main dispatcher,
+// the service kSvcAction (runtime/services.h); 141 without one. A non-zero
+// result of the dispatcher has been shown in the error box.
 ErrCode ActionRun(StrSlice text);
-void ActionHandlerSet(ActionHandler handler);
 }  // namespace gestor

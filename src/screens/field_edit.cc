@@ -18,12 +18,12 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "screens/field_controls.h"
 #include "screens/key_map.h"
 #include "screens/params.h"
 #include "screens/screen_load.h"
-#include "screens/screen_seams.h"
 #include "screens/window_manager.h"
 #include "screens/window_stack.h"
 
@@ -523,8 +523,8 @@ ErrCode ScreenConfirmCancel(uint16_t action) {
   }
   ErrCode rc;
   const WinSlot* slot = WinSlotOf(InstanceWindow());
-  if (slot != nullptr && slot->data != 0) {
-    rc = reinterpret_cast<ConfirmService>(slot->data)(act);
+  if (slot != nullptr && slot->confirm != nullptr) {
+    rc = slot->confirm(act);
   } else {
     rc = act == kWinActClosing ? kActResultClosing : kActResultClose;
   }
@@ -697,6 +697,27 @@ void ScreenWindowBind() {
   if (slot != nullptr && n != kNoScreen) slot->value = n;
 }
 
+ErrCode ScreenWindowCreate(StrSlice call, uint16_t flags, WinHandle* win) {
+  constexpr int16_t kTopMargin = 1;
+  constexpr int16_t kExtraRows = 2;
+  StackFrame frame;
+  ScreenCallMetrics(call);
+  WinOverrideMetricsSet(0, kTopMargin, kExtraRows, 0);
+  SysVarSet(kSysWMaxRow, ScreenCallParse(call).wmax_row);
+  const StrSlice title = ListItem(Msg("0022"), ',', (flags & 4) ? 1 : 2);
+  *win = WinCreate(kWinKindScreen, 0, title, 0, kNoValue, kNoValue, nullptr);
+  if (*win == kNoWin) return kErrWinControl;
+  // The screen's labels are shown and its file must exist, whatever the
+  // window below (a menu) left in _SCRSTAT.
+  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
+  const ErrCode rc = ScreenWindowOpen(call, flags);
+  if (rc != kOk) {
+    WinClose(*win);
+    *win = kNoWin;
+  }
+  return rc;
+}
+
 ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
   StackFrame frame;
   const ScreenCall sc = ScreenCallParse(call);
@@ -738,12 +759,11 @@ ErrCode ScreenWindowOpen(StrSlice call, uint16_t options) {
   return IsError(rc) ? rc : kOk;
 }
 
-void FieldEditConnect() {
-  ScreenSeams& seams = ScreenSeamsGet();
-  seams.default_action = ScreenWindowAction;
-  seams.field_focus = FocusSeam;
-  seams.field_store = StoreSeam;
-  seams.first_field = FirstFieldSeam;
+void FieldEditConnect(bool connect) {
+  ServiceRegister<kSvcDefaultAction>(connect ? ScreenWindowAction : nullptr);
+  ServiceRegister<kSvcFieldFocus>(connect ? FocusSeam : nullptr);
+  ServiceRegister<kSvcFieldStore>(connect ? StoreSeam : nullptr);
+  ServiceRegister<kSvcFirstField>(connect ? FirstFieldSeam : nullptr);
 }
 
 }  // namespace gestor

@@ -7,8 +7,8 @@
 //
 // Everything works on the current screen instance (screen_def.h); texts
 // given out are pushed on StrStack (callers bracket them with a StackFrame).
-// FieldEditConnect registers the window manager's seams; it runs at start-up
-// after ScreensInit.
+// FieldEditConnect registers what the window manager asks of the screens
+// (runtime/services.h); it runs at start-up after ScreensInit.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,9 @@ inline constexpr uint16_t kModeEditLoad = 118;
 // Action results.
 inline constexpr ErrCode kActComplete = 64;   // the form is complete: confirm
 
-// Registers default_action, field_focus, field_store and first_field with
-// the window manager.
-void FieldEditConnect();
+// Registers the default actions, the field focus, the field store and the
+// first field for the window manager (false takes them back).
+void FieldEditConnect(bool connect);
 
 // The value of field n for a mode (pushed), or an error slice (message
 // 0017 with the field number and the failing text goes to the incidents).
@@ -79,9 +79,8 @@ ErrCode ScreenDefaultAction(uint16_t action);
 ErrCode DefaultWindowHandler(uint16_t action, intptr_t data);
 // The default window handler's own table (after ScreenActionWinDefault).
 ErrCode ScreenWindowAction(uint16_t action);
-// A service kept as a window's handler data: it decides the confirm and
-// cancel results.
-using ConfirmService = ErrCode (*)(uint16_t action);
+// The confirm and cancel statements, then the result the window's confirm
+// service (window_stack.h) gives.
 ErrCode ScreenConfirmCancel(uint16_t action);
 // SET$ element e (1 opening, 2 after a record is read).
 ErrCode ScreenSetStatements(uint16_t e);
@@ -99,5 +98,13 @@ inline constexpr uint16_t kRegionRestoreRecord = 24 + 5;  // record <- record co
 void ScreenWindowBind();
 // Opens a screen from a screen call in the top window and prepares it.
 ErrCode ScreenWindowOpen(StrSlice call, uint16_t options);
+// Creates the screen window (kind 3) of a screen call and opens its screen
+// in it with ScreenWindowOpen: the call's size, one row above and two
+// below, element 10 of the call as _WMAXROW, the title element 1 (flag 4)
+// or 2 of message 0022, the screen's labels shown and its file required
+// whatever the window below left in _SCRSTAT. The window in *win; on
+// failure it is closed again. 0, 177 when no window could be made, or the
+// opening's failure.
+ErrCode ScreenWindowCreate(StrSlice call, uint16_t flags, WinHandle* win);
 
 }  // namespace gestor

@@ -2,8 +2,8 @@
 // added; the most recently added one is current. Screens take their
 // character cell and their windows' font from the current font.
 //
-// The table lives outside the runtime's memory (font 1 is added by the main
-// routine before the runtime starts) and is emptied by FontsReset.
+// The table lives outside the runtime's memory and is emptied by
+// FontsReset; start-up adds font 1, the start-up font below.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,12 @@ namespace gestor {
 inline constexpr uint16_t kFontMax = 6;
 inline constexpr int16_t kFontDefault = -1;   // 65535: the platform's default metric
 inline constexpr char kFontFile[] = "VKFONT.PPN";
+
+// The start-up font: a bold "System" face in cells of 9 x 26 pixels.
+inline constexpr int16_t kStartFontHeight = 26;
+inline constexpr int16_t kStartFontWidth = 9;
+inline constexpr int16_t kStartFontWeight = 1;
+inline constexpr char kStartFontFace[] = "System";
 
 struct FontEntry {
   int16_t height = 0;

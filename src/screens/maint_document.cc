@@ -5,7 +5,6 @@
 #include "base/record_actions.h"
 #include "data/data_file.h"
 #include "data/dictionary.h"
-#include "data/edit_state.h"
 #include "data/record_buffer.h"
 #include "data/relup.h"
 #include "expr/bracket.h"
@@ -15,10 +14,12 @@
 #include "platform/window.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/button_bars.h"
 #include "screens/documents.h"
+#include "screens/edit_state.h"
 #include "screens/field_controls.h"
 #include "screens/field_edit.h"
 #include "screens/key_map.h"
@@ -333,14 +334,15 @@ ErrCode SummaryStep(uint8_t button) {
       const StrSlice write = StrCopy(ParamCurrent(kParWrite, kParamAll));
       if (write.len != 0 && IsError(rc = ExprRun(write))) return rc;
       const StrSlice doc = StrCopy(ParamCurrent(kParDoc, kParamAll));
-      if (doc.len != 0 && SysVarGet(kSysLastKey) != kKeyCodeDown && MaintPrintService() != nullptr &&
+      const auto print = ServiceFind<kSvcMaintPrint>();
+      if (doc.len != 0 && SysVarGet(kSysLastKey) != kKeyCodeDown && print != nullptr &&
           FileFind(g_doc.file, 1, DocumentKey(0), 0) == kStatusFound) {
         // The document printed, its header and lines being the records
         // that start with the document key; a failed print may be tried
         // again.
         const StrSlice key = DocumentKey(kNoLine);
         const StrSlice docsets = StrCopy(ParamCurrent(kParDocSets, kParamAll));
-        while (key.ok() && (rc = MaintPrintService()(g_doc.file, 1, key, doc, docsets)).IsError() &&
+        while (key.ok() && (rc = print(g_doc.file, 1, key, doc, docsets)).IsError() &&
                MsgBox(ErrText(rc), StrSlice(), kMsgRetry) != kMsgCancelled) {
         }
       }

@@ -8,7 +8,6 @@
 #include "base/record_actions.h"
 #include "data/data_file.h"
 #include "data/dictionary.h"
-#include "data/edit_state.h"
 #include "data/maint_record.h"
 #include "data/record_buffer.h"
 #include "data/record_list.h"
@@ -19,11 +18,13 @@
 #include "platform/window.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/accept_dialog.h"
 #include "screens/button_bars.h"
 #include "screens/documents.h"
+#include "screens/edit_state.h"
 #include "screens/field_controls.h"
 #include "screens/field_edit.h"
 #include "screens/key_map.h"
@@ -47,12 +48,6 @@ constexpr uint8_t kFlagOpenFiles = 16;     // window flag: the window opens its 
 constexpr uint16_t kDocumentHeader = 1;   // kMaintPart of a document's header
 // "Datos Cambiados. Grabacion canceleda" in the record results (0023).
 constexpr uint16_t kSaveCancelledElement = 7;
-
-struct MaintState {
-  MaintPrintFn print = nullptr;
-};
-
-MaintState g_maint;
 
 ScreenInstance* Inst() { return ScreenInstCurrent(); }
 
@@ -178,11 +173,12 @@ ErrCode PrintRecord(uint8_t file) {
   StackFrame frame;
   const StrSlice doc = StrCopy(ParamCurrent(kParDoc, kParamAll));
   if (doc.len == 0) return kOk;
-  if (g_maint.print == nullptr) return IncidentAdd(kErrFeatureRemoved, "DocPrint", 1);
+  const auto print = ServiceFind<kSvcMaintPrint>();
+  if (print == nullptr) return IncidentAdd(kErrFeatureRemoved, "DocPrint", 1);
   const uint16_t key = CurrentKey(file);
   const StrSlice key_text = CurrentKeyValue(file, key);
   if (!key_text.ok()) return StrErr(key_text);
-  return g_maint.print(file, key, key_text, doc, StrCopy(ParamCurrent(kParDocSets, kParamAll)));
+  return print(file, key, key_text, doc, StrCopy(ParamCurrent(kParDocSets, kParamAll)));
 }
 
 // Field navigation and the keys of the fields.
@@ -267,9 +263,6 @@ bool RecordSteps(uint8_t file, uint16_t* code, RecordStepResult* r) {
 }  // namespace
 
 bool MaintIsKeyField(uint16_t n) { return n != 0 && InList(ScreenKeyFields(Index()), n); }
-
-void MaintPrintServiceSet(MaintPrintFn print) { g_maint.print = print; }
-MaintPrintFn MaintPrintService() { return g_maint.print; }
 
 void MaintFocusField(uint16_t n) {
   ScreenInstance* inst = Inst();
@@ -536,19 +529,9 @@ void MaintClose(bool restore) {
 
 ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHandler handler) {
   StackFrame frame;
-  ScreenCallMetrics(call);
-  WinOverrideMetricsSet(0, 1, 2, 0);
-  const StrSlice title = ListItem(Msg("0022"), ',', (flags & 4) ? 1 : 2);
-  const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
-  if (win == kNoWin) return kErrWinControl;
-  // The screen's labels are shown and its file must exist, whatever the
-  // window below (a menu) left in _SCRSTAT.
-  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
-  ErrCode rc = ScreenWindowOpen(call, flags);
-  if (rc != kOk) {
-    WinClose(win);
-    return rc;
-  }
+  WinHandle win;
+  ErrCode rc = ScreenWindowCreate(call, flags, &win);
+  if (rc != kOk) return rc;
   ScreenInstance* inst = Inst();
   const ScreenDef* def = Def();
   if (def->main_file == 0) {

@@ -42,14 +42,12 @@ inline constexpr uint8_t kButtonDelete = 10;
 inline constexpr uint8_t kButtonPrint = 17;
 inline constexpr uint8_t kButtonKey = 101;   // the key button
 
-// Prints with the document DOC$ and the settings DOCSETS$ the records of
-// `file` whose key `key` starts with `key_text`: the record shown by the
-// print action (PRN, F5) of a window whose DOC$ is set, or a whole document
-// (header and lines) once it is written. Filled in by the report engine at
-// start-up; without it PRN reports 148.
-using MaintPrintFn = ErrCode (*)(uint8_t file, uint16_t key, StrSlice key_text, StrSlice doc, StrSlice docsets);
-void MaintPrintServiceSet(MaintPrintFn print);
-[[nodiscard]] MaintPrintFn MaintPrintService();
+// The print action (PRN, F5) of a window whose DOC$ is set prints the record
+// shown, and a document once written prints its header and lines, through
+// the service kSvcMaintPrint (runtime/services.h): the records of a file
+// whose key starts with a key text, with the document DOC$ and the settings
+// DOCSETS$. The data processes register it at start-up; without it PRN
+// reports 148.
 
 // Opens a single-file maintenance window for a screen call; element 7 of
 // the call, when not 0, replaces the default window flags. 0 or an ErrCode

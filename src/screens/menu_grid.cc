@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "expr/variables.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "screens/key_map.h"
-#include "screens/screen_seams.h"
 #include "screens/window_manager.h"
 #include "base/folders.h"
 #include "screens/fonts.h"
@@ -192,8 +192,8 @@ uint16_t MenuGrid(WinHandle win, StrSlice items, uint16_t first_id, uint8_t opti
     const auto id = static_cast<uint16_t>(first_id + i - 1);
     uint32_t style = kGridButton;
     StrSlice caption = ItemCaption(item.text);
-    if (item.value >= 0 && ScreenSeamsGet().attr_set != nullptr &&
-        ScreenSeamsGet().attr_set(id, static_cast<uint16_t>(item.value))) {
+    const auto attr_set = ServiceFind<kSvcAttrSet>();
+    if (item.value >= 0 && attr_set != nullptr && attr_set(id, static_cast<uint16_t>(item.value))) {
       style |= kButtonOwnerDraw;
       caption = item.text;
     }

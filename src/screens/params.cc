@@ -14,6 +14,7 @@
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/screen_def.h"
@@ -69,11 +70,6 @@ constexpr ParamNameTable MakeParamNames() {
 constexpr ParamNameTable kParamNames = MakeParamNames();
 static_assert(kParamNames.names[kParStruct] == "STRUCT$" && kParamNames.names[kParStatMsg] == "STATMSG$");
 
-
-struct ParamsState {
-  AcceptRunner accept = nullptr;
-};
-ParamsState g_params;
 
 bool HasChar(StrSlice s, char c) { return StrFindChar(s, 0, c, true) != kNotFound; }
 
@@ -168,7 +164,7 @@ int16_t ParamInt(StrSlice value) {
   const EvalResult r = ExprEval(value);
   if (r.IsText()) return StrToInt(StackTop());
   if (r.code != kOk) return 0;
-  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), FixedScale()));
+  return static_cast<int16_t>(FixedDiv(FixedOf(StackTop()), PrecisScale()));
 }
 
 int16_t ParamNumberIn(uint16_t n, uint16_t element, StrSlice text) {
@@ -206,8 +202,6 @@ uint8_t ProcessKindOf(StrSlice params) {
   return kProcNone;
 }
 
-void AcceptRunnerSet(AcceptRunner runner) { g_params.accept = runner; }
-
 ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
   StackFrame frame;
   const ScreenCall screen = ScreenCallParse(call);
@@ -222,7 +216,8 @@ ErrCode ProcessWindow(StrSlice call, uint8_t kind) {
   } else {
     const StrSlice caption = ParamValue(kParWinName, kParamAll, params);
     AcceptAnswer answer;
-    const AcceptRunner run = g_params.accept != nullptr ? g_params.accept : AcceptMissing;
+    const auto accept = ServiceFind<kSvcAcceptRun>();
+    const auto run = accept != nullptr ? accept : AcceptMissing;
     rc = run(definition, caption.ok() ? caption : StrSlice(), &answer);
     if (rc == kOk && answer.has_values) {
       const uint8_t which = kind == kProcNone ? static_cast<uint8_t>(ParamNumber(kParAcceptPrc, kParamAll)) : kind;

@@ -160,16 +160,11 @@ inline constexpr uint8_t kProcNone = 255;   // also: "take it from the parameter
 // 5 for DOCNAME$, 4 for PARM_FILE$ (the first with a value); else 255.
 uint8_t ProcessKindOf(StrSlice params);
 
-// A process service, registered in the hook table under its kind number
-// and called with the dialog's values list and its condition (flags 0). It
-// has the procedure runner's signature, since kind 1 is hook entry 1.
-// Only kind 1 and the reserved process entries 4..7 are called: the other
-// entries hold services of other shapes.
-using ProcessService = ErrCode (*)(StrSlice values, StrSlice condition, uint16_t flags);
-
 // Runs the dialog of ACBOUND$ from the screen call's parameter section
-// (captioned WINNAME$) and hands its results to the service of the process
-// kind (255: ACCEPT_PRC%). 0 or an ErrCode; 163 without ACBOUND$ or kind.
+// (captioned WINNAME$) and hands its results to the process service of the
+// process kind (255: ACCEPT_PRC%; runtime/hooks.h HookProcess): the values
+// list, the condition and flags 0. 0 or an ErrCode; 163 without ACBOUND$ or
+// kind.
 ErrCode ProcessWindow(StrSlice call, uint8_t kind);
 
 // What the Accept dialog of a process window answered.
@@ -178,10 +173,8 @@ struct AcceptAnswer {
   StrSlice values;           // the values list (pushed)
   StrSlice condition;        // the condition built from the answers (pushed)
 };
-// The dialog runner ProcessWindow calls; replaceable so that the dialog
-// module can install itself (null puts back the built-in one, which
-// reports 148 with "Accept" as incident).
-using AcceptRunner = ErrCode (*)(StrSlice definition, StrSlice caption, AcceptAnswer* answer);
-void AcceptRunnerSet(AcceptRunner runner);
+// ProcessWindow runs the dialog through the service kSvcAcceptRun
+// (runtime/services.h) the Accept dialog registers; without it, 148 with
+// "Accept" as incident.
 
 }  // namespace gestor

@@ -1,8 +1,6 @@
 // The keys of a screen's main file.
 #include "screens/screen_keys.h"
 
-#include <cstring>
-
 #include "data/data_file.h"
 #include "data/dictionary.h"
 #include "expr/evaluator.h"
@@ -15,21 +13,9 @@ namespace gestor {
 
 namespace {
 
-constexpr uint16_t kCopyToB = 16;
-
 ScreenDef* Def() {
   const ScreenInstance* inst = ScreenInstCurrent();
   return inst != nullptr ? ScreenDefAt(inst->definition) : nullptr;
-}
-
-char* RegionOf(ScreenInstance* inst, uint8_t region) {
-  switch (region) {
-    case kRegionCurrent: return inst->current;
-    case kRegionPrevious: return inst->previous;
-    case kRegionRecord: return inst->record_copy;
-    case kRegionRecord2: return inst->record_copy2;
-    default: return nullptr;
-  }
 }
 
 uint16_t InstanceKey() {
@@ -94,21 +80,6 @@ uint16_t ScreenKeyMatches(uint8_t file, uint16_t status, uint16_t* flags) {
     return kErrUndefWarning;
   }
   return CurrentKey(file) == 1 ? kStatusEnd : kErrUndefWarning;
-}
-
-void ScreenKeyCopy(uint16_t direction, uint16_t first, uint16_t last, uint8_t a, uint8_t b) {
-  ScreenInstance* inst = ScreenInstCurrent();
-  const ScreenDef* def = Def();
-  if (inst == nullptr || def == nullptr) return;
-  char* ra = RegionOf(inst, a);
-  char* rb = RegionOf(inst, b);
-  if (ra == nullptr || rb == nullptr) return;
-  for (uint16_t n = first; n >= 1 && n <= last && n <= def->field_count; ++n) {
-    const ScreenField& f = def->fields[n - 1];
-    char* to = (direction & kCopyToB) ? rb : ra;
-    const char* from = (direction & kCopyToB) ? ra : rb;
-    std::memcpy(to + f.value_offset, from + f.value_offset, static_cast<size_t>(f.display_width));
-  }
 }
 
 StrSlice DocumentKey(uint16_t line) {

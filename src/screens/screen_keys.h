@@ -37,9 +37,6 @@ inline constexpr uint16_t kMatchArm = 32;
 // and bit 4 toggled, giving 124; without bit 32, 2 when the file's current
 // key is 1, else 124.
 [[nodiscard]] uint16_t ScreenKeyMatches(uint8_t file, uint16_t status, uint16_t* flags);
-// Copies the texts of fields first..last from region b to region a, or from
-// a to b with direction bit 16.
-void ScreenKeyCopy(uint16_t direction, uint16_t first, uint16_t last, uint8_t a, uint8_t b);
 // The key of the current document on the instance's key (IK$ or the
 // record's key value), with the line number fitted to N_LINE appended
 // (blank for 0) unless `line` is kNoLine.

@@ -1,13 +1,17 @@
-// The window services of screen definitions and their built-in answers.
+// The window services of screen definitions and their answers while the
+// window manager has registered none.
 #include "screens/screen_win.h"
 
+#include <type_traits>
+
 #include "runtime/errors.h"
+#include "runtime/services.h"
 
 namespace gestor {
 
-namespace {
+static_assert(std::is_same_v<WinHandle, ServiceWindow>);
 
-ScreenWinServices g_win;
+namespace {
 
 ErrCode Unavailable(StrSlice service) {
   ErrNote(1, kModScreens, kErrFeatureRemoved, 0);
@@ -16,36 +20,43 @@ ErrCode Unavailable(StrSlice service) {
 
 }  // namespace
 
-void ScreenWinSet(const ScreenWinServices* services) {
-  g_win = services != nullptr ? *services : ScreenWinServices{};
+WinHandle ScreenWinTop() {
+  const auto fn = ServiceFind<kSvcWinTop>();
+  return fn != nullptr ? fn() : 0;
 }
 
-WinHandle ScreenWinTop() { return g_win.top != nullptr ? g_win.top() : 0; }
-
 ErrCode ScreenWinLabel(int16_t row, int16_t column, StrSlice text) {
-  return g_win.label != nullptr ? g_win.label(row, column, text) : Unavailable("ScreenLabel");
+  const auto fn = ServiceFind<kSvcWinLabel>();
+  return fn != nullptr ? fn(row, column, text) : Unavailable("ScreenLabel");
 }
 
 ErrCode ScreenWinCaption(StrSlice text) {
-  return g_win.caption != nullptr ? g_win.caption(text) : Unavailable("ScreenCaption");
+  const auto fn = ServiceFind<kSvcWinCaption>();
+  return fn != nullptr ? fn(text) : Unavailable("ScreenCaption");
 }
 
 void ScreenWinMetrics(int16_t columns, int16_t rows, int16_t left, int16_t top, int16_t extra,
                       int16_t spacing) {
-  if (g_win.metrics != nullptr) g_win.metrics(columns, rows, left, top, extra, spacing);
+  if (const auto fn = ServiceFind<kSvcWinMetrics>()) fn(columns, rows, left, top, extra, spacing);
 }
 
-uint16_t ScreenWinColumns() { return g_win.columns != nullptr ? g_win.columns() : 0; }
+uint16_t ScreenWinColumns() {
+  const auto fn = ServiceFind<kSvcWinColumns>();
+  return fn != nullptr ? fn() : 0;
+}
 
-uint16_t ScreenWinLeftMargin() { return g_win.left_margin != nullptr ? g_win.left_margin() : 0; }
+uint16_t ScreenWinLeftMargin() {
+  const auto fn = ServiceFind<kSvcWinLeftMargin>();
+  return fn != nullptr ? fn() : 0;
+}
 
 void ScreenWinCellMetrics(uint16_t out[2]) {
   out[0] = out[1] = 0;
-  if (g_win.cell_metrics != nullptr) g_win.cell_metrics(out);
+  if (const auto fn = ServiceFind<kSvcWinCell>()) fn(out);
 }
 
 void ScreenWinMetricsReset() {
-  if (g_win.metrics_reset != nullptr) g_win.metrics_reset();
+  if (const auto fn = ServiceFind<kSvcWinMetricsReset>()) fn();
 }
 
 }  // namespace gestor

@@ -8,12 +8,11 @@
 #include "expr/variables.h"
 #include "platform/render.h"
 #include "runtime/errors.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "screens/control_ids.h"
 #include "screens/key_map.h"
 #include "screens/screen_def.h"
-#include "screens/screen_win.h"
-#include "screens/screen_seams.h"
 #include "base/environment.h"
 #include "screens/fonts.h"
 #include "screens/status_line.h"
@@ -21,14 +20,6 @@
 namespace gestor {
 
 namespace {
-
-struct ManagerState {
-  void* instance = nullptr;
-  ScreenSeams seams;
-  ScreenWinServices services;   // what the screen definitions call
-};
-
-ManagerState g_wm;
 
 // Class names by kind; an empty element takes the application's name.
 constexpr char kKindClasses[] = ",LnMant,Mant,MantDlg,Grid,Dialogx,DevSel,Progress";
@@ -111,7 +102,8 @@ bool CommonMessage(WinHandle win, uint32_t msg, uintptr_t wparam, intptr_t* resu
     case kMsgSetFocus: {
       WinSlot* slot = WinSlotOf(win);
       if (slot == nullptr) return false;
-      if (g_wm.seams.select != nullptr && slot->value != kNoValue) g_wm.seams.select(slot->value);
+      const auto select = ServiceFind<kSvcScreenSelect>();
+      if (select != nullptr && slot->value != kNoValue) select(slot->value);
       WinPush(win, slot->value);
       slot = WinSlotOf(win);
       if (WindowExists(slot->focus_child) && WindowParent(slot->focus_child) == win) {
@@ -199,34 +191,26 @@ bool InstanceRefusesHandlers() {
 
 }  // namespace
 
-ScreenSeams& ScreenSeamsGet() { return g_wm.seams; }
-
-void WinScreensConnect() {
-  ScreenWinServices& s = g_wm.services;
-  s.top = WinTop;
-  s.label = LabelService;
-  s.caption = CaptionService;
-  s.metrics = MetricsService;
-  s.columns = ColumnsService;
-  s.left_margin = LeftMarginService;
-  s.cell_metrics = CellService;
-  s.metrics_reset = WinMetricsDefaults;
-  ScreenWinSet(&s);
-  g_wm.seams.select = SelectInstance;
-  g_wm.seams.handlers_locked = InstanceRefusesHandlers;
-  g_wm.seams.attr_set = ScreenAttrSet;
+void WinScreensConnect(bool connect) {
+  ServiceRegister<kSvcWinTop>(connect ? WinTop : nullptr);
+  ServiceRegister<kSvcWinLabel>(connect ? LabelService : nullptr);
+  ServiceRegister<kSvcWinCaption>(connect ? CaptionService : nullptr);
+  ServiceRegister<kSvcWinMetrics>(connect ? MetricsService : nullptr);
+  ServiceRegister<kSvcWinColumns>(connect ? ColumnsService : nullptr);
+  ServiceRegister<kSvcWinLeftMargin>(connect ? LeftMarginService : nullptr);
+  ServiceRegister<kSvcWinCell>(connect ? CellService : nullptr);
+  ServiceRegister<kSvcWinMetricsReset>(connect ? WinMetricsDefaults : nullptr);
+  ServiceRegister<kSvcScreenSelect>(connect ? SelectInstance : nullptr);
+  ServiceRegister<kSvcHandlersLocked>(connect ? InstanceRefusesHandlers : nullptr);
+  ServiceRegister<kSvcAttrSet>(connect ? ScreenAttrSet : nullptr);
 }
 
 // --- Metrics -------------------------------------------------------------------------
 
 void WinManagerReset() {
-  g_wm = ManagerState();
   WinMetricsReset();
   WinStackReset();
 }
-
-void WinInstanceSet(void* instance) { g_wm.instance = instance; }
-void* WinInstance() { return g_wm.instance; }
 
 int32_t ColumnX(int32_t col) { return Cell().width * (WinMetricsCurrent().left + col - 1) + 1; }
 int32_t RowY(int32_t row) { return Spaced((row + WinMetricsCurrent().top - 1) * Cell().height) + 1; }
@@ -497,13 +481,15 @@ WinHandle WinOfControl(WinHandle win) {
   return WinSlotOf(top) != nullptr ? top : kNoWin;
 }
 
-ErrCode ScreenActionSet(WinActionFn action, WinAfterActionFn after, intptr_t data) {
+ErrCode ScreenActionSet(WinActionFn action, WinAfterActionFn after, intptr_t data, WinConfirmFn confirm) {
   WinSlot* slot = WinSlotOf(WinTop());
   if (slot == nullptr) return kErrScreenStruct;
-  if (g_wm.seams.handlers_locked != nullptr && g_wm.seams.handlers_locked()) return kOk;
+  const auto locked = ServiceFind<kSvcHandlersLocked>();
+  if (locked != nullptr && locked()) return kOk;
   slot->action = action;
   slot->after = after;
   slot->data = data;
+  slot->confirm = confirm;
   return kOk;
 }
 
@@ -513,7 +499,7 @@ ErrCode ScreenActionWinDefault(uint16_t action) {
       WinClose(WinTop());
       return kOk;
     case kWinActFirstFocus:
-      if (g_wm.seams.first_field != nullptr) g_wm.seams.first_field();
+      if (const auto first = ServiceFind<kSvcFirstField>()) first();
       return kOk;
     default:
       return kErrData;
@@ -526,21 +512,21 @@ ErrCode DispatchAction(WinHandle win, uint16_t action) {
   const int16_t last_key = SysVarGet(kSysLastKey);
   ErrCode rc;
   if (action == kWinActWinFocused && field) {
-    rc = g_wm.seams.field_focus != nullptr ? g_wm.seams.field_focus(w->id - kFieldIdBase) : kOk;
+    const auto focus = ServiceFind<kSvcFieldFocus>();
+    rc = focus != nullptr ? focus(w->id - kFieldIdBase) : kOk;
     if (rc == kErrBadData) {
       return DispatchAction(WindowTopLevel(win), kWinActAlarm);
     }
     return DispatchAction(WindowTopLevel(win), kWinActFieldFocused);
   }
+  const auto store = ServiceFind<kSvcFieldStore>();
   if (action == kWinActFocusLost) {
-    if (field && !StoringKey(last_key) && g_wm.seams.field_store != nullptr) {
-      g_wm.seams.field_store(w->id - kFieldIdBase, win);
-    }
+    if (field && !StoringKey(last_key) && store != nullptr) store(w->id - kFieldIdBase, win);
     return kOk;
   }
-  if (StoringKey(last_key) && g_wm.seams.field_store != nullptr) {
+  if (StoringKey(last_key) && store != nullptr) {
     const WinData* f = WindowData(WindowFocus());
-    if (f != nullptr && !f->TopLevel() && f->id >= kFieldIdFirst) g_wm.seams.field_store(f->id - kFieldIdBase, f->self);
+    if (f != nullptr && !f->TopLevel() && f->id >= kFieldIdFirst) store(f->id - kFieldIdBase, f->self);
   }
   const WinSlot* slot = WinSlotOf(WinOfControl(win));
   if (slot != nullptr && slot->action != nullptr) {
@@ -548,8 +534,8 @@ ErrCode DispatchAction(WinHandle win, uint16_t action) {
   } else {
     rc = ScreenActionWinDefault(action);
     if (rc == kErrData) {
-      if (g_wm.seams.default_action != nullptr) {
-        rc = g_wm.seams.default_action(action);
+      if (const auto default_action = ServiceFind<kSvcDefaultAction>()) {
+        rc = default_action(action);
       } else if (action == kWinActWinFocused) {
         rc = kOk;   // nothing to do for a window without a screen
       }

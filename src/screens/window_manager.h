@@ -9,8 +9,9 @@
 // live in the window's stack slot, beside the screen instance it shows, so
 // that windows without a screen (menus) are driven the same way.
 //
-// State: the platform instance and the registered seams, in
-// one module struct; WinManagerReset clears it and the stack (tests).
+// State: the window stack and the metrics; WinManagerReset clears them.
+// What the screens supply comes through the service list
+// (runtime/services.h).
 #pragma once
 
 #include <cstdint>
@@ -25,13 +26,16 @@ namespace gestor {
 
 // --- Metrics ---------------------------------------------------------------------
 
+// The base screen size set at start-up, in cells.
+inline constexpr int16_t kStartColumns = 26;
+inline constexpr int16_t kStartRows = 8;
+
 void WinManagerReset();
-// Connects the screen definitions to this window manager: the services
-// they call (top window, labels, captions, metrics, cell size) and the
-// selection of the instance shown in a window that gets the focus.
-void WinScreensConnect();
-void WinInstanceSet(void* instance);
-void* WinInstance();
+// Connects the screen definitions to this window manager (false takes it
+// back): the services they call (top window, labels, captions, metrics,
+// cell size), the selection of the instance shown in a window that gets the
+// focus, the handler lock and the attribute table of owner-drawn buttons.
+void WinScreensConnect(bool connect);
 
 
 // Cell geometry in pixels with the current font's cell.
@@ -113,10 +117,11 @@ inline constexpr uint16_t kActResultWindowBits = 4 | kActResultCloseBit | 16;
 inline constexpr ErrCode kActResultClosing = 4;
 inline constexpr ErrCode kActResultClose = 16 | kActResultCloseBit;
 
-// Installs the handlers on the window of the current screen (the top
-// window); no change when the instance refuses them. 0, or 177 when no
-// window is open.
-ErrCode ScreenActionSet(WinActionFn action, WinAfterActionFn after, intptr_t data);
+// Installs the handlers and the confirm service (window_stack.h) on the
+// window of the current screen (the top window); no change when the
+// instance refuses them. 0, or 177 when no window is open.
+ErrCode ScreenActionSet(WinActionFn action, WinAfterActionFn after, intptr_t data,
+                        WinConfirmFn confirm = nullptr);
 // The default window action: 29 closes the top window, 95 moves to the first
 // editable field; others give 163.
 ErrCode ScreenActionWinDefault(uint16_t action);

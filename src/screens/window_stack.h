@@ -30,6 +30,10 @@ inline constexpr uint16_t kShowStateMaximized = 4;
 // action and gives the next action (65535 none).
 using WinActionFn = ErrCode (*)(uint16_t action, intptr_t data);
 using WinAfterActionFn = uint16_t (*)(uint8_t state, uint8_t keymap, uint16_t action);
+// A window's confirm service decides what confirming (action 25) or
+// cancelling its screen gives (a screen run with a process runs the process
+// on confirm); without one the window closes with the plain results.
+using WinConfirmFn = ErrCode (*)(uint16_t action);
 
 struct WinSlot {
   WinHandle win = kNoWin;
@@ -38,6 +42,7 @@ struct WinSlot {
   WinActionFn action = nullptr;
   WinAfterActionFn after = nullptr;
   intptr_t data = 0;
+  WinConfirmFn confirm = nullptr;
   WinHandle focus_child = kNoWin;   // control to give the focus back to
   bool focused_once = false;        // 95 on the first focus, 91 afterwards
 };

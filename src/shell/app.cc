@@ -18,22 +18,19 @@
 #include "expr/variables.h"
 #include "output/devices.h"
 #include "platform/command_line.h"
-#include "platform/display.h"
 #include "platform/files.h"
-#include "platform/key_bar.h"
-#include "platform/msg_box.h"
 #include "proc/proc_exec.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/interrupt.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "screens/window_manager.h"
 #include "screens/accept_dialog.h"
 #include "screens/field_edit.h"
-#include "screens/key_hints.h"
 #include "screens/key_map.h"
 #include "screens/screen_load.h"
 #include "screens/maint_document.h"
@@ -44,8 +41,11 @@
 #include "base/folders.h"
 #include "screens/fonts.h"
 #include "shell/engine.h"
+#include "shell/data_process.h"
 #include "shell/help.h"
+#include "shell/log.h"
 #include "shell/menus.h"
+#include "shell/progress_line.h"
 #include "shell/report_action.h"
 #include "shell/usage.h"
 #include "shell/utilities.h"
@@ -261,23 +261,33 @@ ErrCode ScreenProcessConfirm(uint16_t action) {
   return action == kWinActClosing ? kActResultClosing : kActResultClose;
 }
 
-// The question a Ctrl+C asks during a long operation.
-bool AskStop() {
-  StackFrame frame;
-  const bool stop = MsgAsk("\xBF" "Detener la operaci\xF3n en curso?", StrSlice()) == 1;
-  ScreenUpdate();   // the box is gone from the screen while the operation goes on
-  return stop;
+}  // namespace
+
+// The shell's start-up step (shell/engine.h): what the shell supplies to
+// the layers below.
+namespace {
+
+void ShellConnect(bool connect) {
+  HookRegister<kHookLog>(connect ? LogWrite : nullptr);
+  HelpConnect(connect);
+  DataProcessRegister(connect);
+  ProgressLineRegister(connect);
+  ServiceRegister<kSvcAction>(connect ? MainDispatch : nullptr);
 }
 
 }  // namespace
 
+ErrCode ShellStart() {
+  ShellConnect(true);
+  return kOk;
+}
+
+ErrCode ShellStop() {
+  ShellConnect(false);
+  return kOk;
+}
+
 int AppMain(int argc, char** argv) {
-  StackSizeSet(512);
-  WinBaseMetricsSet(26, 8);
-  WinScreensConnect();
-  KeyBarSourceAdd(ScreenKeyHints);
-  FontAdd(26, 9, 1, "System");
-  ActionHandlerSet(MainDispatch);
   const std::u16string command_line = PlatCommandLine(argc, argv, OptStartsWord);
   // Every character is Latin-1 here: one byte each.
   if (OptHelpAsked(CmdLineNormalise(std::string(command_line.begin(), command_line.end())))) {
@@ -289,30 +299,15 @@ int AppMain(int argc, char** argv) {
   startup.command_line = command_line.c_str();
   startup.handler = BuiltInAppHandler;
   FilesInit();
-  if (PlatformInit() != kOk) {
-    FilesDone();
-    return kErrWinControl;
-  }
-  MsgBoxDriverInstall();
-  KeyBarSet(true);
-  // SIGTERM, SIGHUP and Ctrl+C end the run in order: files closed, indexes
-  // written, the terminal restored below. Only a terminal can ask whether a
-  // long operation is to stop; elsewhere Ctrl+C ends the run.
-  SignalsInstall();
-  StopQuestionSet(DisplayCurrent() == DisplayKind::kTerminal ? AskStop : nullptr);
   const int exit_code = AppStart(startup);
-  WinManagerReset();
-  PlatformDone();
   FilesDone();
   if (exit_code != 0 && !g_app.exit_note.empty()) std::fprintf(stderr, "%s\n", g_app.exit_note.c_str());
   return exit_code;
 }
 
 ErrCode AppInit(const AppStartup& startup) {
-  WinInstanceSet(startup.instance);
-  ErrCode rc = EngineUp(kStepRuntime, kStepReports);
+  ErrCode rc = StoreFormatParams();
   if (rc != kOk) return rc;
-  if ((rc = StoreFormatParams()) != kOk) return rc;
   if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
 
   const uint8_t flags = startup.start_flags;
@@ -354,10 +349,16 @@ ErrCode AppRun(StrSlice start_menu) {
 }
 
 int AppStart(const AppStartup& startup) {
-  ErrCode rc = AppInit(startup);
-  // A failed start-up has been shown and leaves as it is, unless a signal is
-  // ending the run: then what the settings opened is closed in order.
-  if (rc != kOk && !RunEndRequested()) return rc;
+  ErrCode rc = EngineUp(kEngineStepTable, kStepDisplay, kStepShell);
+  if (rc != kOk) return rc;
+  rc = AppInit(startup);
+  // A failed start-up has been shown and leaves the engine as it is, giving
+  // back only the display, unless a signal is ending the run: then what the
+  // settings opened is closed in order.
+  if (rc != kOk && !RunEndRequested()) {
+    IgnoreResult(EngineDown(kEngineStepTable, kStepDisplay, kStepDisplay));   // its stop cannot fail
+    return rc;
+  }
   if (rc == kOk && !RunEndRequested()) {
     StackFrame frame;
     // A start menu named on the command line wins over the built-in one, so
@@ -377,7 +378,7 @@ int AppStop(AppHandler handler, ErrCode result) {
   // Serial ports still open are closed, open files closed and their indexes
   // written back, then the variable store and the runtime freed.
   // A file that could not be put on disk at the end is the run's failure.
-  result = CodeOr(result, EngineDown(kStepRuntime, kStepReports));
+  result = CodeOr(result, EngineDown(kEngineStepTable, kStepDisplay, kStepShell));
   // A run ended by a signal says which one, as a shell expects.
   const int signal = RunEndSignal();
   return signal != 0 ? kExitSignalBase + signal : ExitCodeOf(result);
@@ -440,20 +441,9 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   if (ListCount(args, ',') <= 3 || selector == kProcessWindowSelector) {
     return ProcessWindow(args, process_kind);
   }
-  ScreenCallMetrics(args);
-  WinOverrideMetricsSet(0, 1, 2, 0);
-  SysVarSet(kSysWMaxRow, ListItemInt(args, ',', 10));
-  const StrSlice title = ListItem(Msg("0022"), ',', (default_flags & 4) ? 1 : 2);
-  const WinHandle win = WinCreate(kWinKindScreen, 0, title, 0, 0xFFFF, 0xFFFF, nullptr);
-  if (win == kNoWin) return kErrWinControl;
-  // The screen's labels are shown and its file must exist, whatever the
-  // window below (a menu) left in _SCRSTAT.
-  SysVarSetBits(kSysScrStat, kScrCollectLabels | kScrFileOptional | kScrBindByName, false);
-  ErrCode rc = ScreenWindowOpen(args, default_flags);
-  if (rc != kOk) {
-    WinClose(win);
-    return rc;
-  }
+  WinHandle win;
+  ErrCode rc = ScreenWindowCreate(args, default_flags, &win);
+  if (rc != kOk) return rc;
   // A screen that names no process is a data-entry screen of its own,
   // driven by the default window actions: shown, focused and run until its
   // window goes; then its instance is closed, which also puts the window
@@ -480,7 +470,7 @@ ErrCode ScreenRun(StrSlice args, uint8_t default_flags, uint8_t process_kind) {
   }
   const ScreenProcess outer = g_process;
   g_process = ScreenProcess{service, kErrCancelled};
-  rc = ScreenActionSet(DefaultWindowHandler, nullptr, reinterpret_cast<intptr_t>(&ScreenProcessConfirm));
+  rc = ScreenActionSet(DefaultWindowHandler, nullptr, 0, ScreenProcessConfirm);
   if (rc == kOk) {
     WinShow(kNoValue);
     IgnoreResult(RunLoop(win));

@@ -29,7 +29,6 @@ constexpr uint16_t AppEvent(uint8_t start_flags, uint16_t stage) {
 }
 
 struct AppStartup {
-  void* instance = nullptr;
   const char16_t* command_line = nullptr;
   StrSlice code = "KM0001";
   StrSlice description = "Gestion Korma";
@@ -38,13 +37,16 @@ struct AppStartup {
   AppHandler handler = nullptr;
 };
 
-// The main routine: configures the runtime, starts the run, gives the exit
-// code.
+// The main routine: reads the command line (--help), takes the device root
+// and the signals, runs the program, gives the exit code.
 int AppMain(int argc, char** argv);
 
-// Runs the whole program; gives the exit code (a failed initialisation gives
-// its own code).
+// Runs the whole program: every start-up step (shell/engine.h), AppInit, the
+// first action and the run loop, AppStop. Gives the exit code (a failed
+// initialisation gives its own code).
 int AppStart(const AppStartup& startup);
+// The application's own start-up once the engine is up: the environment,
+// the command line, the application, its dictionary and settings.
 ErrCode AppInit(const AppStartup& startup);
 ErrCode AppRun(StrSlice start_menu);
 // Shuts the run down; the exit code is `result` when above 127, else 0.

@@ -18,6 +18,7 @@
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "runtime/services.h"
 #include "runtime/messages.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
@@ -388,9 +389,9 @@ ErrCode DataProcessWindow(uint16_t flags) {
                      Param(kParOpen, params), StrSlice(), flags);
 }
 
-void DataProcessRegister() {
-  HookRegister<kHookDataProcess>(ProcessWindowService);
-  MaintPrintServiceSet(MaintPrint);
+void DataProcessRegister(bool connect) {
+  HookRegister<kHookDataProcess>(connect ? ProcessWindowService : nullptr);
+  ServiceRegister<kSvcMaintPrint>(connect ? MaintPrint : nullptr);
 }
 
 }  // namespace gestor

@@ -48,7 +48,8 @@ ErrCode DataProcessWindow(uint16_t flags);
 ErrCode TemplateLoad(StrSlice name);
 
 // Registers DataProcessWindow in the hook table, and the print of the record
-// shown as the print service of record windows.
-void DataProcessRegister();
+// shown as the print service of record windows, kSvcMaintPrint (false takes
+// them back).
+void DataProcessRegister(bool connect);
 
 }  // namespace gestor

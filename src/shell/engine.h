@@ -1,36 +1,21 @@
-// The order in which the engine's subsystems start and stop: one table of
-// init/done pairs, run forwards at start-up and backwards at shutdown, used
-// by AppInit/AppStop and by the test fixtures alike (a fixture starts the
-// steps its layer needs, never retyping the order).
+// The whole engine's start-up table (runtime/engine_steps.h): every layer's
+// steps, the output devices beside the screens, and the shell's own step,
+// which registers what the shell supplies to the layers below.
 #pragma once
 
-#include <cstdint>
-
-#include "runtime/err_codes.h"
+#include "output/output_steps.h"
+#include "screens/screens_steps.h"
 
 namespace gestor {
 
-enum EngineStep : uint8_t {
-  kStepRuntime,     // memory blocks, string stack, DynStrings, LocalLists, hooks
-  kStepStreams,     // the stream table
-  kStepVariables,   // the variable store and the system variables
-  kStepFunctions,   // the function table and the built-ins of expressions
-  kStepData,        // dictionary, records, files, indexes, data built-ins
-  kStepProcedures,  // procedure executor and its runner (hook entry 1)
-  kStepDevices,     // output devices
-  kStepScreens,     // screen definitions and instances, the screen-field hook
-  kStepEditing,     // field editing, Accept dialogs and field help connected to the windows
-  kStepReports,     // data processes (hook entry 23) and the progress line
-  kStepCount,
-};
+// The log writer (hook 8), field help (hook 22), the data processes (hook
+// 23 and the print of record windows), the progress line and the main
+// action dispatcher; the stop takes them back. Beside the main routine, in
+// app.cc.
+ErrCode ShellStart();
+ErrCode ShellStop();
 
-// Starts steps first..last in order; at a failure the steps already started
-// by this call are stopped again and the failure is given.
-// REQUIRES: first <= last < kStepCount.
-ErrCode EngineUp(EngineStep first, EngineStep last);
-// Stops steps last..first, in that order (all of them, whatever fails). The
-// first failure, such as a data file that could not be put on disk, else 0.
-// REQUIRES: first <= last < kStepCount.
-ErrCode EngineDown(EngineStep first, EngineStep last);
+inline constexpr StepTable kEngineStepTable = StepsWith(
+    kScreensStepTable, {{kStepDevices, kOutputStepTable[kStepDevices]}, {kStepShell, {ShellStart, ShellStop}}});
 
 }  // namespace gestor

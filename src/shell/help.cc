@@ -142,6 +142,6 @@ ErrCode HelpAction(StrSlice args) {
   return kOk;
 }
 
-void HelpConnect() { HookRegister<kHookHelp>(FieldHelp); }
+void HelpConnect(bool connect) { HookRegister<kHookHelp>(connect ? FieldHelp : nullptr); }
 
 }  // namespace gestor

@@ -42,7 +42,8 @@ StrSlice HelpFind(StrSlice name);
 // missing.
 ErrCode HelpTextBox(StrSlice args);
 
-// Registers the field help that F1 asks for in screens (hook entry 22).
-void HelpConnect();
+// Registers the field help that F1 asks for in screens (hook entry 22;
+// false takes it back).
+void HelpConnect(bool connect);
 
 }  // namespace gestor

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "output/report_progress.h"
+#include "runtime/services.h"
 #include "platform/window.h"
 #include "runtime/str_stack.h"
 #include "screens/status_line.h"
@@ -43,6 +43,8 @@ void ProgressLineShow(StrSlice text) {
   WindowSetText(g_line.win, StrWide(StatusLine(text)));
 }
 
-void ProgressLineRegister() { ProgressShowSet(ProgressLineShow); }
+void ProgressLineRegister(bool connect) {
+  ServiceRegister<kSvcProgressShow>(connect ? ProgressLineShow : nullptr);
+}
 
 }  // namespace gestor

@@ -10,7 +10,8 @@ namespace gestor {
 
 // Shows `text`; an empty text puts the caption back.
 void ProgressLineShow(StrSlice text);
-// Installs ProgressLineShow as the report engine's progress display.
-void ProgressLineRegister();
+// Registers ProgressLineShow as the report engine's progress display,
+// kSvcProgressShow (false takes it back).
+void ProgressLineRegister(bool connect);
 
 }  // namespace gestor

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <random>
 
-#include "data/data_fixture.h"
+#include "base/device_fixture.h"
 #include "runtime/errors.h"
 
 namespace gestor {
 namespace {
 
-using StreamsTest = DataTest;
+using StreamsTest = DeviceTest;
 
 std::vector<std::string> ReadAllLines(StrSlice name, uint16_t capacity = 512) {
   std::vector<std::string> out;

@@ -114,10 +114,10 @@ class BuiltinNoFilesTest : public ExprTest {
  protected:
   void SetUp() override {
     ExprTest::SetUp();
-    ASSERT_EQ(EngineUp(kStepData, kStepData), kOk);
+    ASSERT_EQ(EngineUp(kDataStepTable, kStepData, kStepData), kOk);
   }
   void TearDown() override {
-    EXPECT_EQ(EngineDown(kStepData, kStepData), kOk);
+    EXPECT_EQ(EngineDown(kDataStepTable, kStepData, kStepData), kOk);
     ExprTest::TearDown();
   }
 };

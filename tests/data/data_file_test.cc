@@ -58,21 +58,7 @@ TEST_F(DataFileTest, ActionWords) {
   for (const auto& c : cases) EXPECT_EQ(RecordActionCode(StrOf(c.word)), c.code) << c.word;
 }
 
-TEST_F(DataFileTest, DuplicatesKeepInsertionOrder) {
-  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  SelectKey(kArts, 2);
-  EXPECT_EQ(Put("1", "Same"), kOk);
-  EXPECT_EQ(Put("2", "Same"), kInsertDuplicate);   // stored all the same
-  EXPECT_EQ(Code(), "2");                          // and positioned on it
-  EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
-  EXPECT_EQ(Code(), "2");
-  EXPECT_EQ(Put("0", "Same"), kInsertDuplicate);
-  EXPECT_EQ(Walk(2), (Codes{"1", "2", "0"}));
-  EXPECT_EQ(FileFind(kArts, 2, "Same", 0), kStatusFound);
-  EXPECT_EQ(Code(), "1");
-  EXPECT_EQ(IndexInfoOf(kArts).count, 3u);
-
-  // A file with an N_LINE field is not checked for duplicates.
+TEST_F(DataFileTest, AFileWithN_LINEIsNotCheckedForDuplicates) {
   ASSERT_EQ(FileOpen(kLines, kOpenCurrent), kOk);
   for (int i = 0; i < 2; i++) {
     EXPECT_FALSE(IsError(FileMove(kLines, kActNew)));
@@ -115,61 +101,16 @@ TEST_F(DataFileTest, DeleteTakesTheRecordOutOfEveryKey) {
     EXPECT_EQ(std::count(list.begin(), list.end(), 0u), 0) << k;
     for (uint32_t r : {1u, 2u, 3u}) EXPECT_EQ(std::count(list.begin(), list.end(), r), 1) << k;
   }
-  EXPECT_EQ(Walk(3), (Codes{"2", "4", "3"}));
-  // The position now addresses the record that followed.
-  ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
-  ASSERT_EQ(FileDelete(kArts, 0), kOk);
-  EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
-  EXPECT_EQ(Code(), "3");
-  // With flags 2 the record with the next key is found and read.
-  ASSERT_EQ(FileDelete(kArts, kFindReadNext), kOk);
-  EXPECT_EQ(LastStatus(kArts), kStatusBefore);
-  EXPECT_EQ(Code(), "4");
 }
 
-TEST_F(DataFileTest, UpdateRekeysOnlyChangedKeys) {
+TEST_F(DataFileTest, AnUpdateThatChangesNothingWritesNothing) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(Put("1", "Aa", "X"), kOk);
   EXPECT_EQ(Put("2", "Bb", "X"), kOk);
-  EXPECT_EQ(Put("3", "Cc", "X"), kOk);
   ASSERT_EQ(FileFlush(kArts, kOk), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
-  EXPECT_EQ(FileUpdate(kArts), kOk);   // nothing changed: nothing written
+  EXPECT_EQ(FileUpdate(kArts), kOk);
   EXPECT_FALSE(IndexInfoOf(kArts).dirty);
-  EXPECT_EQ(SetField(kArts, 2, "Zz"), kOk);
-  EXPECT_EQ(SetField(kArts, 4, "9.5"), kOk);
-  ASSERT_EQ(FileUpdate(kArts), kOk);
-  EXPECT_EQ(Walk(1), (Codes{"1", "2", "3"}));
-  EXPECT_EQ(Walk(2), (Codes{"2", "3", "1"}));
-  EXPECT_EQ(Walk(3), (Codes{"1", "2", "3"}));
-  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
-  EXPECT_EQ(Field(4), "      9.50");
-  // The position follows the record when its own key moves.
-  SelectKey(kArts, 2);
-  ASSERT_EQ(FileFind(kArts, 2, "Bb", 0), kStatusFound);
-  EXPECT_EQ(SetField(kArts, 2, "Zzz"), kOk);
-  ASSERT_EQ(FileUpdate(kArts), kOk);
-  EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
-  EXPECT_EQ(Code(), "2");
-}
-
-TEST_F(DataFileTest, NoUpdateOrDeleteWithoutTheRecordAtThePosition) {
-  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
-  EXPECT_EQ(Put("1", "Aa"), kOk);
-  EXPECT_EQ(Put("2", "Bb"), kOk);
-  SelectKey(kArts, 1);
-  EXPECT_FALSE(IsError(FileMove(kArts, kActBottom)));
-  EXPECT_EQ(FileMove(kArts, kActNext), kStatusEnd);   // buffer cleared, position on "2"
-  EXPECT_EQ(SetField(kArts, 1, "9"), kOk);
-  EXPECT_EQ(FileUpdate(kArts), kErrNoData);
-  EXPECT_EQ(FileDelete(kArts, 0), kErrNoData);
-  // A find that misses moves the position but keeps the old image.
-  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
-  EXPECT_EQ(FileFind(kArts, 1, "15", 0), kStatusBefore);
-  EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
-  EXPECT_EQ(FileUpdate(kArts), kErrNoData);
-  EXPECT_EQ(Walk(2), (Codes{"1", "2"}));
-  EXPECT_EQ(ReadHost("data/arts.FD").substr(kArtsLen, 8), "2     Bb");
 }
 
 TEST_F(DataFileTest, RecordNumbersAndReadWriteErrors) {

@@ -1,6 +1,7 @@
-// Fixture for the data subsystem: a clean runtime and data subsystem over a
-// fresh device root in a temporary folder, plus helpers that write
-// dictionaries in their fixed-column line format.
+// Fixture for the data subsystem: the device fixture (a fresh device root
+// and the streams) with the variable store, the function table and the data
+// subsystem, plus helpers that write dictionaries in their fixed-column
+// line format.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/device_fixture.h"
 #include "data/data.h"
 #include "data/data_env.h"
+#include "data/data_steps.h"
 #include "data/dictionary.h"
 #include "expr/variables.h"
 #include "platform/files.h"
@@ -62,31 +65,16 @@ inline std::string Lines(const std::vector<std::string>& lines) {
   return s;
 }
 
-class DataTest : public RuntimeTest {
+class DataTest : public DeviceTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    root_ = MakeTempDir("data");
-    ASSERT_FALSE(root_.empty());
-    setenv("GESTOR_ROOT", root_.c_str(), 1);
-    std::filesystem::create_directories(root_ + "/data");
-    FilesInit(root_.c_str());
-    ASSERT_EQ(EngineUp(kStepStreams, kStepData), kOk);
+    DeviceTest::SetUp();
+    ASSERT_EQ(EngineUp(kDataStepTable, kStepVariables, kStepData), kOk);
   }
   void TearDown() override {
-    EXPECT_EQ(EngineDown(kStepStreams, kStepData), kOk);
-    FilesDone();
-    RemoveTempDir(root_);
-    unsetenv("GESTOR_ROOT");
-    RuntimeTest::TearDown();
+    EXPECT_EQ(EngineDown(kDataStepTable, kStepVariables, kStepData), kOk);
+    DeviceTest::TearDown();
   }
-
-  std::string Host(const std::string& rel) const { return root_ + "/" + rel; }
-  void WriteHost(const std::string& rel, const std::string& bytes) const {
-    WriteUnder(root_, rel, bytes);
-  }
-  std::string ReadHost(const std::string& rel) const { return ReadUnder(root_, rel); }
-  bool HostExists(const std::string& rel) const { return std::filesystem::exists(Host(rel)); }
 
   // Writes TSDICC.DAT (and TSREL.DAT when given) under \data and loads them.
   ErrCode Load(const std::string& dicc, const std::string& rel = "") {
@@ -94,8 +82,6 @@ class DataTest : public RuntimeTest {
     if (!rel.empty()) WriteHost("data/TSREL.DAT", rel);
     return LoadDictionary("\\data", "TS", "\\My Documents");
   }
-
-  std::string root_;
 };
 
 }  // namespace gestor

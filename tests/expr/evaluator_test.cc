@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "expr_fixture.h"
-#include "runtime/messages.h"
 #include "runtime/dyn_strings.h"
+#include "runtime/messages.h"
+#include "runtime/services.h"
 
 namespace gestor {
 namespace {
@@ -243,14 +244,14 @@ int CaptureBox(StrSlice text, StrSlice, uint32_t) {
 }
 
 TEST_F(ExprTest, ExprIntShowsTheFailure) {
-  MsgBoxDriverSet(CaptureBox);
+  ServiceRegister<kSvcMsgBox>(CaptureBox);
   g_box.clear();
   EXPECT_EQ(ExprInt("1+"), 0);
   EXPECT_EQ(g_box, "Errode:0 (1+)");
   g_box.clear();
   EXPECT_EQ(ExprInt("'a'"), 0);
   EXPECT_EQ(g_box, "Errode:0 ('a')");
-  MsgBoxDriverSet(nullptr);
+  ServiceRegister<kSvcMsgBox>(nullptr);
 }
 
 TEST_F(ExprTest, FirstErrorIsLatchedWithTheExpressionText) {

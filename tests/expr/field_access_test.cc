@@ -25,17 +25,16 @@ ErrCode FakeSet(StrSlice ref, StrSlice text) {
   g_record[ref.str()] = text.str();
   return kOk;
 }
-constexpr FieldAccess kFake = {FakeType, FakeGet, FakeSet};
 
 class FieldTest : public ExprTest {
  protected:
   void SetUp() override {
     ExprTest::SetUp();
     g_record = {{"NAME{1}", "ACME      "}, {"QTY{1}", "   12.50"}, {"CODE{1}", "7"}};
-    FieldAccessSet(&kFake);
+    FieldServices(FakeType, FakeGet, FakeSet);
   }
   void TearDown() override {
-    FieldAccessSet(nullptr);
+    FieldServices(nullptr, nullptr, nullptr);
     ExprTest::TearDown();
   }
 };

@@ -20,7 +20,10 @@ TEST_F(ExprTest, TextToFixedCases) {
       {"-0.005", -1},  {"12abc", 1200},   {"7", 700},     {"1.23456789012", 123},
       {"-", 0},        {"+3", 300},
   };
-  for (const Case& c : cases) EXPECT_EQ(TextToFixed(StrOf(c.text)), c.want) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(TextToFixed(StrOf(c.text), 2), c.want) << c.text;
+  // The decimals are the caller's, whatever _PRECIS holds.
+  EXPECT_EQ(TextToFixed("1.255", 3), 1255);
+  EXPECT_EQ(TextToFixed("1.255", 0), 1);
   FixedNum v;
   EXPECT_EQ(TextToFixedAt("00000000000000000001", 0, &v), kOk);
   EXPECT_EQ(v, 1);

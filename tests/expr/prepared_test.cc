@@ -56,7 +56,6 @@ ErrCode FakeSet(StrSlice ref, StrSlice text) {
   else return kErrData;
   return kOk;
 }
-const FieldAccess kFakeFields = {FakeTypeOf, FakeGet, FakeSet};
 
 StrSlice FakeScreenField(StrSlice name, uint16_t mode) {
   if (!StrEq(name, "_F1")) return StrSlice::Err(kErrData);
@@ -148,22 +147,21 @@ class PreparedTest : public ExprTest {
   void TearDown() override {
     ExprCacheEnable(true);
     VarNameIndexEnable(true);
-    FieldAccessSet(nullptr);
+    FieldServices(nullptr, nullptr, nullptr);
     ExprTest::TearDown();
   }
 
   // Runs the script twice on a fresh engine, prepared or from the texts.
   Outcome Run(const std::vector<std::string>& script, bool prepared) {
     VarsDone();
-    EXPECT_EQ(EngineDown(kStepRuntime, kStepRuntime), kOk);
-    StackSizeSet(512);
-    EXPECT_EQ(EngineUp(kStepRuntime, kStepRuntime), kOk);
+    EXPECT_EQ(EngineDown(kRuntimeStepTable, kStepRuntime, kStepRuntime), kOk);
+    EXPECT_EQ(EngineUp(kRuntimeStepTable, kStepRuntime, kStepRuntime), kOk);
     ErrPendingClear();
     EXPECT_EQ(VarsInit(), kOk);
     FuncTableInit();
     BuiltinsInit();
     g_world = World();
-    FieldAccessSet(&kFakeFields);
+    FieldServices(FakeTypeOf, FakeGet, FakeSet);
     HookRegister<kHookScreenField>(FakeScreenField);
     ExprCacheEnable(prepared);
     VarNameIndexEnable(prepared);

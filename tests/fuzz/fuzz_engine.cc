@@ -81,8 +81,7 @@ void WriteAppFile(const std::string& name, std::string_view bytes) {
 Session::Session(EngineStep last) : last_(last) {
   FilesInit(Root().c_str());
   FilesConfine(true);   // whatever the input names, the host stays out of reach
-  StackSizeSet(512);
-  ok_ = EngineUp(kStepRuntime, last_) == kOk;
+  ok_ = EngineUp(kEngineStepTable, kStepRuntime, last_) == kOk;
   if (ok_) ok_ = DynSet(kDynEnv, 5, "\\app") == kOk;
   Watchdog(kWatchdogSeconds);
 }
@@ -90,7 +89,7 @@ Session::Session(EngineStep last) : last_(last) {
 Session::~Session() {
   Watchdog(0);
   // What a fuzzed input left unwritable is not the fuzzer's finding.
-  static_cast<void>(EngineDown(kStepRuntime, last_));
+  static_cast<void>(EngineDown(kEngineStepTable, kStepRuntime, last_));
   SignalsReset();
   FilesDone();
 }

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "fuzz/fuzz_engine.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "screens/params.h"
 #include "screens/screen_def.h"
 #include "screens/screen_load.h"
-#include "screens/screen_win.h"
 
 namespace {
 
@@ -18,15 +18,21 @@ constexpr uint16_t kParamsRead = 120;
 
 // Window services that accept everything, so that loading goes as far as
 // the definitions let it.
-const gestor::ScreenWinServices kAcceptAll = [] {
-  gestor::ScreenWinServices s;
-  s.label = [](int16_t, int16_t, gestor::StrSlice) -> gestor::ErrCode { return gestor::kOk; };
-  s.caption = [](gestor::StrSlice) -> gestor::ErrCode { return gestor::kOk; };
-  s.metrics = [](int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) {};
-  s.columns = []() -> uint16_t { return 40; };
-  s.left_margin = []() -> uint16_t { return 0; };
-  return s;
-}();
+gestor::ErrCode AnyLabel(int16_t, int16_t, gestor::StrSlice) { return gestor::kOk; }
+gestor::ErrCode AnyCaption(gestor::StrSlice) { return gestor::kOk; }
+void AnyMetrics(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) {}
+uint16_t FortyColumns() { return 40; }
+uint16_t NoMargin() { return 0; }
+
+// Registers them (false takes them back).
+void AcceptAll(bool on) {
+  using namespace gestor;
+  ServiceRegister<kSvcWinLabel>(on ? AnyLabel : nullptr);
+  ServiceRegister<kSvcWinCaption>(on ? AnyCaption : nullptr);
+  ServiceRegister<kSvcWinMetrics>(on ? AnyMetrics : nullptr);
+  ServiceRegister<kSvcWinColumns>(on ? FortyColumns : nullptr);
+  ServiceRegister<kSvcWinLeftMargin>(on ? NoMargin : nullptr);
+}
 
 }  // namespace
 
@@ -37,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteAppFile("FZ.PAN", parts.second);
   fuzz::Session session(kStepScreens);
   if (!session.ok()) return 0;
-  ScreenWinSet(&kAcceptAll);
+  AcceptAll(true);
   for (uint16_t n = 1; n <= kScreens; n++) {
     StackFrame frame;
     char call[24];
@@ -54,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)ScreenClose(0xFFFF);
   }
-  ScreenWinSet(nullptr);
+  AcceptAll(false);
   return 0;
 }

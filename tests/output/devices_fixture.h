@@ -7,13 +7,14 @@
 
 #include <string>
 
+#include "base/environment.h"
 #include "base/streams.h"
 #include "expr/variables.h"
 #include "output/devices.h"
+#include "output/output_steps.h"
 #include "platform/files.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
-#include "base/environment.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -30,13 +31,13 @@ class DevicesTest : public RuntimeTest {
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     FilesInit(dir_.c_str());
     ErrPendingClear();
-    ASSERT_EQ(EngineUp(kStepStreams, kStepVariables), kOk);
-    ASSERT_EQ(EngineUp(kStepDevices, kStepDevices), kOk);
+    ASSERT_EQ(EngineUp(kOutputStepTable, kStepStreams, kStepVariables), kOk);
+    ASSERT_EQ(EngineUp(kOutputStepTable, kStepDevices, kStepDevices), kOk);
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    EXPECT_EQ(EngineDown(kStepDevices, kStepDevices), kOk);
-    EXPECT_EQ(EngineDown(kStepStreams, kStepVariables), kOk);
+    EXPECT_EQ(EngineDown(kOutputStepTable, kStepDevices, kStepDevices), kOk);
+    EXPECT_EQ(EngineDown(kOutputStepTable, kStepStreams, kStepVariables), kOk);
     FilesDone();
     EXPECT_EQ(chdir(home_.c_str()), 0);
     RemoveTempDir(dir_);

@@ -9,6 +9,7 @@
 #include "output/report_fixture.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 
 namespace gestor {
 namespace {
@@ -160,8 +161,8 @@ TEST_F(ReportTest, EscapeStopsAfterTheWholeRecordWhenTheUserSaysSo) {
   ProgressClockSet([] { return g_ticks += 1000; });
   std::vector<std::string> shown;
   static std::vector<std::string>* seen = &shown;
-  ProgressShowSet([](StrSlice text) { seen->push_back(text.str()); });
-  MsgBoxDriverSet([](StrSlice, StrSlice, uint32_t) { return kIdNo; });
+  ServiceRegister<kSvcProgressShow>([](StrSlice text) { seen->push_back(text.str()); });
+  ServiceRegister<kSvcMsgBox>([](StrSlice, StrSlice, uint32_t) { return kIdNo; });
   Template({"01001" + kCode + "|" + kName + kDetail});
   InputPush(InputKeyEvent(kKeyEscape));
   ErrCode rc;
@@ -171,8 +172,8 @@ TEST_F(ReportTest, EscapeStopsAfterTheWholeRecordWhenTheUserSaysSo) {
   ASSERT_GE(shown.size(), 1u);
   EXPECT_EQ(shown[0], "A001");
   EXPECT_EQ(InputPending(), 0u);
-  MsgBoxDriverSet(nullptr);
-  ProgressShowSet(nullptr);
+  ServiceRegister<kSvcMsgBox>(nullptr);
+  ServiceRegister<kSvcProgressShow>(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "data/record_buffer.h"
 #include "expr/variables.h"
 #include "output/devices.h"
+#include "output/output_steps.h"
 #include "output/report_engine.h"
 #include "output/report_progress.h"
 #include "runtime/dyn_strings.h"
@@ -31,7 +32,7 @@ class ReportTest : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    ASSERT_EQ(EngineUp(kStepProcedures, kStepDevices), kOk);
+    ASSERT_EQ(EngineUp(kOutputStepTable, kStepProcedures, kStepDevices), kOk);
     ASSERT_EQ(DynSet(kDynEnv, kEnvApName, "TSAPP"), kOk);
     ASSERT_EQ(DynSet(kDynEnv, kEnvDataFolders, "\\data"), kOk);
     ASSERT_EQ(Load("01*\\data*01ITEMS\r\n"
@@ -62,7 +63,7 @@ class ReportTest : public DataTest {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
     EXPECT_EQ(DynTruncate(kDynProcTables, 0), kOk);
     ProgressClockSet(nullptr);
-    EXPECT_EQ(EngineDown(kStepProcedures, kStepDevices), kOk);
+    EXPECT_EQ(EngineDown(kOutputStepTable, kStepProcedures, kStepDevices), kOk);
     DataTest::TearDown();
   }
 

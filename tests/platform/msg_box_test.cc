@@ -2,6 +2,7 @@
 #include "platform/msg_box.h"
 
 #include "platform_fixture.h"
+#include "runtime/services.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -38,7 +39,7 @@ class MsgBoxes : public PlatformTest {
     PlatformTest::SetUp();
     ScreenSizeSet(40, 12);
     Script({});
-    InputSourceSet(ScriptWait);
+    ServiceRegister<kSvcInputWait>(ScriptWait);
   }
   void Script(std::vector<InputEvent> keys) {
     g_keys = std::move(keys);
@@ -137,7 +138,7 @@ TEST_F(MsgBoxes, OwnerIsDisabledMeanwhileAndGetsItsFocusBack) {
   EXPECT_TRUE(WindowIsEnabled(owner));
   EXPECT_EQ(WindowFocus(), field);
   // Keys typed after the box reach the field again.
-  InputSourceSet(nullptr);
+  ServiceRegister<kSvcInputWait>(nullptr);
   Type("ok");
   EXPECT_EQ(WindowText(field), u"ok");
 }
@@ -161,7 +162,7 @@ TEST_F(MsgBoxes, QuitEndsTheBoxAndStaysQueued) {
 }
 
 TEST_F(MsgBoxes, WithoutInputTheFallbackComesAtOnce) {
-  InputSourceSet(nullptr);
+  ServiceRegister<kSvcInputWait>(nullptr);
   EXPECT_EQ(PlatMessageBox(u"x", u"y", kMbYesNo), kIdNo);
   EXPECT_EQ(PlatMessageBox(u"x", u"y", kMbOk), kIdOk);
   EXPECT_EQ(PlatMessageBox(u"x", u"y", kMbAbortRetryIgnore), kIdAbort);
@@ -188,14 +189,14 @@ class BoxDriver : public RuntimeTest {
     RuntimeTest::SetUp();
     WindowSystemInit();
     ScreenSizeSet(40, 12);
-    InputSourceSet(ScriptWait);
+    ServiceRegister<kSvcInputWait>(ScriptWait);
     g_keys = {InputCharEvent('s')};
     g_next = 0;
     g_fallbacks = 0;
     g_shot.clear();
   }
   void TearDown() override {
-    MsgBoxDriverSet(nullptr);
+    ServiceRegister<kSvcMsgBox>(nullptr);
     WindowSystemDone();
     RuntimeTest::TearDown();
   }
@@ -212,7 +213,7 @@ TEST_F(BoxDriver, EngineTextsAreWidenedWithTheirAccentsFolded) {
 }
 
 TEST_F(BoxDriver, MsgBoxShowsItsBoxesThroughTheWindowSystem) {
-  MsgBoxDriverInstall();
+  ServiceRegister<kSvcMsgBox>(PlatMsgBoxDriver);
   g_keys = {InputCharEvent('n'), InputKeyEvent(kKeyEscape), InputKeyEvent(kKeyEnter)};
   EXPECT_EQ(MsgBox("Seguir?", "", kMsgYesNo), 'N');
   EXPECT_NE(g_shot.find("Seguir?"), std::string::npos) << g_shot;

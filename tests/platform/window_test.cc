@@ -2,6 +2,7 @@
 #include "platform/window.h"
 
 #include "platform_fixture.h"
+#include "runtime/services.h"
 
 namespace gestor {
 namespace {
@@ -337,7 +338,7 @@ void CountingWait(int timeoutMs) {
 
 TEST_F(WindowSystem, PeekWaitsForInputOnlyWhenNothingIsQueued) {
   g_waits = 0;
-  InputSourceSet(CountingWait);
+  ServiceRegister<kSvcInputWait>(CountingWait);
   EXPECT_TRUE(InputSourceActive());
   WinHandle a = TopWindow(u"A", 0, 0, 20, 6);
   MsgPost(a, kMsgUser, 0, 0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environment.h"
 #include "data/data_fixture.h"
 #include "expr/builtins.h"
 #include "expr/eval_text.h"
@@ -16,9 +17,9 @@
 #include "expr/functions.h"
 #include "proc/proc_exec.h"
 #include "proc/proc_loader.h"
+#include "proc/proc_steps.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/env_slots.h"
-#include "base/environment.h"
 
 namespace gestor {
 
@@ -27,13 +28,13 @@ class ProcTest : public DataTest {
   void SetUp() override {
     DataTest::SetUp();
     ErrPendingClear();
-    ASSERT_EQ(EngineUp(kStepProcedures, kStepProcedures), kOk);
+    ASSERT_EQ(EngineUp(kProcStepTable, kStepProcedures, kStepProcedures), kOk);
     ASSERT_EQ(EnvSet(kEnvDataFolders, "\\data"), kOk);
   }
   void TearDown() override {
     while (ProcCount() != 0) EXPECT_EQ(ProcUnload(static_cast<uint16_t>(ProcCount() - 1)), kOk);
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    EXPECT_EQ(EngineDown(kStepProcedures, kStepProcedures), kOk);
+    EXPECT_EQ(EngineDown(kProcStepTable, kStepProcedures, kStepProcedures), kOk);
     DataTest::TearDown();
   }
 

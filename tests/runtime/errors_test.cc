@@ -1,4 +1,5 @@
 #include "runtime/errors.h"
+#include "runtime/services.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,10 @@ class ErrorsTest : public RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     g_boxes.clear();
-    MsgBoxDriverSet(RecordBox);
+    ServiceRegister<kSvcMsgBox>(RecordBox);
   }
   void TearDown() override {
-    MsgBoxDriverSet(nullptr);
+    ServiceRegister<kSvcMsgBox>(nullptr);
     RuntimeTest::TearDown();
   }
 };

@@ -1,4 +1,5 @@
 #include "runtime/interrupt.h"
+#include "runtime/services.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,13 @@ class InterruptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SignalsReset();
-    StopQuestionSet(Ask);
+    ServiceRegister<kSvcStopQuestion>(Ask);
     g_asked = 0;
     g_answer = false;
     g_pressAgain = false;
   }
   void TearDown() override {
-    StopQuestionSet(nullptr);
+    ServiceRegister<kSvcStopQuestion>(nullptr);
     SignalsReset();
   }
 };
@@ -91,7 +92,7 @@ TEST_F(InterruptTest, CtrlCInALongOperationAsks) {
 }
 
 TEST_F(InterruptTest, WithoutAQuestionCtrlCEndsTheRun) {
-  StopQuestionSet(nullptr);   // headless
+  ServiceRegister<kSvcStopQuestion>(nullptr);   // headless
   LongOperation op;
   SignalNote(SIGINT);
   EXPECT_EQ(StopCheck(), kErrCancelled);

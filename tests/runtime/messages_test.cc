@@ -1,4 +1,5 @@
 #include "runtime/messages.h"
+#include "runtime/services.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -50,10 +51,10 @@ class MessagesTest : public RuntimeTest {
     fs::current_path(dir_);
     g_boxes.clear();
     g_answer = kIdOk;
-    MsgBoxDriverSet(RecordBox);
+    ServiceRegister<kSvcMsgBox>(RecordBox);
   }
   void TearDown() override {
-    MsgBoxDriverSet(nullptr);
+    ServiceRegister<kSvcMsgBox>(nullptr);
     fs::current_path(old_cwd_);
     RemoveTempDir(dir_);
     RuntimeTest::TearDown();
@@ -234,7 +235,7 @@ TEST_F(MessagesTest, BoxKindsStylesCaptionsAndAnswers) {
 }
 
 TEST_F(MessagesTest, DefaultDriverAnswersFirstButtonAndDumps) {
-  MsgBoxDriverSet(nullptr);
+  ServiceRegister<kSvcMsgBox>(nullptr);
   const fs::path dump = dir_ / "screen.txt";
   setenv("GESTOR_SCREEN", dump.c_str(), 1);
   EXPECT_EQ(MsgBox("Precauci\xF3n\r\nseguir", "T\xEDtulo", kMsgYesNo), 'S');

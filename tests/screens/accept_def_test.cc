@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/dyn_strings.h"
+#include "runtime/services.h"
 #include "screens/screen_def.h"
 #include "screens/screen_win.h"
 #include "screens_fixture.h"
@@ -23,12 +24,10 @@ class AcceptDefTest : public ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     g_labels.clear();
-    ScreenWinServices win;
-    win.label = RecordLabel;
-    ScreenWinSet(&win);
+    ServiceRegister<kSvcWinLabel>(RecordLabel);
   }
   void TearDown() override {
-    ScreenWinSet(nullptr);
+    ServiceRegister<kSvcWinLabel>(nullptr);
     ScreensTest::TearDown();
   }
   static const ScreenField& F(uint16_t n) { return ScreenDefCurrent()->fields[n - 1]; }

@@ -1,6 +1,7 @@
 // Fixture for screens in real windows: the screens fixture plus the window
-// system and stack, the start-up font, base metrics of 40 x 12 cells,
-// screens and field editing connected to the windows, and a message-box
+// system, the window manager with the start-up font and base metrics of
+// 40 x 12 cells, screens, field editing and Accept dialogs connected to the
+// windows (steps Windows and Editing), and a message-box
 // driver that records each box's text and answers `box_answer_` (0: what
 // the default driver answers). Tear-down closes every window, screen
 // instance and line table left open.
@@ -11,10 +12,11 @@
 
 #include "platform/window.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "screens/field_edit.h"
-#include "screens/fonts.h"
 #include "screens/line_table.h"
 #include "screens/screen_def.h"
+#include "screens/screens_steps.h"
 #include "screens/window_manager.h"
 #include "screens_fixture.h"
 
@@ -25,25 +27,19 @@ class EditingTest : public ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     WindowSystemInit();
-    WinManagerReset();
-    FontsReset();
-    FontAdd(26, 9, 1, "System");
+    ASSERT_EQ(EngineUp(kScreensStepTable, kStepWindows, kStepEditing), kOk);
     WinBaseMetricsSet(40, 12);
-    WinScreensConnect();
-    ScreenFieldHookRegister();
-    FieldEditConnect();
     boxes_.clear();
     box_answer_ = 0;
-    MsgBoxDriverSet(RecordBox);
+    ServiceRegister<kSvcMsgBox>(RecordBox);
   }
   void TearDown() override {
     while (WinTop() != kNoWin) WinClose(WinTop());
     while (ScreenInstCurrent() != nullptr) EXPECT_EQ(ScreenClose(0xFFFF), kOk);
     LineTablesReset();
-    MsgBoxDriverSet(nullptr);
-    WinManagerReset();
+    ServiceRegister<kSvcMsgBox>(nullptr);
+    EXPECT_EQ(EngineDown(kScreensStepTable, kStepWindows, kStepEditing), kOk);
     WindowSystemDone();
-    FontsReset();
     ScreensTest::TearDown();
   }
 

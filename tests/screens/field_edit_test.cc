@@ -6,18 +6,19 @@
 #include <vector>
 
 #include "base/streams.h"
+#include "editing_fixture.h"
 #include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/messages.h"
-#include "screens/accept_dialog.h"
+#include "runtime/services.h"
 #include "screens/accept_def.h"
+#include "screens/accept_dialog.h"
 #include "screens/field_controls.h"
-#include "screens/params.h"
-#include "screens/key_map.h"
-#include "screens/window_manager.h"
-#include "editing_fixture.h"
 #include "screens/fonts.h"
+#include "screens/key_map.h"
+#include "screens/params.h"
+#include "screens/window_manager.h"
 
 namespace gestor {
 namespace {
@@ -458,14 +459,12 @@ TEST_F(FieldEditTest, AcceptAskThenLeavesTheDialogForItsContinuation) {
 }
 
 TEST_F(FieldEditTest, ProcessWindowAsksThroughTheDialog) {
-  AcceptConnect();
   WriteApp("PRC.PPN", {"01 ACBOUND$=\"'Hasta:':'A4':H$\":WINNAME$=\"Limites\":ACCEPT_PRC%=9"});
   Type("zz");
   Key(kKeyEnter);
   // Kind 9 has no service: the answers are taken and nothing else runs.
   EXPECT_EQ(ProcessWindow("PRC,1", kProcNone), kOk);
   EXPECT_EQ(Var("H$"), "zz  ");
-  AcceptRunnerSet(nullptr);
 }
 
 }  // namespace

@@ -15,15 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FontTest : public WindowManagerTest {
- protected:
-  void SetUp() override {
-    WindowManagerTest::SetUp();
-    FontsReset();
-  }
-};
+// The window manager's fixture: the font table holds the start-up font.
+using FontTest = WindowManagerTest;
 
 TEST_F(FontTest, TheTableHoldsSixFontsAndLongFacesStayEmpty) {
+  FontsReset();
   EXPECT_EQ(FontAdd(26, 9, 1, "System"), 1);
   EXPECT_EQ(FontGet(1)->weight, 700);
   EXPECT_STREQ(FontGet(1)->face, "System");
@@ -44,6 +40,7 @@ TEST_F(FontTest, TheTableHoldsSixFontsAndLongFacesStayEmpty) {
 }
 
 TEST_F(FontTest, CellSizeIsTheCurrentFontsOrThePlatformDefault) {
+  FontsReset();
   EXPECT_EQ(CellSize().width, 9);
   EXPECT_EQ(CellSize().height, 26);
   FontAdd(20, 8, 0, "A");
@@ -54,8 +51,8 @@ TEST_F(FontTest, CellSizeIsTheCurrentFontsOrThePlatformDefault) {
   EXPECT_EQ(CellSize().height, 26);
 }
 
+// The start-up font is the current one.
 TEST_F(FontTest, WindowFontFromTheCurrentFont) {
-  FontAdd(26, 9, 1, "System");
   const WinHandle w = WinCreate(kWinKindScreen, 0, "T", 0, kNoValue, kNoValue, nullptr);
   ASSERT_NE(w, kNoWin);
   EXPECT_EQ(WindowFontSet(w, kFontCurrent), kOk);
@@ -74,7 +71,6 @@ TEST_F(FontTest, TheFontFileAddsItsFirstLine) {
       (fs::temp_directory_path() / ("gestor-fonts-" + std::to_string(getpid()))).string();
   fs::create_directories(dir);
   ASSERT_EQ(EnvSet(kEnvDataFolders, StrOf("Z:" + dir)), kOk);
-  FontAdd(26, 9, 1, "System");
   EXPECT_EQ(FontsLoad(), kOk);   // no file: nothing added
   EXPECT_EQ(FontCount(), 1);
   std::ofstream(dir + "/VKFONT.PPN") << "20;8;Negrita Bold; Courier New :12;7\r\n30;9;;X\r\n";

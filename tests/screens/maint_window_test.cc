@@ -7,23 +7,24 @@
 
 #include "base/record_actions.h"
 #include "data/data_file.h"
-#include "data/edit_state.h"
 #include "data/record_buffer.h"
 #include "data/relations.h"
+#include "editing_fixture.h"
 #include "expr/scr_stat.h"
 #include "expr/variables.h"
 #include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "screens/actions.h"
 #include "screens/button_bars.h"
+#include "screens/edit_state.h"
 #include "screens/field_controls.h"
 #include "screens/field_edit.h"
 #include "screens/fonts.h"
 #include "screens/key_map.h"
 #include "screens/maint_document.h"
 #include "screens/window_manager.h"
-#include "editing_fixture.h"
 
 namespace gestor {
 namespace {
@@ -50,10 +51,10 @@ class MaintWindowTest : public EditingTest {
     WriteApp("CLI.PPN", {"01 SCREENSIZE$=\"40,4\":FILEDEF$=\",,1\"", "02 SCREENSIZE$=\"30,3\":FILEDEF$=\",1\"",
                          "03 SCREENSIZE$=\"40,4\":FILEDEF$=\",,1\":WINDOWS$=\",ExpEval _HIT=1\""});
     calls_.clear();
-    ActionHandlerSet(NoteCall);
+    ServiceRegister<kSvcAction>(NoteCall);
   }
   void TearDown() override {
-    ActionHandlerSet(nullptr);
+    ServiceRegister<kSvcAction>(nullptr);
     SysVarSetBits(kSysScrStat, kScrNoLossQuestion, false);
     EditingTest::TearDown();
   }
@@ -91,6 +92,16 @@ class MaintWindowTest : public EditingTest {
     SysVarSet(kSysLastKey, key);
   }
 };
+
+// Element 10 of the call is the window's _WMAXROW, as for every screen
+// window; a call without it leaves no limit from an earlier window.
+TEST_F(MaintWindowTest, TheCallsTenthElementIsTheMaximumRowsOfItsWindows) {
+  SysVarSet(kSysWMaxRow, 9);
+  ASSERT_EQ(MantMain("CLI,1,,,,,,,,3", 86), kOk);
+  EXPECT_EQ(SysVarGet(kSysWMaxRow), 3);
+  ASSERT_EQ(MantMain("CLI,2", 86), kOk);
+  EXPECT_EQ(SysVarGet(kSysWMaxRow), 0);
+}
 
 TEST_F(MaintWindowTest, SaveInsertsMovesBrowseAndDeleteAsks) {
   Open(1);

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/services.h"
 #include "screens/menu_grid.h"
-#include "screens/screen_seams.h"
 #include "wm_fixture.h"
 
 namespace gestor {
@@ -72,7 +72,7 @@ TEST_F(GridTest, ItemAttributes) {
 }
 
 TEST_F(GridTest, ALeadingValueGoesToEveryItemWithoutItsOwn) {
-  ScreenSeamsGet().attr_set = TakeAttr;
+  ServiceRegister<kSvcAttrSet>(TakeAttr);
   const WinHandle w = MenuWindow();
   EXPECT_EQ(MenuGrid(w, "/#5,Uno,Dos/#3,Tres", 1500, 255), 3);
   EXPECT_EQ(g_attrs, (std::vector<std::pair<uint16_t, uint16_t>>{{1500, 5}, {1501, 3}, {1502, 5}}));
@@ -80,6 +80,7 @@ TEST_F(GridTest, ALeadingValueGoesToEveryItemWithoutItsOwn) {
   ASSERT_NE(dos, kNoWin);
   EXPECT_EQ(L(WindowText(dos)), "Dos");
   EXPECT_EQ(WindowData(dos)->style & kButtonKindMask, kButtonOwnerDraw);
+  ServiceRegister<kSvcAttrSet>(nullptr);
 }
 
 TEST_F(GridTest, PlainItemsArePlainButtonsAndArrowsWalkThem) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/hooks.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "screens_fixture.h"
 
@@ -238,7 +239,7 @@ TEST_F(ParamsTest, ProcessWindowSteps) {
   EXPECT_EQ(IncidentText().str(), "Accept");
   EXPECT_EQ(DynCount(kDynDefParams), 0);
 
-  AcceptRunnerSet(FakeDialog);
+  ServiceRegister<kSvcAcceptRun>(FakeDialog);
   HookRegister<kProcProcedure>(FakeService);
   EXPECT_EQ(ProcessWindow("TSP,4", kProcProcedure), 7);
   EXPECT_EQ(g_service_values, "'N:':'A5'Win");
@@ -251,7 +252,7 @@ TEST_F(ParamsTest, ProcessWindowSteps) {
   EXPECT_EQ(ProcessWindow("TSP,6", kProcNone), kErrData);   // ACCEPT_PRC% of 0
   EXPECT_EQ(IncidentText().str(), "ACCEPT_PRC%");
   EXPECT_EQ(DynCount(kDynDefParams), 0);
-  AcceptRunnerSet(nullptr);
+  ServiceRegister<kSvcAcceptRun>(nullptr);
   EXPECT_EQ(StackMark(), 0);
 }
 

@@ -5,10 +5,11 @@
 #include "platform/render.h"
 #include "screens/accept_def.h"
 #include "screens/field_controls.h"
+#include "screens/fonts.h"
 #include "screens/screen_win.h"
+#include "screens/screens_steps.h"
 #include "screens/window_manager.h"
 #include "screens_fixture.h"
-#include "screens/fonts.h"
 
 namespace gestor {
 namespace {
@@ -18,17 +19,12 @@ class ScreenControlsTest : public ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     WindowSystemInit();
-    WinManagerReset();
-    FontsReset();
-    FontAdd(26, 9, 1, "System");
+    ASSERT_EQ(EngineUp(kScreensStepTable, kStepWindows, kStepEditing), kOk);
     WinBaseMetricsSet(40, 8);
-    WinScreensConnect();
   }
   void TearDown() override {
-    ScreenWinSet(nullptr);
-    WinManagerReset();
+    EXPECT_EQ(EngineDown(kScreensStepTable, kStepWindows, kStepEditing), kOk);
     WindowSystemDone();
-    FontsReset();
     ScreensTest::TearDown();
   }
 };

@@ -9,6 +9,7 @@
 #include "data/dictionary.h"
 #include "data/record_buffer.h"
 #include "runtime/hooks.h"
+#include "runtime/services.h"
 #include "screens/screen_load.h"
 #include "screens/screen_win.h"
 #include "screens_fixture.h"
@@ -55,18 +56,18 @@ class ScreenDefTest : public ScreensTest {
     ScreensTest::SetUp();
     g_labels.clear();
     g_caption.clear();
-    ScreenWinServices win;
-    win.label = FakeLabel;
-    win.caption = FakeCaption;
-    win.columns = FakeColumns;
-    win.metrics = FakeMetrics;
-    win.left_margin = FakeLeft;
-    ScreenWinSet(&win);
-    ScreenFieldHookRegister();
+    Connect(true);
   }
   void TearDown() override {
-    ScreenWinSet(nullptr);
+    Connect(false);
     ScreensTest::TearDown();
+  }
+  static void Connect(bool on) {
+    ServiceRegister<kSvcWinLabel>(on ? FakeLabel : nullptr);
+    ServiceRegister<kSvcWinCaption>(on ? FakeCaption : nullptr);
+    ServiceRegister<kSvcWinColumns>(on ? FakeColumns : nullptr);
+    ServiceRegister<kSvcWinMetrics>(on ? FakeMetrics : nullptr);
+    ServiceRegister<kSvcWinLeftMargin>(on ? FakeLeft : nullptr);
   }
 
   static ErrCode Load(const char* name, uint16_t number, uint8_t main_file = 0,

@@ -22,6 +22,7 @@
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "screens/screen_def.h"
+#include "screens/screens_steps.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -32,13 +33,13 @@ class ScreensTest : public DataTest {
     DataTest::SetUp();
     std::filesystem::create_directories(root_ + "/app");
     ErrPendingClear();
-    ASSERT_EQ(EngineUp(kStepScreens, kStepScreens), kOk);
+    ASSERT_EQ(EngineUp(kScreensStepTable, kStepScreens, kStepScreens), kOk);
     // Environment slot 5: the data (and definition) folder.
     ASSERT_EQ(DynSet(kDynEnv, 5, "\\app"), kOk);
   }
   void TearDown() override {
     EXPECT_EQ(StackMark(), 0) << "entries left on the string stack";
-    EXPECT_EQ(EngineDown(kStepScreens, kStepScreens), kOk);
+    EXPECT_EQ(EngineDown(kScreensStepTable, kStepScreens, kStepScreens), kOk);
     DataTest::TearDown();
   }
 

@@ -1,7 +1,7 @@
 // Fixture of the window-manager tests: a clean runtime, variable store,
 // window system, window stack and font table per case, with the start-up's
-// base metrics (26 x 8 cells) and font (9 x 26 cells), and a message-box
-// driver that records the boxes instead of showing them.
+// base metrics and font (step Windows), and a message-box driver that
+// records the boxes instead of showing them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +13,10 @@
 #include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/messages.h"
-#include "screens/window_manager.h"
+#include "runtime/services.h"
 #include "screens/fonts.h"
+#include "screens/screens_steps.h"
+#include "screens/window_manager.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -32,21 +34,17 @@ class WindowManagerTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    ASSERT_EQ(EngineUp(kStepStreams, kStepVariables), kOk);
+    ASSERT_EQ(EngineUp(kScreensStepTable, kStepStreams, kStepVariables), kOk);
     WindowSystemInit();
-    WinManagerReset();
-    FontsReset();
-    FontAdd(26, 9, 1, "System");
-    WinBaseMetricsSet(26, 8);
+    ASSERT_EQ(EngineUp(kScreensStepTable, kStepWindows, kStepWindows), kOk);
     g_boxes.clear();
-    MsgBoxDriverSet(RecordBox);
+    ServiceRegister<kSvcMsgBox>(RecordBox);
   }
   void TearDown() override {
-    WinManagerReset();
+    EXPECT_EQ(EngineDown(kScreensStepTable, kStepWindows, kStepWindows), kOk);
     WindowSystemDone();
-    FontsReset();
-    MsgBoxDriverSet(nullptr);
-    EXPECT_EQ(EngineDown(kStepStreams, kStepVariables), kOk);
+    ServiceRegister<kSvcMsgBox>(nullptr);
+    EXPECT_EQ(EngineDown(kScreensStepTable, kStepStreams, kStepVariables), kOk);
     RuntimeTest::TearDown();
   }
 

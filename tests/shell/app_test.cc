@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -62,7 +63,7 @@ int CaptureBox(StrSlice text, StrSlice caption, uint32_t) {
 
 TEST_F(AppTest, UnavailableActionShowsErrorBoxAcceptedOneDoesNot) {
   g_boxes.clear();
-  MsgBoxDriverSet(CaptureBox);
+  ServiceRegister<kSvcMsgBox>(CaptureBox);
   ParsedAction a = ActionParse("PrcExec X");
   EXPECT_EQ(MainDispatch(a.code, a.args), kOk);
   EXPECT_TRUE(g_boxes.empty());
@@ -70,7 +71,7 @@ TEST_F(AppTest, UnavailableActionShowsErrorBoxAcceptedOneDoesNot) {
   EXPECT_EQ(MainDispatch(a.code, a.args), kErrData);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "Alerta de Mensaje Fatal|Error de Datos: Proceso no definido");
-  MsgBoxDriverSet(nullptr);
+  ServiceRegister<kSvcMsgBox>(nullptr);
 }
 
 TEST_F(AppTest, WindowDispatchUsesDefaultVerb) {

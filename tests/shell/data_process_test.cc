@@ -9,6 +9,7 @@
 #include "output/report_fixture.h"
 #include "proc/proc_loader.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
 #include "shell/data_process.h"
 #include "shell/report_action.h"
 
@@ -25,14 +26,14 @@ class DataProcessTest : public ReportTest {
   void SetUp() override {
     ReportTest::SetUp();
     g_boxes.clear();
-    MsgBoxDriverSet([](StrSlice text, StrSlice, uint32_t) {
+    ServiceRegister<kSvcMsgBox>([](StrSlice text, StrSlice, uint32_t) {
       g_boxes.push_back(text.str());
       return kIdOk;
     });
     depth_ = DynCount(kDynDefParams);
   }
   void TearDown() override {
-    MsgBoxDriverSet(nullptr);
+    ServiceRegister<kSvcMsgBox>(nullptr);
     EXPECT_EQ(DynCount(kDynDefParams), depth_) << "window parameters left behind";
     ReportTest::TearDown();
   }

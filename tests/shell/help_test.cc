@@ -134,7 +134,7 @@ TEST_F(HelpTest, AnIndexPageOpensTheViewerInsteadOfTheBox) {
 }
 
 TEST_F(HelpTest, F1InAScreenReachesTheHelpTextsThroughTheHook) {
-  HelpConnect();
+  HelpConnect(true);
   const HelpService help = HookFind<kHookHelp>();
   ASSERT_NE(help, nullptr);
   Write("app/KMART.HLP", "02 Descripcion\r\n02 Nombre del articulo\r\n");

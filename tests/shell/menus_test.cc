@@ -9,13 +9,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "screens/wm_fixture.h"
-#include "runtime/dyn_strings.h"
-#include "runtime/errors.h"
-#include "runtime/env_slots.h"
-#include "screens/key_map.h"
-#include "shell/app.h"
 #include "base/environment.h"
+#include "runtime/dyn_strings.h"
+#include "runtime/env_slots.h"
+#include "runtime/errors.h"
+#include "runtime/services.h"
+#include "screens/key_map.h"
+#include "screens/wm_fixture.h"
+#include "shell/app.h"
 #include "shell/menus.h"
 
 namespace gestor {
@@ -44,10 +45,10 @@ class MenuTest : public WindowManagerTest {
     dir_ = (fs::temp_directory_path() / ("gestor-menus-" + std::to_string(getpid()))).string();
     fs::create_directories(dir_);
     ASSERT_EQ(EnvSet(kEnvDataFolders, StrOf("Z:" + dir_)), kOk);
-    ActionHandlerSet(TestDispatch);
+    ServiceRegister<kSvcAction>(TestDispatch);
   }
   void TearDown() override {
-    ActionHandlerSet(nullptr);
+    ServiceRegister<kSvcAction>(nullptr);
     fs::remove_all(dir_);
     WindowManagerTest::TearDown();
   }

@@ -16,6 +16,8 @@
 #include "runtime/env_slots.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
+#include "runtime/services.h"
+#include "shell/engine.h"
 #include "test_support.h"
 
 namespace gestor {
@@ -39,19 +41,19 @@ class ShellTest : public RuntimeTest {
     root_ = MakeTempDir("shell");
     ASSERT_FALSE(root_.empty());
     FilesInit(root_.c_str());
-    ASSERT_EQ(EngineUp(kStepStreams, kStepData), kOk);
+    ASSERT_EQ(EngineUp(kEngineStepTable, kStepStreams, kStepData), kOk);
     WindowSystemInit();
     g_shown.clear();
-    MsgBoxDriverSet(RecordShownBox);
+    ServiceRegister<kSvcMsgBox>(RecordShownBox);
     ASSERT_EQ(EnvSet(kEnvApName, "KM0001"), kOk);
     ASSERT_EQ(EnvSet(kEnvApDesc, "Gestion Korma"), kOk);
     ASSERT_EQ(EnvSet(kEnvDataFolders, "\\app"), kOk);
     ASSERT_EQ(EnvSet(kEnvHelpFolder, "\\app\\Help"), kOk);
   }
   void TearDown() override {
-    MsgBoxDriverSet(nullptr);
+    ServiceRegister<kSvcMsgBox>(nullptr);
     WindowSystemDone();
-    EXPECT_EQ(EngineDown(kStepStreams, kStepData), kOk);
+    EXPECT_EQ(EngineDown(kEngineStepTable, kStepStreams, kStepData), kOk);
     FilesDone();
     RemoveTempDir(root_);
     RuntimeTest::TearDown();

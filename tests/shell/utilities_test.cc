@@ -9,6 +9,7 @@
 
 #include "data/data_fixture.h"
 #include "platform/render.h"
+#include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "shell/files_copy.h"
 #include "shell/shell_fixture.h"
@@ -167,13 +168,13 @@ std::vector<std::string> g_drawn;
 TEST_F(UtilitiesRunTest, TheProgressWindowIsDrawnAsTheRunReachesEachFile) {
   ScreenSizeSet(20, 5);
   g_drawn.clear();
-  ScreenUpdateSet([] {
+  ServiceRegister<kSvcScreenUpdate>([] {
     Grid grid;
     RenderScreen(&grid);
     g_drawn.push_back(GridText(grid));
   });
   ASSERT_EQ(UtilitiesRun(kUtilUnlock), kOk);
-  ScreenUpdateSet(nullptr);
+  ServiceRegister<kSvcScreenUpdate>(nullptr);
   const std::vector<std::string> want = {
       "\n\n      clientes\n\n\n----\n",
       "\n\n       artic\n\n\n----\n",

@@ -1,5 +1,5 @@
 // The edit-state machine of record maintenance windows.
-#include "data/edit_state.h"
+#include "screens/edit_state.h"
 
 #include <cassert>
 

@@ -1,6 +1,6 @@
 // The edit-state machine of maintenance windows: every transition of the
 // table from every state the handlers may hold.
-#include "data/edit_state.h"
+#include "screens/edit_state.h"
 
 #include <gtest/gtest.h>
 
