@@ -52,6 +52,24 @@ class MaintenanceE2E : public ::testing::Test {
   std::string Stock(size_t article) { return Articles().at(article).substr(kStockAt, 10); }
   std::string Balance(size_t customer) { return Customers().at(customer).substr(kBalanceAt, 12); }
 
+  // A run whose first dump shows `message` (a refusal) and after which
+  // `stored()` reads `expected` (the correction, never the refused text).
+  struct RefusedInput {
+    const char* action;
+    std::string keys;
+    const char* message;
+    std::function<std::string()> stored;
+    const char* expected;
+  };
+  void ExpectRefusedThenStored(const RefusedInput& c) {
+    const RunResult r = Run(c.action, c.keys);
+    EXPECT_EQ(r.exit_code, 0) << c.keys << "\n" << r.screen;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_GE(d.size(), 1u) << r.screen;
+    EXPECT_TRUE(Has(d[0], c.message)) << d[0];
+    EXPECT_EQ(c.stored(), c.expected) << c.keys << "\n" << r.screen;
+  }
+
   GestorRun run_;
 };
 
@@ -211,14 +229,7 @@ TEST_F(MaintenanceE2E, AFieldHeldByItsAlarmTakesTheCorrection) {
     const std::vector<std::string> lines = Records(Data("linped"), kLineLen);
     return lines.size() == 5 ? lines[4].substr(0, 9) + lines[4].substr(49, 10) : std::string("no line");
   };
-  struct Case {
-    const char* action;
-    std::string keys;
-    const char* message;
-    std::function<std::string()> stored;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const RefusedInput cases[] = {
       {"MantMain CLIENTES,1", customer + "Enter\nBackspace\ntype 7\nTab\nCtrl+End\nEsc\n", "Descuento hasta 50",
        discount, " 7.00"},
       {"MantMain CLIENTES,1", customer + "Esc\ntype 8\nCtrl+End\nEsc\n", "Descuento hasta 50", discount, " 8.00"},
@@ -227,14 +238,7 @@ TEST_F(MaintenanceE2E, AFieldHeldByItsAlarmTakesTheCorrection) {
        "Esc\ntype 2\nTab\nTab\nPgDn\nEnter\nEsc\n",
        "Cantidad mayor que 0", quantity, "000002  1      2.00"},
   };
-  for (const Case& c : cases) {
-    const RunResult r = Run(c.action, c.keys);
-    EXPECT_EQ(r.exit_code, 0) << c.keys << "\n" << r.screen;
-    const std::vector<std::string> d = Dumps(r.screen);
-    ASSERT_GE(d.size(), 1u) << r.screen;
-    EXPECT_TRUE(Has(d[0], c.message)) << d[0];
-    EXPECT_EQ(c.stored(), c.expected) << c.keys << "\n" << r.screen;
-  }
+  for (const RefusedInput& c : cases) ExpectRefusedThenStored(c);
 }
 
 TEST_F(MaintenanceE2E, InputTheFieldCannotHoldIsRefusedByName) {
@@ -243,14 +247,7 @@ TEST_F(MaintenanceE2E, InputTheFieldCannotHoldIsRefusedByName) {
   // nothing is stored in a changed form.
   const std::string customer = "type 000002\nEnter\nTab\nTab\nTab\nTab\nTab\n";   // on Dto %
   const auto customer_at = [this](size_t at, size_t len) { return Customers().at(1).substr(at, len); };
-  struct Case {
-    const char* action;
-    std::string keys;
-    const char* message;
-    std::function<std::string()> stored;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const RefusedInput cases[] = {
       {"MantMain CLIENTES,1", customer + "type abc\nTab\ndump\nEnter\ntype 7\nCtrl+End\nEsc\n",
        "no valido en Dto %: abc", [&] { return customer_at(110, 5); }, " 7.00"},
       {"MantMain ARTICULOS,2", "type TOR-M6\nEnter\nTab\nTab\ntype 12x5\nTab\ndump\nEnter\ntype 12,5\nCtrl+End\nEsc\n",
@@ -266,14 +263,7 @@ TEST_F(MaintenanceE2E, InputTheFieldCannotHoldIsRefusedByName) {
       {"MantMain CLIENTES,1", "Tab\ntype Sin codigo\nCtrl+End\ndump\nEnter\nEsc\nEnter\nEsc\n", "Clave incorrecta",
        [this] { return std::to_string(Customers().size()); }, "4"},
   };
-  for (const Case& c : cases) {
-    const RunResult r = Run(c.action, c.keys);
-    EXPECT_EQ(r.exit_code, 0) << c.keys << "\n" << r.screen;
-    const std::vector<std::string> d = Dumps(r.screen);
-    ASSERT_GE(d.size(), 1u) << r.screen;
-    EXPECT_TRUE(Has(d[0], c.message)) << d[0];
-    EXPECT_EQ(c.stored(), c.expected) << c.keys << "\n" << r.screen;
-  }
+  for (const RefusedInput& c : cases) ExpectRefusedThenStored(c);
 }
 
 TEST_F(MaintenanceE2E, TheDateShownIsTheDateStored) {

@@ -79,13 +79,19 @@ TEST_F(FormatTest, DateValueParts) {
   EXPECT_EQ(DateValue("20240305", kDateWhole), 20240305);
 }
 
+// DateShift(date, amount, part) gives `want`.
+struct ShiftCase {
+  const char* date;
+  int32_t amount;
+  int part;
+  int32_t want;
+};
+void ExpectShift(const ShiftCase& c) {
+  EXPECT_EQ(DateShift(StrOf(c.date), c.amount, c.part), c.want) << c.date << " " << c.amount << " " << c.part;
+}
+
 TEST_F(FormatTest, DateShiftMovesAndMeasures) {
-  struct Case {
-    const char* date;
-    int32_t amount;
-    int part;
-    int32_t want;
-  } cases[] = {
+  const ShiftCase cases[] = {
       {"20240115", 0, kDateWhole, 20240115},  {"20240115", 5, kDateWhole, 20240115},
       {"20241231", 1, kDateDay, 20250101},    {"20240228", 1, kDateDay, 20240229},
       {"20240301", -1, kDateDay, 20240229},   {"20240131", 1, kDateMonth, 20240302},
@@ -95,21 +101,13 @@ TEST_F(FormatTest, DateShiftMovesAndMeasures) {
       {"20240315", 20231115, kDateMonth, 4},  {"20240315", 20231115, kDateYear, 1},
       {"20240315", 20231115, kDateWhole, 0},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DateShift(StrOf(c.date), c.amount, c.part), c.want)
-        << c.date << " " << c.amount << " " << c.part;
-  }
+  for (const ShiftCase& c : cases) ExpectShift(c);
 }
 
 // Leap years (2024, 2000, 2400 but not 1900 or 2100), month ends and the
 // carry of months and days across them.
 TEST_F(FormatTest, DateShiftAcrossLeapAndCenturyYears) {
-  struct Case {
-    const char* date;
-    int32_t amount;
-    int part;
-    int32_t want;
-  } cases[] = {
+  const ShiftCase cases[] = {
       {"19000228", 1, kDateDay, 19000301},    {"20000228", 1, kDateDay, 20000229},
       {"21000228", 1, kDateDay, 21000301},    {"24000228", 1, kDateDay, 24000229},
       {"19991231", 1, kDateDay, 20000101},    {"20000101", -1, kDateDay, 19991231},
@@ -125,10 +123,7 @@ TEST_F(FormatTest, DateShiftAcrossLeapAndCenturyYears) {
       // year after (before).
       {"20241301", 20250101, kDateDay, 0},    {"20240001", 20231201, kDateDay, 0},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DateShift(StrOf(c.date), c.amount, c.part), c.want)
-        << c.date << " " << c.amount << " " << c.part;
-  }
+  for (const ShiftCase& c : cases) ExpectShift(c);
   const int lengths[][3] = {{1900, 2, 28}, {2000, 2, 29}, {2023, 2, 28}, {2024, 2, 29},
                             {2100, 2, 28}, {2400, 2, 29}, {0, 2, 29},     {2024, 4, 30},
                             {2024, 12, 31}, {2024, 0, 0},  {2024, 13, 0}};
