@@ -561,6 +561,8 @@ void FileUnlock(uint8_t file) {
   StoreToOpen().Unlock(file);
 }
 
+bool FileChangedElsewhere(uint8_t file) { return Resolve(&file) == kOk && IsOpen(file) && StoreOf(file).ChangedElsewhere(file); }
+
 ErrCode FileWorkBegin() { return SqlBegin(); }
 
 ErrCode FileWorkEnd(ErrCode result) { return SqlEnd(result); }
