@@ -103,17 +103,36 @@ PGconn* Open(const SqlTarget& t, const std::string& password) {
   return Pq().connectdbParams(k, v, conninfo ? 1 : 0);
 }
 
-// A connection that went away is made again, outside a transaction only:
-// inside one the work so far is lost and the save must fail whole.
-bool EnsureConnected() {
+// A connection that went away (or, `lost`, was found gone by a statement)
+// is made again, outside a transaction only: inside one the work so far is
+// lost and the save must fail whole.
+bool EnsureConnected(bool lost = false) {
   if (g_sql.conn == nullptr) return false;
-  if (Pq().status(g_sql.conn) == CONNECTION_OK) return true;
+  if (!lost && Pq().status(g_sql.conn) == CONNECTION_OK) return true;
   if (g_sql.depth > 0) return false;
   Pq().reset(g_sql.conn);
   if (Pq().status(g_sql.conn) != CONNECTION_OK || Setup(g_sql.conn, g_sql.target) != kOk) return false;
   g_sql.epoch++;
   return true;
 }
+
+// A statement failed because the connection is gone: libpq says so, or the
+// failure is its own (no server code), or the server is going away (class
+// 08, or shut down by its administrator or a crash: 57P01 to 57P03).
+bool Gone(PGresult* r) {
+  if (Pq().status(g_sql.conn) != CONNECTION_OK) return true;
+  const ExecStatusType status = r != nullptr ? Pq().resultStatus(r) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return false;
+  const char* code = r != nullptr ? Pq().resultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  if (code == nullptr || code[0] == '\0') return true;
+  const std::string_view c = code;
+  return c.substr(0, 2) == "08" || c == "57P01" || c == "57P02" || c == "57P03";
+}
+
+// A statement that changes nothing by itself: a read, or the start of a
+// transaction. Sent again after a lost connection, it cannot do twice what
+// was done once.
+bool Repeatable(const std::string& sql) { return sql.rfind("SELECT ", 0) == 0 || sql.rfind("BEGIN", 0) == 0; }
 
 bool IsQuiet(const char* quiet, const std::string& state) {
   if (quiet == nullptr || state.empty()) return false;
@@ -213,8 +232,17 @@ ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* resul
   // Parsed with each call: a statement prepared once would belong to one
   // server session, which a pooler does not keep for this run.
   // Without parameters the text may hold several statements (set-up).
-  PGresult* r = params.empty() ? Pq().exec(g_sql.conn, sql.c_str())
-                               : Pq().execParams(g_sql.conn, sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+  auto send = [&] {
+    return params.empty() ? Pq().exec(g_sql.conn, sql.c_str())
+                          : Pq().execParams(g_sql.conn, sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+  };
+  PGresult* r = send();
+  if (Gone(r) && g_sql.depth == 0 && Repeatable(sql) && EnsureConnected(true)) {
+    // Found lost (the server restarted, or another took its place):
+    // connected again, a statement that changes nothing is sent once more.
+    Pq().clear(r);
+    r = send();
+  }
   SqlResult out(r);
   const ExecStatusType status = r != nullptr ? Pq().resultStatus(r) : PGRES_FATAL_ERROR;
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
@@ -222,7 +250,7 @@ ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* resul
     return kOk;
   }
   if (g_sql.depth > 0) g_sql.broken = true;
-  if (Pq().status(g_sql.conn) != CONNECTION_OK) return Lost(kModSqlExec);
+  if (Gone(r)) return Lost(kModSqlExec);
   const std::string code = out.SqlState();
   if (state != nullptr) *state = code;
   if (IsQuiet(quiet, code)) return kErrSql;

@@ -18,7 +18,10 @@
 //
 // Failures: an error of the server gives 162 (SQLERROR) with its message as
 // incident; a connection that is lost gives 162 with message "0021" and is
-// tried again once at the next statement. A transaction open when the
+// made again at the next statement. A read or the start of a transaction
+// that finds it lost is sent again at once on the new connection, so that
+// after a failover (several hosts, target_session_attrs=read-write) the
+// next save goes to the new primary. A transaction open when the
 // connection goes is lost whole on the server, so nothing half-written
 // stays.
 #pragma once

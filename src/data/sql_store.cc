@@ -482,6 +482,7 @@ class SqlStore final : public RecordStore {
   bool ChangedElsewhere(uint8_t file) override { return g_ss.files[file].changed_elsewhere; }
 
  private:
+  ErrCode InsertRow(uint8_t file);
   ErrCode UpdateRow(uint8_t file);
   ErrCode DeleteRow(uint8_t file, uint16_t flags);
   ErrCode WriteRow(uint8_t file, uint32_t number);
@@ -632,7 +633,21 @@ ErrCode SqlStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flag
   return rc != kOk ? rc : ErrCode{status};
 }
 
+// A write runs in a transaction, its own when none is open: the lock
+// timeout is set for each transaction, and a lost connection is made again
+// before anything of it was sent.
+template <typename Work>
+ErrCode InTransaction(Work work) {
+  const ErrCode begun = SqlBegin();
+  if (begun != kOk) return SqlEnd(begun);
+  return SqlEnd(work());
+}
+
 ErrCode SqlStore::Insert(uint8_t file) {
+  return InTransaction([&] { return InsertRow(file); });
+}
+
+ErrCode SqlStore::InsertRow(uint8_t file) {
   SqlFile& f = g_ss.files[file];
   if (!RecordBufferReady(file)) return kErrFileNotInit;
   const uint16_t key = CurrentKey(file);
@@ -660,15 +675,6 @@ ErrCode SqlStore::Insert(uint8_t file) {
   rc = Fetch(file, f.st.after[key - 1], {value, "-1", "1"}, &rows);
   if (rc != kOk) return rc;
   return !rows.empty() && rows[0].rec != rec && KeyOf(file, key, rows[0].image) == value ? kInsertDuplicate : kOk;
-}
-
-// A write that may wait for a row runs in a transaction, its own when none
-// is open: the lock timeout is set for each transaction.
-template <typename Work>
-ErrCode InTransaction(Work work) {
-  const ErrCode begun = SqlBegin();
-  if (begun != kOk) return SqlEnd(begun);
-  return SqlEnd(work());
 }
 
 ErrCode SqlStore::Update(uint8_t file) {

@@ -196,6 +196,12 @@ ErrCode DatabaseConnect() {
   target.host = OptText(kOptHost).str();
   target.database = OptText(kOptDatabase).str();
   if (target.host.empty() || target.database.empty()) return kOk;
+  // A connection string in HOST is shown and kept like the rest of the
+  // command line: the password has its own option, which is kept nowhere.
+  if (target.host.find('=') != std::string::npos && target.host.find("password") != std::string::npos) {
+    g_app.exit_note = "gestor: give the database password with /PASSW, not inside /HOST";
+    return kErrBadCommandLine;
+  }
   target.user = OptText(kOptUser).str();
   // How long a save waits for a record that another terminal's save holds.
   if (const char* wait = std::getenv(kLockTimeoutVariable); wait != nullptr && wait[0] != '\0') {
