@@ -19,6 +19,7 @@
 #include "engine_session.h"
 #include "data/sql_link.h"
 #include "harness.h"
+#include "sql_cluster.h"
 #include "record_set.h"
 
 namespace gestor::bench {
@@ -47,35 +48,6 @@ std::string Pad(const std::string& s, size_t width) {
   out.resize(width, ' ');
   return out;
 }
-
-// The cluster of the run, stopped at the end of the workloads, or when a
-// failed check ends the process.
-class Cluster {
- public:
-  explicit Cluster(const std::string& dir) {
-    const std::string script = std::string(GESTOR_SOURCE_DIR) + "/tests/pg_cluster.sh";
-    const std::string state = dir + "/pg.state";
-    Check(std::system(("sh " + script + " start " + state).c_str()) == 0, "the PostgreSQL cluster starts");
-    StopCommand() = "sh " + script + " stop " + state;
-    std::atexit(Stop);
-    std::ifstream in(state);
-    std::getline(in, socket_);
-    Check(!socket_.empty(), "a PostgreSQL server (the postgresql package) for the SQL workloads");
-  }
-  ~Cluster() { Stop(); }
-  const std::string& socket() const { return socket_; }
-
- private:
-  static void Stop() {
-    if (!StopCommand().empty()) std::system(StopCommand().c_str());
-    StopCommand().clear();
-  }
-  static std::string& StopCommand() {
-    static std::string command;
-    return command;
-  }
-  std::string socket_;
-};
 
 // The records' table, through the engine in SQL mode.
 class EngineSide : public EngineRecords {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <unordered_set>
@@ -26,6 +27,10 @@ namespace {
 
 // Rows fetched ahead by a move, and by a find (which is mostly a lookup).
 constexpr char kMoveRows[] = "16";
+// How long rows fetched ahead stand for the database: a move after that
+// reads them again, so that browsing never shows a row another terminal
+// changed or deleted more than a moment ago.
+constexpr auto kAheadLife = std::chrono::milliseconds(500);
 constexpr char kFindRows[] = "2";
 // The server's codes for a row lock not granted in time, and for a save
 // that would have waited for another that waits for it.
@@ -67,6 +72,7 @@ struct SqlFile {
   bool ahead_forward = true;
   bool ahead_valid = false;
   bool ahead_all = false;                  // nothing beyond the rows fetched
+  std::chrono::steady_clock::time_point ahead_at;   // when they were fetched
 };
 
 struct SqlStoreState {
@@ -354,12 +360,17 @@ void KeepAhead(SqlFile& f, uint16_t key, bool forward, std::vector<Row>& rows, c
   f.ahead_forward = forward;
   f.ahead_valid = true;
   f.ahead_all = rows.size() < static_cast<size_t>(std::atoi(limit));
+  f.ahead_at = std::chrono::steady_clock::now();
 }
 
 // The next row from the prefetched ones: 1 taken, 0 none left and none
 // beyond, -1 unknown (a query is needed).
 int TakeAhead(SqlFile& f, uint16_t key, bool forward, Row* row) {
   if (!f.ahead_valid || f.ahead_key != key || f.ahead_forward != forward) return -1;
+  if (std::chrono::steady_clock::now() - f.ahead_at > kAheadLife) {
+    DropAhead(f);
+    return -1;
+  }
   if (f.ahead_next < f.ahead.size()) {
     *row = f.ahead[f.ahead_next++];
     return 1;

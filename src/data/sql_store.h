@@ -13,7 +13,10 @@
 //
 // Moves are keyset queries from the row at the position, (key, rec) > or <
 // the current one, fetching a few rows ahead that the next moves in the same
-// direction use; any write, find or change of key drops them.
+// direction use for half a second; any write, find or change of key drops
+// them. So a browse shows no row that another terminal changed or deleted
+// more than a moment ago: rows are read again rather than told of changes
+// (LISTEN/NOTIFY), which a pooler in transaction mode would not carry.
 //
 // Consistency across terminals: an update or delete names the row and its
 // version (xmin) as this run last read or wrote it, so a record saved or

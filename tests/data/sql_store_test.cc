@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "data/sql_copy.h"
 
 #include "data/data_file.h"
@@ -125,6 +128,21 @@ TEST_F(SqlFileTest, ARecordReadInASaveIsHeldUntilItEnds) {
   // Outside a save, reading holds nothing.
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   EXPECT_EQ(other.Query("UPDATE arts SET name = 'Theirs    '"), "");
+}
+
+TEST_F(SqlFileTest, BrowsingAfterAMomentShowsWhatAnotherTerminalChangedOrDeleted) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  for (const char* code : {"1", "2", "3", "4"}) ASSERT_EQ(Put(code, std::string("Art ") + code), kOk);
+  OtherTerminal other(*cluster_, database_->name());
+  SelectKey(kArts, 1);
+  ASSERT_EQ(FileMove(kArts, kActTop), kStatusFound);   // rows 2 to 4 fetched ahead
+  ASSERT_EQ(other.Query("UPDATE arts SET name = 'Changed   ' WHERE code = '2     '"), "");
+  ASSERT_EQ(other.Query("DELETE FROM arts WHERE code = '3     '"), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));   // the clerk looks at record 1
+  ASSERT_EQ(FileMove(kArts, kActNext), kStatusFound);
+  EXPECT_EQ(Field(2), "Changed   ");
+  ASSERT_EQ(FileMove(kArts, kActNext), kStatusFound);
+  EXPECT_EQ(Code(), "4");
 }
 
 TEST_F(SqlFileTest, ALockedOpeningOfAnotherRunKeepsThisOneOut) {

@@ -136,9 +136,11 @@ TEST_F(SqlModeE2E, FilesCopiedIntoTheDatabaseAndBack) {
                            "type 000009\nEnter\ntype Solo en ficheros\nTab\nCtrl+End\nEsc\n");
   ASSERT_EQ(r.exit_code, 0) << r.screen;
 
-  // Its files into the database, from the command line: each file's count.
-  std::vector<std::string> args = Args("FileTrans TODB");
-  r = device.Run(args, "dump\n");
+  // Its files into the database, from Utilidades in the menu: each file's
+  // count.
+  std::vector<std::string> args = Args("");
+  args.pop_back();   // the start menu
+  r = device.Run(args, "Down\nDown\nDown\nEnter\nDown\nEnter\ndump\nEnter\nEsc\n");
   EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
   EXPECT_TRUE(Has(r.screen, "clientes: 5")) << r.screen;
   EXPECT_EQ(Query("SELECT count(*) FROM clientes"), "5");
