@@ -637,7 +637,7 @@ ErrCode SqlStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flag
     if (rc != kOk) return rc;
     f.at = rows[0];
   } else if ((flags & kFindSeed) != 0) {
-    rc = SeedFromKey(file, StrOf(given), flags);
+    rc = SeedFromKey(file, key, StrOf(given), flags);
     f.loaded = kNoRecord;
   }
   SetStatus(file, status);
