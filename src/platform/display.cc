@@ -47,7 +47,7 @@ void TooSmallDraw(Grid* grid) {
   grid->Resize(ScreenCols(), ScreenRows());   // every cell blank
   StackFrame frame;
   const std::string least = std::to_string(kUsableCols) + "x" + std::to_string(kUsableRows);
-  std::string text = StrReplace(Msg("0141"), "%s", StrOf(least), true).str();
+  std::string text = StrReplace(Msg("0142"), "%s", StrOf(least), true).str();
   const size_t colon = text.rfind(": ");
   if (static_cast<int32_t>(text.size()) > grid->cols && colon != std::string::npos) text.erase(0, colon + 2);
   if (static_cast<int32_t>(text.size()) > grid->cols) text = least;
