@@ -513,6 +513,27 @@ void RenderScreen(Grid* grid) {
   ScreenDirtySet(false);
 }
 
+char32_t PieceChar(uint8_t bits) {
+  const bool dbl = (bits & kLineDouble) != 0;
+  switch (bits & ~kLineDouble) {
+    case kLineLeft:
+    case kLineRight:
+    case kLineLeft | kLineRight: return dbl ? 0x2550 : 0x2500;
+    case kLineUp:
+    case kLineDown:
+    case kLineUp | kLineDown: return dbl ? 0x2551 : 0x2502;
+    case kLineDown | kLineRight: return dbl ? 0x2554 : 0x250C;
+    case kLineDown | kLineLeft: return dbl ? 0x2557 : 0x2510;
+    case kLineUp | kLineRight: return dbl ? 0x255A : 0x2514;
+    case kLineUp | kLineLeft: return dbl ? 0x255D : 0x2518;
+    case kLineUp | kLineDown | kLineRight: return dbl ? 0x2560 : 0x251C;
+    case kLineUp | kLineDown | kLineLeft: return dbl ? 0x2563 : 0x2524;
+    case kLineDown | kLineLeft | kLineRight: return dbl ? 0x2566 : 0x252C;
+    case kLineUp | kLineLeft | kLineRight: return dbl ? 0x2569 : 0x2534;
+    default: return dbl ? 0x256C : 0x253C;
+  }
+}
+
 std::string Latin1ToUtf8(std::string_view latin1) {
   std::string out;
   out.reserve(latin1.size());

@@ -90,6 +90,9 @@ inline constexpr uint8_t kLineLeft = 4;
 inline constexpr uint8_t kLineRight = 8;
 inline constexpr uint8_t kLineDouble = 16;  // the active window's frame
 
+// The box-drawing character (a Unicode code point) of a line piece.
+char32_t PieceChar(uint8_t bits);
+
 struct CellRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   int32_t Width() const { return right - left; }
