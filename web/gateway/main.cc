@@ -25,7 +25,8 @@ using gestor_web::ServerOptions;
 
 constexpr const char* kUsage =
     "usage: gestor-web [--listen HOST:PORT] [--users FILE] [--max-sessions N]\n"
-    "                  [--grace SECONDS] [--idle SECONDS] [--gestor PATH] [--web DIR]\n"
+    "                  [--grace SECONDS] [--idle SECONDS] [--origin URL] [--gestor PATH]\n"
+    "                  [--web DIR]\n"
     "                  [gestor options...]\n"
     "       gestor-web --add-user FILE NAME    (the password is read from standard input)\n"
     "Listens on 127.0.0.1 unless told otherwise and prints the address to open, with\n"
@@ -33,7 +34,7 @@ constexpr const char* kUsage =
 
 // The options of the gateway; every other argument goes to the engines.
 const std::set<std::string> kOwnOptions = {"--listen", "--users", "--gestor", "--web",
-                                           "--max-sessions", "--grace", "--idle"};
+                                           "--max-sessions", "--grace", "--idle", "--origin"};
 
 // The folder of this program.
 fs::path ProgramFolder() {
@@ -117,19 +118,22 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
     std::string value;
+    bool joined = false;   // --name=value
     const size_t eq = arg.find('=');
     if (eq != std::string::npos && kOwnOptions.count(arg.substr(0, eq)) != 0) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
+      joined = true;
     }
     auto next = [&](std::string* out) {
-      if (!value.empty()) {
+      if (joined) {
         *out = value;
-        return true;
+      } else if (i + 1 < argc) {
+        *out = argv[++i];
+      } else {
+        return false;
       }
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
+      return !out->empty();
     };
     long n = 0;
     std::string v;
@@ -149,6 +153,12 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--users") {
       if (!next(&opt.users_file)) return std::fputs(kUsage, stderr), 2;
+    } else if (arg == "--origin") {
+      if (!next(&opt.origin) || (opt.origin.rfind("http://", 0) != 0 && opt.origin.rfind("https://", 0) != 0) ||
+          opt.origin.back() == '/') {
+        std::fprintf(stderr, "gestor-web: --origin takes the page's public origin, as https://host[:port]\n");
+        return 2;
+      }
     } else if (arg == "--gestor") {
       if (!next(&opt.gestor)) return std::fputs(kUsage, stderr), 2;
     } else if (arg == "--web") {

@@ -301,8 +301,9 @@ class HttpConn : public std::enable_shared_from_this<HttpConn> {
     res->set("X-Frame-Options", "DENY");
     res->set("Referrer-Policy", "no-referrer");
     if (!cookie.empty()) {
-      res->set(http::field::set_cookie,
-               std::string(kCookieName) + "=" + cookie + "; Path=/; HttpOnly; SameSite=Strict");
+      const bool secure = server_->opt.origin.rfind("https://", 0) == 0;
+      res->set(http::field::set_cookie, std::string(kCookieName) + "=" + cookie +
+                                            "; Path=/; HttpOnly; SameSite=Strict" + (secure ? "; Secure" : ""));
     }
     if (location != nullptr) res->set(http::field::location, location);
     res->keep_alive(req.keep_alive());
@@ -368,7 +369,8 @@ class HttpConn : public std::enable_shared_from_this<HttpConn> {
     if (path == "/ws" && websocket::is_upgrade(req)) {
       const std::string_view origin(req[http::field::origin].data(), req[http::field::origin].size());
       const std::string host(req[http::field::host].data(), req[http::field::host].size());
-      if (host.empty() || origin != "http://" + host) return Refuse(req, http::status::forbidden);
+      const std::string own = srv.opt.origin.empty() ? "http://" + host : srv.opt.origin;
+      if (host.empty() || origin != own) return Refuse(req, http::status::forbidden);
       auto ws = std::make_shared<WsConn>(server_, stream_.release_socket());
       ws->Accept(std::move(req), session);
       return;

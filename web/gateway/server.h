@@ -4,11 +4,13 @@
 // Paths, every one answered only with the start-up token or a valid session
 // cookie (401 without either, 403 with a wrong one):
 //   /?token=T   the token: a browser without a valid cookie gets a new session
-//               (cookie "gestor_session", HttpOnly, SameSite=Strict, Secure
-//               under TLS); then 303 to "/".
+//               (cookie "gestor_session", HttpOnly, SameSite=Strict, and
+//               Secure when the public origin is https); then 303 to "/".
 //   /           the client page; /app.js and /app.css its script and style.
 //   /ws         the session's WebSocket: refused (403) unless its Origin is
-//               the page's own, "http://" (or "https://") and the Host header.
+//               the page's own: "http://" and the Host header, or exactly
+//               the public origin given (--origin, behind a reverse proxy
+//               that adds TLS).
 //   /login      with --users: a POST of "user" and "password"; GET / without
 //               a cookie shows the login form instead of the 401.
 //
@@ -47,6 +49,7 @@ struct ServerOptions {
   std::vector<std::string> gestor_args; // options handed to every engine
   std::string web_dir;                  // the client's files
   std::string users_file;               // empty: the token only
+  std::string origin;                   // the public origin; empty: http:// and Host
   size_t max_sessions = 64;
   int grace_seconds = 120;
   int idle_seconds = 1800;

@@ -127,17 +127,23 @@ function children(pid) {
   assert.equal(r.status, 0, `first start: ${r.stderr}`);
 }
 
-const server = spawn(WEB, ['--listen', '127.0.0.1:0', '--grace', '30'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
+// Starts gestor-web; its process and the address it printed.
+async function startServer(args) {
+  const proc = spawn(WEB, ['--listen', '127.0.0.1:0', ...args], { env, stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
-  server.stdout.on('data', (d) => {
-    out += d;
-    const m = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}/);
-    if (m) resolve(m[0]);
+  const address = await new Promise((resolve, reject) => {
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}/);
+      if (m) resolve(m[0]);
+    });
+    proc.on('exit', (code) => reject(new Error(`gestor-web ended with ${code}: ${out}`)));
+    setTimeout(() => reject(new Error('gestor-web printed no address')), 15000);
   });
-  server.on('exit', (code) => reject(new Error(`gestor-web ended with ${code}: ${out}`)));
-  setTimeout(() => reject(new Error('gestor-web printed no address')), 15000);
-});
+  return { proc, address };
+}
+
+const { proc: server, address: url } = await startServer(['--grace', '30']);
 const base = new URL(url).origin;
 const browser = await puppeteer.launch({
   executablePath: CHROMIUM,
@@ -264,6 +270,40 @@ await step('SIGTERM ends every engine without storing the half-typed text, exit 
   assert.ok(!data.includes('Sin Grabar'), 'nothing half typed stored');
   assert.ok(data.includes('000005Pinturas Arag'));
 });
+
+// A second server: one session at most, a grace period of one second.
+const short = await startServer(['--grace', '1', '--max-sessions', '1']);
+await step('after the grace period the engine ends, nothing half typed stored', async () => {
+  const ctx = await browser.createBrowserContext();
+  const tab = await ctx.newPage();
+  await tab.goto(short.address);
+  await waitGrid(tab, 'Gestion Korma');
+  const shortBase = new URL(short.address).origin;
+  assert.equal((await request(shortBase, new URL(short.address).pathname + new URL(short.address).search)).statusCode,
+    503, 'one session at most');
+  const [engine] = children(short.proc.pid);
+  assert.ok(engine, 'an engine runs');
+  await tab.keyboard.press('Enter');
+  await waitGrid(tab, 'Fichero de clientes');
+  await tab.keyboard.press('Enter');
+  await waitFocus(tab, 'Codigo');
+  await tab.keyboard.type('000001');
+  await tab.keyboard.press('Enter');
+  await waitFocus(tab, 'Nombre');
+  await tab.keyboard.type(' Perdido');
+  await waitGrid(tab, 'Perdido');
+  const cookies = await tab.cookies();
+  await ctx.close();
+  let gone = false;
+  for (let i = 0; i < 200 && !gone; i++) {
+    try { process.kill(engine, 0); await sleep(100); } catch { gone = true; }
+  }
+  assert.ok(gone, 'the engine ended');
+  assert.ok(!fs.readFileSync(customersFile, 'latin1').includes('Perdido'), 'nothing half typed stored');
+  const cookie = cookies.map((c) => `${c.name}=${c.value}`).join('; ');
+  assert.equal((await request(shortBase, '/', { Cookie: cookie })).statusCode, 403, 'the session is over');
+});
+short.proc.kill('SIGTERM');
 
 await browser.close();
 if (server.exitCode === null) server.kill('SIGKILL');
