@@ -120,7 +120,7 @@ fuzz: deps
 
 bench: bench-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGESTOR_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build build/bench -j $(JOBS) --target gestor_bench gestor
+	cmake --build build/bench -j $(JOBS) --target gestor_bench gestor gestor-web
 	./build/bench/gestor_bench $(BENCH_ARGS)
 
 clean:

@@ -458,6 +458,13 @@ CellRect ClientCells(WinHandle win) {
   return ClientWithin(*w, WindowCells(win));
 }
 
+std::vector<ChildCells> ChildrenCells(WinHandle parent) {
+  std::vector<ChildCells> out;
+  if (!WindowExists(parent)) return out;
+  for (const Placed& p : LayoutChildren(parent, ClientCells(parent))) out.push_back(ChildCells{p.win, p.cells});
+  return out;
+}
+
 bool CellHit(int32_t col, int32_t row, WinHandle* win, int32_t* x, int32_t* y) {
   WinHandle hit = kNoWin;
   CellRect hitCells;

@@ -135,6 +135,13 @@ void RenderScreen(Grid* grid);
 CellRect WindowCells(WinHandle win);
 // Cells of a window's client area (a control's own cells).
 CellRect ClientCells(WinHandle win);
+// WindowCells of every child of a window, in creation order, from one
+// layout of the window.
+struct ChildCells {
+  WinHandle win;
+  CellRect cells;
+};
+std::vector<ChildCells> ChildrenCells(WinHandle parent);
 // The window a click on a cell reaches (the topmost visible top-level window
 // there, then its deepest control, static texts letting clicks through) and
 // the point in that window's client pixels; false when no window is there.

@@ -45,33 +45,43 @@ struct Control {
   WinHandle win;
   const WinData* data;
   CellRect cells;
+  int label = -1;      // an edit: the static that labels it
+  int labelled = -1;   // a static: the edit it labels
 };
 
 // The visible controls of a window and of the plain windows inside it, in
 // creation order.
 void CollectControls(WinHandle parent, std::vector<Control>* out) {
-  for (WinHandle c = WindowNextChild(parent, kNoWin); c != kNoWin; c = WindowNextChild(parent, c)) {
-    const WinData* d = WindowData(c);
+  for (const ChildCells& child : ChildrenCells(parent)) {
+    const WinData* d = WindowData(child.win);
     if (d == nullptr || !d->Visible()) continue;
     if (d->kind == WinKind::kWindow) {
-      CollectControls(c, out);
+      CollectControls(child.win, out);
     } else {
-      out->push_back(Control{c, d, WindowCells(c)});
+      out->push_back(Control{child.win, d, child.cells});
     }
   }
 }
 
-// The static text that labels an edit: on the edit's first row, in the same
-// parent, ending nearest before the edit's first cell.
-const Control* LabelOf(const Control& edit, const std::vector<Control>& all) {
-  const Control* best = nullptr;
-  for (const Control& c : all) {
-    if (c.data->kind != WinKind::kStatic || c.data->parent != edit.data->parent) continue;
-    if (c.cells.top != edit.cells.top || c.cells.left >= edit.cells.left) continue;
-    if (c.cells.right > edit.cells.left + 1) continue;   // a field may start on its label's last cell
-    if (best == nullptr || c.cells.right > best->cells.right) best = &c;
+// The static text that labels each edit: on the edit's first row, in the
+// same parent, ending nearest before the edit's first cell.
+void FindLabels(std::vector<Control>* all) {
+  for (size_t e = 0; e < all->size(); e++) {
+    Control& edit = (*all)[e];
+    if (edit.data->kind != WinKind::kEdit) continue;
+    int best = -1;
+    for (size_t i = 0; i < all->size(); i++) {
+      const Control& c = (*all)[i];
+      if (c.data->kind != WinKind::kStatic || c.data->parent != edit.data->parent) continue;
+      if (c.cells.top != edit.cells.top || c.cells.left >= edit.cells.left) continue;
+      if (c.cells.right > edit.cells.left + 1) continue;   // a field may start on its label's last cell
+      if (best < 0 || c.cells.right > (*all)[static_cast<size_t>(best)].cells.right) best = static_cast<int>(i);
+    }
+    if (best < 0 || LabelName(NarrowText((*all)[static_cast<size_t>(best)].data->text)).empty()) continue;
+    edit.label = best;
+    Control& label = (*all)[static_cast<size_t>(best)];
+    if (label.labelled < 0) label.labelled = static_cast<int>(e);
   }
-  return best != nullptr && !LabelName(NarrowText(best->data->text)).empty() ? best : nullptr;
 }
 
 std::string ControlJson(const Control& c, const std::vector<Control>& all) {
@@ -82,21 +92,15 @@ std::string ControlJson(const Control& c, const std::vector<Control>& all) {
                   "\",\"box\":" + BoxJson(c.cells) + ",\"text\":" +
                   JsonQuote(Utf8Of(edit ? EditShown(d) : d.text));
   if (edit) {
-    if (const Control* label = LabelOf(c, all)) {
-      j += ",\"label\":" + JsonQuote(Latin1ToUtf8(LabelName(NarrowText(label->data->text))));
+    if (c.label >= 0) {
+      const WinData& label = *all[static_cast<size_t>(c.label)].data;
+      j += ",\"label\":" + JsonQuote(Latin1ToUtf8(LabelName(NarrowText(label.text))));
     }
     j += ",\"max\":" + std::to_string(d.limit != 0 ? d.limit : kEditMaxLimit);
     if (d.style & kEditReadOnly) j += ",\"ro\":true";
     if (d.style & kEditPassword) j += ",\"pw\":true";
   }
-  if (d.kind == WinKind::kStatic) {
-    for (const Control& e : all) {
-      if (e.data->kind == WinKind::kEdit && LabelOf(e, all) == &c) {
-        j += ",\"for\":" + std::to_string(e.win);
-        break;
-      }
-    }
-  }
+  if (c.labelled >= 0) j += ",\"for\":" + std::to_string(all[static_cast<size_t>(c.labelled)].win);
   if (!d.Enabled()) j += ",\"off\":true";
   if (d.kind == WinKind::kButton && d.check != 0) j += ",\"on\":true";
   return j + "}";
@@ -105,6 +109,7 @@ std::string ControlJson(const Control& c, const std::vector<Control>& all) {
 std::string WindowJson(WinHandle win, const WinData& d, WinHandle front) {
   std::vector<Control> controls;
   CollectControls(win, &controls);
+  FindLabels(&controls);
   std::string j = "{\"t\":\"win\",\"id\":" + std::to_string(win) + ",\"box\":" +
                   BoxJson(WindowCells(win)) + ",\"caption\":" +
                   JsonQuote((d.style & kStyleCaption) == kStyleCaption ? Utf8Of(d.text) : "") +

@@ -449,7 +449,12 @@ bool Server::Impl::Start(std::string* why) {
 void Server::Impl::Accept() {
   acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
     if (self->stopping) return;
-    if (!ec) std::make_shared<HttpConn>(self, std::move(socket))->Read();
+    if (!ec) {
+      // Small messages go out at once: a keystroke's update is one short frame.
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<HttpConn>(self, std::move(socket))->Read();
+    }
     self->Accept();
   });
 }
