@@ -146,7 +146,8 @@ void DrawCell(const Grid& grid, int32_t x, int32_t y) {
     getcchar(&cell, wc, &old, &oldPair, nullptr);
     setcchar(&cell, wc, (old & A_ALTCHARSET) | attrs, pair, nullptr);
   } else {
-    wchar_t wc[2] = {piece != 0 ? static_cast<wchar_t>(PieceChar(piece)) : static_cast<wchar_t>(grid.Char(x, y)), 0};
+    const char32_t shown = piece != 0 ? PieceChar(piece) : grid.Char(x, y);
+    wchar_t wc[2] = {static_cast<wchar_t>(shown), 0};
     if (wc[0] < 0x20 || (wc[0] >= 0x7F && wc[0] < 0xA0)) wc[0] = L'?';
     setcchar(&cell, wc, attrs, pair, nullptr);
   }

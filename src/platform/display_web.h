@@ -49,11 +49,11 @@ struct WebEvent {
 };
 
 // A flat JSON object of strings and integers; false when the line is not one.
-bool WebEventParse(std::string_view line, WebEvent* out);
+[[nodiscard]] bool WebEventParse(std::string_view line, WebEvent* out);
 
 // Starts the display on the descriptor of GESTOR_WEB_FD; false (with the
 // reason) when it is missing or not a socket.
-bool WebStart(std::string* why);
+[[nodiscard]] bool WebStart(std::string* why);
 
 // Renders the screen (the display's DisplayRender) into the grid it gives.
 using WebRenderFn = const Grid& (*)();
@@ -61,10 +61,10 @@ enum class WebWaitResult : uint8_t { kInput, kNothing, kClosed };
 // Sends what changed (rendered with `render`), then waits at most timeoutMs
 // for events and applies them until one gives input. kClosed once the
 // gateway is gone (the caller presses keys as a display without input).
-WebWaitResult WebWait(int timeoutMs, WebRenderFn render);
+[[nodiscard]] WebWaitResult WebWait(int timeoutMs, WebRenderFn render);
 // Applies one event now; whether it pushed input. Events that need the
 // focus to move first push a click and give false: they are applied again.
-bool WebEventApply(const WebEvent& ev, bool* done);
+[[nodiscard]] bool WebEventApply(const WebEvent& ev, bool* done);
 // Sends what changed, taking no input.
 void WebUpdate(WebRenderFn render);
 void WebStop();

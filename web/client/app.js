@@ -267,6 +267,20 @@
     }
   }, true);
 
+  // A click on the screen outside every control reaches the cell under it,
+  // as a mouse click in the terminal does (links of a help page, a window
+  // that paints its own contents).
+  screen.addEventListener('click', (e) => {
+    if (finished || e.target.closest('button, input, label')) return;
+    const box = grid.getBoundingClientRect();
+    const cols = Number(screen.style.getPropertyValue('--cols')) || 80;
+    const rows = grid.children.length;
+    if (!rows) return;
+    const col = Math.floor((e.clientX - box.left) / (box.width / cols));
+    const row = Math.floor((e.clientY - box.top) / (box.height / rows));
+    if (col >= 0 && row >= 0 && col < cols && row < rows) send({ t: 'click', col, row });
+  });
+
   function connect() {
     const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
     socket = new WebSocket(scheme + location.host + '/ws');
