@@ -16,8 +16,9 @@
 
 PACKAGES       := cmake ninja-build g++ ccache lld python3 pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql \
                   libboost-dev libsodium-dev
-# The browser tests: the system's Chromium driven from Node.
-WEB_PACKAGES   := chromium nodejs npm
+# The browser tests: the system's Chromium driven from Node (Debian's nodejs;
+# npm comes with it or as Debian's npm, whichever the machine has).
+WEB_PACKAGES   := chromium nodejs
 BENCH_PACKAGES := libsqlite3-dev liblua5.4-dev
 FUZZ_PACKAGES  := clang
 FUZZ_SECONDS   ?= 60
@@ -77,6 +78,7 @@ web: release
 # puppeteer-core only (it downloads no browser), at the versions of the lock file.
 web-deps: deps
 	$(call ensure_packages,$(WEB_PACKAGES))
+	@command -v npm >/dev/null || $(call ensure_packages,npm)
 	@test -d tests/web/browser/node_modules/puppeteer-core || \
 	  npm ci --prefix tests/web/browser --no-audit --no-fund
 
