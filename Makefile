@@ -78,7 +78,7 @@ web: release
 # puppeteer-core only (it downloads no browser), at the versions of the lock file.
 web-deps: deps
 	$(call ensure_packages,$(WEB_PACKAGES))
-	@command -v npm >/dev/null || $(call ensure_packages,npm)
+	@command -v npm >/dev/null || { echo "npm is missing; run:  sudo apt-get install -y npm"; exit 1; }
 	@test -d tests/web/browser/node_modules/puppeteer-core || \
 	  npm ci --prefix tests/web/browser --no-audit --no-fund
 
