@@ -11,6 +11,13 @@
 
 namespace gestor_web {
 
+namespace {
+
+constexpr int kEngineFd = 3;
+constexpr const char* kEngineFdText = "3";
+
+}  // namespace
+
 bool EngineSpawn(const std::string& gestor, const std::vector<std::string>& args, EngineChild* out,
                  std::string* why) {
   int fds[2];
@@ -22,7 +29,6 @@ bool EngineSpawn(const std::string& gestor, const std::vector<std::string>& args
   argv.push_back(const_cast<char*>(gestor.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const std::string fdText = std::to_string(fds[1]);
 
   const pid_t pid = fork();
   if (pid < 0) {
@@ -40,9 +46,17 @@ bool EngineSpawn(const std::string& gestor, const std::vector<std::string>& args
       dup2(null, 0);
       dup2(null, 1);
     }
-    fcntl(fds[1], F_SETFD, 0);   // the engine's end survives exec
+    // The engine's end becomes its descriptor kEngineFd, kept across exec;
+    // nothing else of the gateway (the listening socket, other sessions'
+    // channels and connections) reaches the engine.
+    if (fds[1] != kEngineFd) {
+      dup2(fds[1], kEngineFd);
+    } else {
+      fcntl(kEngineFd, F_SETFD, 0);
+    }
+    close_range(kEngineFd + 1, ~0U, 0);
     setenv("GESTOR_DISPLAY", "web", 1);
-    setenv("GESTOR_WEB_FD", fdText.c_str(), 1);
+    setenv("GESTOR_WEB_FD", kEngineFdText, 1);
     execv(gestor.c_str(), argv.data());
     _exit(127);
   }

@@ -1,8 +1,9 @@
 // One engine process for one browser session.
 //
 // EngineSpawn starts `gestor` with the given arguments, GESTOR_DISPLAY=web
-// and GESTOR_WEB_FD naming its end of a new stream socket pair (the channel
-// of the engine's web display); the gateway keeps the other end. The child
+// and its end of a new stream socket pair (the channel of the engine's web
+// display) as descriptor 3, GESTOR_WEB_FD=3, and no other descriptor of the
+// gateway; the gateway keeps the other end. The child
 // runs in a process group of its own (a Ctrl+C meant for the gateway does not
 // reach it), with standard input and output on /dev/null and the gateway's
 // standard error. Ending a session closes the gateway's end: the engine then

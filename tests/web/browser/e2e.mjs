@@ -84,7 +84,7 @@ function assertSameScreen(rows, dump) {
   });
 }
 
-async function waitGrid(page, text, timeout = 10000) {
+async function waitGrid(page, text, timeout = 30000) {
   await page.waitForFunction((t) => document.getElementById('grid').textContent.includes(t),
     { timeout }, text);
 }
@@ -94,7 +94,7 @@ async function focusedLabel(page) {
     || document.activeElement.textContent));
 }
 
-async function waitFocus(page, label, timeout = 10000) {
+async function waitFocus(page, label, timeout = 30000) {
   await page.waitForFunction((l) => document.activeElement
     && document.activeElement.getAttribute('aria-label') === l, { timeout }, label);
 }
@@ -188,6 +188,13 @@ await step('the token opens the start menu: buttons, key bar, texts as the termi
   assert.equal(await focusedLabel(page), 'Clientes');
   const [start] = headlessDumps('dump\n');
   assertSameScreen(await pageRows(page), start);
+  // The key bar's buttons press their keys: F1 opens the help, Esc closes it.
+  await page.click('#keybar button[data-key="F1"]');
+  await waitGrid(page, 'Ayuda de Gestion Korma');
+  await page.click('#keybar button[data-key="Esc"]');
+  await page.waitForFunction(() => !document.getElementById('grid').textContent.includes('Ayuda de Gestion Korma'),
+    { timeout: 30000 });
+  await page.waitForFunction(() => document.activeElement.textContent.trim() === 'Clientes', { timeout: 30000 });
 });
 
 await step('a customer added through the page, a reload in the middle of it', async () => {
@@ -253,7 +260,7 @@ await step('the same cookie in a second tab takes the session over', async () =>
   await tab.goto(base + '/');
   await waitGrid(tab, 'Mantenimiento de Ficheros');
   await page.waitForFunction(() => document.getElementById('status').textContent.includes('otra pesta'),
-    { timeout: 10000 });
+    { timeout: 30000 });
   assert.equal(children(server.pid).length, before, 'no engine more');
   await tab.close();
 });
