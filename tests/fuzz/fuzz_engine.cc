@@ -17,7 +17,9 @@ namespace gestor::fuzz {
 
 namespace {
 
-constexpr int kWatchdogSeconds = 1;
+// An input that loops (an endless FN#ACUM, a procedure jumping back) is
+// ended after this long; every honest input finishes well within it.
+constexpr long kWatchdogMillis = 25;
 
 struct FuzzState {
   std::string root;
@@ -46,7 +48,7 @@ const std::string& Root() {
 // time-outs.
 void OnWatchdog(int) { SignalNote(SIGTERM); }
 
-void Watchdog(int seconds) {
+void Watchdog(long millis) {
   static timer_t timer = [] {
     signal(SIGRTMIN, OnWatchdog);
     struct sigevent ev = {};
@@ -57,7 +59,8 @@ void Watchdog(int seconds) {
     return t;
   }();
   struct itimerspec spec = {};
-  spec.it_value.tv_sec = seconds;
+  spec.it_value.tv_sec = millis / 1000;
+  spec.it_value.tv_nsec = (millis % 1000) * 1000000;
   timer_settime(timer, 0, &spec, nullptr);
 }
 
@@ -83,7 +86,7 @@ Session::Session(EngineStep last) : last_(last) {
   FilesConfine(true);   // whatever the input names, the host stays out of reach
   ok_ = EngineUp(kEngineStepTable, kStepRuntime, last_) == kOk;
   if (ok_) ok_ = DynSet(kDynEnv, 5, "\\app") == kOk;
-  Watchdog(kWatchdogSeconds);
+  Watchdog(kWatchdogMillis);
 }
 
 Session::~Session() {

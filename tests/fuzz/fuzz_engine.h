@@ -2,7 +2,7 @@
 // written there as a definition file, and one engine session per input
 // (started and stopped whole, so that no state leaks between inputs and the
 // leak checker sees every allocation freed). A watchdog ends any operation
-// that runs past a second, as Ctrl+C in a headless run would.
+// that runs past 25 ms, as Ctrl+C in a headless run would.
 #pragma once
 
 #include <cstddef>
