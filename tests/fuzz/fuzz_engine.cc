@@ -81,10 +81,10 @@ void WriteAppFile(const std::string& name, std::string_view bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-Session::Session(EngineStep last) : last_(last) {
+Session::Session(const StepTable& steps, EngineStep last) : steps_(steps), last_(last) {
   FilesInit(Root().c_str());
   FilesConfine(true);   // whatever the input names, the host stays out of reach
-  ok_ = EngineUp(kEngineStepTable, kStepRuntime, last_) == kOk;
+  ok_ = EngineUp(steps_, kStepRuntime, last_) == kOk;
   if (ok_) ok_ = DynSet(kDynEnv, 5, "\\app") == kOk;
   Watchdog(kWatchdogMillis);
 }
@@ -92,7 +92,7 @@ Session::Session(EngineStep last) : last_(last) {
 Session::~Session() {
   Watchdog(0);
   // What a fuzzed input left unwritable is not the fuzzer's finding.
-  static_cast<void>(EngineDown(kEngineStepTable, kStepRuntime, last_));
+  static_cast<void>(EngineDown(steps_, kStepRuntime, last_));
   SignalsReset();
   FilesDone();
 }
