@@ -112,6 +112,21 @@ StrSlice DataPathOption() {
   return frame.Return(path);
 }
 
+StrSlice FoldersShown(StrSlice list) {
+  StackFrame frame;
+  const StrSlice drive(kHostDrive);
+  std::string out;
+  ListWalker walk(list, ',');
+  const uint16_t count = ListCount(list, ',');
+  for (uint16_t i = 0; i < count; i++) {
+    const StrSlice folder = walk.Next();
+    if (i != 0) out += ',';
+    const bool host = folder.len > drive.len && StrEq(StrCase(StrSub(folder, 0, drive.len), 1), drive);
+    out += host ? FileHostPath(folder) : folder.str();
+  }
+  return frame.Return(StrCopy(StrOf(out)));
+}
+
 StrSlice ShippedAppFolder(StrSlice prefix) {
   if (prefix.len < kPrefixLen) return StrSlice();
   StackFrame frame;

@@ -65,6 +65,10 @@ ErrCode FolderSetup(int mode);
 // path is used as given (relative ones are relative to the current folder).
 // Pushed.
 StrSlice DataPathOption();
+// A comma list of folders as the person who named them knows them: those
+// of the host's own file system (on the Z: drive) in the host's form
+// ("/home/me/app"), the others as given. Pushed.
+StrSlice FoldersShown(StrSlice list);
 // The folder of an application shipped with the program whose dictionary
 // has the given prefix: a folder of share/gestor/apps beside the program
 // (a build tree) or beside the program's parent folder (an installed copy,

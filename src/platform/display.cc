@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/display_headless.h"
 #include "platform/display_terminal.h"
@@ -15,6 +17,7 @@
 #include "runtime/messages.h"
 #include "runtime/services.h"
 #include "runtime/str_stack.h"
+#include "runtime/text_utils.h"
 
 namespace gestor {
 
@@ -37,6 +40,25 @@ bool AskStop() {
 }
 
 void TerminalPoll() { TerminalWait(0); }
+
+// A screen below the usable size: one line in the middle saying so. When
+// the whole sentence does not fit, its part after the colon (the size
+// asked for), else the size alone.
+void TooSmallDraw(Grid* grid) {
+  grid->Resize(ScreenCols(), ScreenRows());   // every cell blank
+  StackFrame frame;
+  const std::string least = std::to_string(kUsableCols) + "x" + std::to_string(kUsableRows);
+  std::string text = StrReplace(Msg("0142"), "%s", StrOf(least), true).str();
+  const size_t colon = text.rfind(": ");
+  if (static_cast<int32_t>(text.size()) > grid->cols && colon != std::string::npos) text.erase(0, colon + 2);
+  if (static_cast<int32_t>(text.size()) > grid->cols) text = least;
+  const int32_t shown = std::min<int32_t>(static_cast<int32_t>(text.size()), grid->cols);
+  const int32_t left = (grid->cols - shown) / 2;
+  for (int32_t i = 0; i < shown; i++) {
+    grid->Put(left + i, grid->rows / 2, static_cast<uint8_t>(text[static_cast<size_t>(i)]), CellLook::kScreen);
+  }
+  ScreenDirtySet(false);
+}
 
 // The web display once its gateway is gone: a display without input.
 void WebWaitFor(int timeoutMs) {
@@ -85,6 +107,7 @@ DisplayKind DisplayChoose(const char* env, bool stdinTty, bool stdoutTty) {
 
 ErrCode PlatformInit() {
   WindowSystemInit();
+  UsableSizeSet(kUsableCols, kUsableRows);
   g = DisplayState();
   DisplayKind kind = DisplayChoose(std::getenv("GESTOR_DISPLAY"), isatty(0) != 0, isatty(1) != 0);
   if (kind == DisplayKind::kTerminal) {
@@ -123,6 +146,10 @@ void PlatformDone() {
 DisplayKind DisplayCurrent() { return g.kind; }
 
 const Grid& DisplayRender() {
+  if (ScreenTooSmall()) {
+    TooSmallDraw(&g.grid);
+    return g.grid;
+  }
   RenderScreen(&g.grid);
   KeyBarDraw(&g.grid);
   return g.grid;

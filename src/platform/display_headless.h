@@ -10,6 +10,8 @@
 //                            type TEXT  the characters of TEXT (UTF-8 in the
 //                              file, Latin-1 once read; others become '?')
 //                            dump       append the rendered screen to the dump file
+//                            size COLSxROWS  the display takes that size (bounds
+//                              as GESTOR_SIZE), as a terminal that is resized
 //                            wait PATH  hold the keys until the file PATH (a
 //                              host path) exists, at most a minute: lets a
 //                              test line up two runs that share data

@@ -61,8 +61,11 @@ constexpr LookStyle kLookStyles[kCellLooks] = {
     /* kCaptionActive */ {COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE | A_BOLD},
     /* kField */ {COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_UNDERLINE},
     /* kFieldFocused */ {COLOR_WHITE, COLOR_BLUE, A_BOLD, A_UNDERLINE | A_BOLD},
-    /* kFieldReadOnly */ {COLOR_BLUE, COLOR_WHITE, A_NORMAL, A_NORMAL},
-    /* kSelection */ {COLOR_BLUE, COLOR_WHITE, A_NORMAL, A_REVERSE},
+    // Fields that take no input keep their extent visible, underlined, even
+    // when empty; the selected text of the focused field stands out from
+    // both, so the focus is seen when its whole text is selected.
+    /* kFieldReadOnly */ {COLOR_BLUE, COLOR_WHITE, A_UNDERLINE, A_UNDERLINE},
+    /* kSelection */ {COLOR_BLACK, COLOR_YELLOW, A_NORMAL, A_REVERSE},
     /* kButton */ {COLOR_BLACK, COLOR_GREEN, A_NORMAL, A_NORMAL},
     /* kButtonFocused */ {COLOR_WHITE, COLOR_BLUE, A_BOLD, A_REVERSE | A_BOLD},
     /* kDisabled */ {kGrey, COLOR_WHITE, A_NORMAL, A_DIM},
@@ -73,6 +76,7 @@ constexpr LookStyle kLookStyles[kCellLooks] = {
     /* kScrollBar */ {COLOR_BLUE, COLOR_WHITE, A_NORMAL, A_NORMAL},
     /* kKeyBar */ {COLOR_BLACK, COLOR_CYAN, A_NORMAL, A_REVERSE},
     /* kKeyName */ {COLOR_WHITE, COLOR_BLACK, A_BOLD, A_BOLD},
+    /* kFieldDisabled */ {kGrey, COLOR_WHITE, A_UNDERLINE, A_UNDERLINE | A_DIM},
 };
 
 short PairOf(CellLook look) { return static_cast<short>(static_cast<int>(look) + 1); }
@@ -99,7 +103,7 @@ attr_t AttrOf(CellLook look, short* pair) {
   }
   *pair = PairOf(look);
   // Without a grey, disabled text is told apart by dimming.
-  if (look == CellLook::kDisabled && COLORS < 16) return s.colour_attrs | A_DIM;
+  if ((look == CellLook::kDisabled || look == CellLook::kFieldDisabled) && COLORS < 16) return s.colour_attrs | A_DIM;
   return s.colour_attrs;
 }
 

@@ -79,6 +79,19 @@ ScriptStep KeyScriptParse(std::string_view line) {
     step.kind = ScriptStep::kDump;
     return step;
   }
+  if (trimmed.size() >= 5 && SameWord(trimmed.substr(0, 5), "size ")) {
+    int32_t cols = 0, rows = 0;
+    if (!ScreenSizeParse(trimmed.substr(5), &cols, &rows)) {
+      step.kind = ScriptStep::kError;
+      step.text = "bad size '" + std::string(trimmed.substr(5)) + "'";
+      return step;
+    }
+    step.kind = ScriptStep::kKey;
+    step.key.kind = InputKind::kResize;
+    step.key.col = static_cast<int16_t>(cols);
+    step.key.row = static_cast<int16_t>(rows);
+    return step;
+  }
   if (trimmed.size() >= 5 && SameWord(trimmed.substr(0, 5), "wait ")) {
     step.kind = ScriptStep::kWait;
     step.text = std::string(trimmed.substr(5));

@@ -12,7 +12,7 @@
 namespace gestor {
 
 struct ScriptStep {
-  enum Kind : uint8_t { kSkip, kKey, kType, kDump, kWait, kError };
+  enum Kind : uint8_t { kSkip, kKey, kType, kDump, kWait, kError };  // a resize is a kKey step
   Kind kind = kSkip;
   InputEvent key;
   std::string text;  // kType: Latin-1 characters; kWait: the path; kError: the message

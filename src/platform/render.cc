@@ -233,7 +233,7 @@ void DrawEdit(const WinData& w, const CellRect& cells, const CellRect& clip, boo
   // The text form follows the control's own state; a control of a window
   // that waits for another only looks disabled.
   bool editable = w.Enabled() && !(w.style & kEditReadOnly);
-  CellLook look = !enabled   ? CellLook::kDisabled
+  CellLook look = !enabled   ? CellLook::kFieldDisabled
                   : !editable ? CellLook::kFieldReadOnly
                   : focused   ? CellLook::kFieldFocused
                               : CellLook::kField;

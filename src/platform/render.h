@@ -80,8 +80,9 @@ enum class CellLook : uint8_t {
   kScrollBar,
   kKeyBar,          // the key bar's row and what its keys do
   kKeyName,         // a key's name on the key bar
+  kFieldDisabled,   // a field that takes no input now (the others while searching)
 };
-inline constexpr int kCellLooks = static_cast<int>(CellLook::kKeyName) + 1;
+inline constexpr int kCellLooks = static_cast<int>(CellLook::kFieldDisabled) + 1;
 
 // Line pieces of frame cells: the directions a line leaves the cell in.
 inline constexpr uint8_t kLineUp = 1;

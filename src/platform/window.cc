@@ -50,6 +50,7 @@ struct WindowState {
   FontHandle next_font = kStockFont + 1;
   int32_t cw = 9, ch = 26;
   int32_t cols = 80, rows = 25;
+  int32_t usable_cols = 0, usable_rows = 0;
   bool bar = false;                 // the last row kept for the bottom bar
   BarClickFn bar_click = nullptr;
   bool shift = false, control = false;
@@ -119,6 +120,17 @@ WinRect NonClient(const WinData& w) {
   return nc;
 }
 
+WinRect Shifted(const WinRect& r, int32_t dx, int32_t dy) {
+  return WinRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// Notes where the engine put a top-level window, in the work area of now.
+void Placed(WinData* w) {
+  if (!w->TopLevel()) return;
+  w->placed = w->rect;
+  w->placedArea = WorkArea();
+}
+
 void SendSize(WinHandle win) {
   WinRect c = WindowClientRect(win);
   MsgSend(win, kMsgSize, 0, PointParam(c.right, c.bottom));
@@ -130,6 +142,7 @@ void InputConvert(const InputEvent& ev) {
     ScreenSizeSet(ev.col, ev.row);
     return;
   }
+  if (ScreenTooSmall()) return;
   if (ev.kind == InputKind::kClick && ev.row == BottomBarRow()) {
     if (g.bar_click != nullptr) g.bar_click(ev.col);
     return;
@@ -261,13 +274,18 @@ void ScreenSizeSet(int32_t cols, int32_t rows) {
       SendSize(h);
       continue;
     }
-    // Others move back inside (their top left corner first when too big).
-    int32_t dx = std::max(area.right - w->rect.right, -w->rect.left);
-    int32_t dy = std::max(area.bottom - w->rect.bottom, -w->rect.top);
-    if (dx >= 0 && w->rect.left >= 0) dx = 0;
-    if (dy >= 0 && w->rect.top >= 0) dy = 0;
-    if (dx == 0 && dy == 0) continue;
-    w->rect = WinRect{w->rect.left + dx, w->rect.top + dy, w->rect.right + dx, w->rect.bottom + dy};
+    // Others keep their place relative to the centre, in whole cells so
+    // that they keep their shape, then move back inside (their top left
+    // corner first when too big).
+    const WinRect home = Shifted(w->placed, (area.Width() - w->placedArea.Width()) / (2 * g.cw) * g.cw,
+                                 (area.Height() - w->placedArea.Height()) / (2 * g.ch) * g.ch);
+    int32_t dx = home.right > area.right ? area.right - home.right : 0;
+    int32_t dy = home.bottom > area.bottom ? area.bottom - home.bottom : 0;
+    if (home.left + dx < area.left) dx = area.left - home.left;
+    if (home.top + dy < area.top) dy = area.top - home.top;
+    const WinRect moved = Shifted(home, dx, dy);
+    if (moved == w->rect) continue;
+    w->rect = moved;
     w->normalRect = w->rect;
     MsgSend(h, kMsgMove, 0, PointParam(w->rect.left, w->rect.top));
   }
@@ -282,6 +300,14 @@ void BottomBarSet(bool on, BarClickFn click) {
 }
 
 int32_t BottomBarRow() { return g.bar && g.rows >= kBottomBarMinRows ? g.rows - 1 : -1; }
+
+void UsableSizeSet(int32_t cols, int32_t rows) {
+  g.usable_cols = cols;
+  g.usable_rows = rows;
+  Dirty();
+}
+
+bool ScreenTooSmall() { return g.cols < g.usable_cols || g.rows < g.usable_rows; }
 
 WinRect WorkArea() {
   const int32_t rows = BottomBarRow() < 0 ? g.rows : BottomBarRow();
@@ -324,6 +350,7 @@ WinHandle WindowCreate(uint32_t exStyle, const char16_t* className, const char16
   w->background = cls->background;
   w->rect = WinRect{x, y, x + (width < 0 ? 0 : width), y + (height < 0 ? 0 : height)};
   w->normalRect = w->rect;
+  Placed(w.get());
   if (text != nullptr) w->text = text;
   w->font = FontStock();
   WinHandle h = w->self;
@@ -390,6 +417,7 @@ bool WindowMove(WinHandle win, int32_t x, int32_t y, int32_t width, int32_t heig
   w->rect = WinRect{x, y, x + (width < 0 ? 0 : width), y + (height < 0 ? 0 : height)};
   w->style &= ~kStyleMaximized;
   w->normalRect = w->rect;
+  Placed(w);
   MsgSend(win, kMsgMove, 0, PointParam(x, y));
   SendSize(win);
   Dirty();

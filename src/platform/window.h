@@ -31,6 +31,7 @@ struct WinRect {
   int32_t left, top, right, bottom;
   int32_t Width() const { return right - left; }
   int32_t Height() const { return bottom - top; }
+  bool operator==(const WinRect&) const = default;
 };
 
 struct WinMsg {
@@ -203,6 +204,10 @@ struct WinData {
   uint8_t background = 0;     // brush of the class
   WinRect rect{};             // screen pixels (top-level) or parent client pixels
   WinRect normalRect{};       // rectangle before maximizing
+  // Top-level windows: where the engine last put the window and the work
+  // area it was put in; a new screen size places it again from these.
+  WinRect placed{};
+  WinRect placedArea{};
   std::u16string text;
   FontHandle font = 0;
   intptr_t userData = 0;
@@ -239,6 +244,12 @@ void CellSizeSet(int32_t cw, int32_t ch);
 int32_t CellWidth();
 int32_t CellHeight();
 // Display size in cells; the work area is that size times the cell size.
+// Windows follow: a maximized one takes the new work area; any other stands
+// where the engine put it (WindowCreate, WindowMove) moved by half of what
+// the work area has grown or shrunk since (in whole cells, so that it keeps
+// its shape), so that what was centred stays centred, and is then pulled inside the work area (its top left corner
+// first when it is too big). A smaller screen and back gives the same
+// picture as before.
 void ScreenSizeSet(int32_t cols, int32_t rows);
 // The cell boundary nearest to a pixel edge (halves go up): rectangles
 // placed a fraction of a cell off still cover the cells they are meant for.
@@ -260,6 +271,16 @@ void BottomBarSet(bool on, BarClickFn click);
 int32_t BottomBarRow();
 // The screen less the bar's row, in pixels.
 WinRect WorkArea();
+// The smallest screen the windows are shown on. Below it a display shows a
+// one-line notice instead (DisplayRender), and keys and clicks are dropped
+// until the screen grows: nobody acts on windows they cannot see. The
+// displays ask for kUsableCols x kUsableRows: the width the short toolbar
+// captions are made for and the rows of the start-up base metrics.
+// WindowSystemInit asks for nothing (0 x 0): every size is shown.
+inline constexpr int32_t kUsableCols = 30;
+inline constexpr int32_t kUsableRows = 8;
+void UsableSizeSet(int32_t cols, int32_t rows);
+bool ScreenTooSmall();
 
 // --- Classes and windows ------------------------------------------------------------
 

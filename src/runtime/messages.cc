@@ -171,7 +171,8 @@ constexpr StrSlice kBlockA =
         "\xBFRestaurar la copia?"
     "\t0140 El resto de la p\xE1gina no se puede mostrar: anida demasiados elementos"
     "\t0141 Otro usuario ha cambiado este registro despu\xE9s de leerlo aqu\xED: no se ha grabado nada.\r\n"
-        "\xBFLeerlo de nuevo? (los cambios de la pantalla se perder\xE1n)";
+        "\xBFLeerlo de nuevo? (los cambios de la pantalla se perder\xE1n)"
+    "\t0142 Pantalla demasiado peque\xF1" "a: m\xEDnimo %s";
 
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";

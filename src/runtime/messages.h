@@ -1,4 +1,4 @@
-// Messages: the numbered texts "0001".."0134" (built-in Spanish catalogue,
+// Messages: the numbered texts "0001".."0142" (built-in Spanish catalogue,
 // replaceable by a language file), message boxes and the assertion report.
 //
 // A message is asked for by a text starting with its four-digit number. The

@@ -543,11 +543,25 @@ void MaintClose(bool restore) {
   IgnoreResult(ScreenClose(n));
 }
 
+namespace {
+
+// A maintenance window's title: the name of its screen's definition files
+// as a word ("CLIENTES,1" gives "Clientes"), so that each window says what
+// it keeps rather than all the same general words. Pushed.
+StrSlice MaintTitle(StrSlice call) {
+  StackFrame frame;
+  const StrSlice base = ScreenCallParse(call).base;
+  return frame.Return(StrConcat(StrCase(StrSub(base, 0, 1), 1), StrCase(StrSub(base, 1), 0)));
+}
+
+}  // namespace
+
 ErrCode MaintWindowOpen(StrSlice call, uint16_t flags, StrSlice buttons, MaintHandler handler) {
   StackFrame frame;
   WinHandle win;
   ErrCode rc = ScreenWindowCreate(call, flags, &win);
   if (rc != kOk) return rc;
+  if (const StrSlice title = MaintTitle(call); title.len != 0) WinCaption(win, title);
   ScreenInstance* inst = Inst();
   const ScreenDef* def = Def();
   if (def->main_file == 0) {

@@ -40,6 +40,7 @@
 #include "screens/screen_def.h"
 #include "base/environment.h"
 #include "base/folders.h"
+#include "base/option_check.h"
 #include "screens/fonts.h"
 #include "shell/engine.h"
 #include "shell/data_process.h"
@@ -84,10 +85,9 @@ std::string HostFolder(StrSlice folder) {
   return out;
 }
 
-// The folders the dictionary was looked for in, as host paths: the current
-// folder (the bare name comes first), then each folder of the lists given.
-std::string SearchedFolders(const std::string& lists) {
-  std::string out = HostFolder(".");
+// The folders of comma lists as host paths, after `out` (a host path or
+// empty), each once, separated by ", ".
+std::string HostFolders(const std::string& lists, std::string out) {
   std::string seen = "," + out + ",";
   size_t from = 0;
   while (from <= lists.size()) {
@@ -97,7 +97,7 @@ std::string SearchedFolders(const std::string& lists) {
     if (!folder.empty()) {
       const std::string host = HostFolder(StrOf(folder));
       if (seen.find("," + host + ",") == std::string::npos) {
-        out += ", " + host;
+        out += (out.empty() ? "" : ", ") + host;
         seen += host + ",";
       }
     }
@@ -105,6 +105,10 @@ std::string SearchedFolders(const std::string& lists) {
   }
   return out;
 }
+
+// The folders the dictionary was looked for in: the current folder (the
+// bare name comes first), then each folder of the lists given.
+std::string SearchedFolders(const std::string& lists) { return HostFolders(lists, HostFolder(".")); }
 
 void ClearIncidents() {
   IncidentClear();
@@ -238,6 +242,18 @@ StrSlice DefaultStartMenu() {
   return frame.Return(StrSlice());
 }
 
+// A start menu named with /APSTART whose file is not there would open an
+// empty frame: the run ends instead, saying which file is missing where.
+ErrCode StartMenuCheck(StrSlice start_menu) {
+  if (start_menu.len == 0) return kOk;
+  StackFrame frame;
+  StrSlice file;
+  if (MenuFileFound(start_menu, &file)) return kOk;
+  g_app.exit_note = "gestor: start menu " + StrTrimBlanks(ListItem(start_menu, ',', 1)).str() + " not found: no " +
+                    file.str() + " in " + HostFolders(EnvGet(kEnvDataFolders).str(), "") + " (/APSTART:menu,1)";
+  return kErrFileNotFound;
+}
+
 // Evaluates a file of expressions found in the data folders, its lines
 // joined with ";". A missing or empty file counts as success.
 ErrCode ExpressionFileRun(StrSlice name) {
@@ -316,6 +332,9 @@ int AppMain(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  for (const UnknownOption& option : OptionsUnknown(CmdLineNormalise(std::string(command_line.begin(), command_line.end())))) {
+    std::fprintf(stderr, "%s\n", UnknownOptionNote(option).c_str());
+  }
   g_app = AppState{};
   AppStartup startup;
   startup.command_line = command_line.c_str();
@@ -386,9 +405,10 @@ int AppStart(const AppStartup& startup) {
     // A start menu named on the command line wins over the built-in one, so
     // that another application opens its own menu.
     StrSlice start_menu = OptValue(kOptApStart);
+    rc = StartMenuCheck(start_menu);
     if (start_menu.len == 0) start_menu = startup.start_menu;
     if (start_menu.len == 0) start_menu = DefaultStartMenu();
-    rc = AppRun(start_menu);
+    if (rc == kOk) rc = AppRun(start_menu);
     if (rc == kOk && WinTop() != kNoWin) rc = RunLoop();
   }
   return AppStop(startup.handler, rc);

@@ -57,7 +57,7 @@ StrSlice AboutText() {
   const StrSlice precis = StrFormat(12, "%d", static_cast<int>(SysVarGet(kSysPrecis)));
   return frame.Return(MsgFill(Msg("0076"),
                               {kAboutYear, EnvGet(kEnvApDesc), kAboutVersion, kAboutBuild, EnvGet(kEnvLanguage),
-                               precis, kAboutLimit, program, FolderGet(kFolderDefault), FolderGet(kFolderData)},
+                               precis, kAboutLimit, program, FoldersShown(FolderGet(kFolderDefault)), FolderGet(kFolderData)},
                               kAboutMax));
 }
 

@@ -63,6 +63,12 @@ StrSlice DefaultAction(StrSlice menu, uint16_t item) {
 void MenusReset() { StatusLineReset(); }
 
 
+bool MenuFileFound(StrSlice menu, StrSlice* file_name) {
+  *file_name = NameOfKind(StrTrimBlanks(ListItem(MenuHead(menu), ',', 1)), kKindStartMenu);
+  StackFrame frame;
+  return FolderSearch(EnvGet(kEnvDataFolders), *file_name).len != 0;
+}
+
 MenuLevel MenuRead(StrSlice menu) {
   StackFrame frame;
   MenuLevel level{StrSlice(), DynCount(kDynMenuActions), 0, kOk};

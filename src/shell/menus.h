@@ -36,6 +36,9 @@ struct MenuLevel {
 // level; one that cannot be read whole (a line over the limit, more items
 // than group 5 holds) gives its error as the status, already recorded.
 MenuLevel MenuRead(StrSlice menu);
+// True when the menu file a menu text names is in the data folders; gives
+// the file's name (pushed) in `file_name` either way.
+bool MenuFileFound(StrSlice menu, StrSlice* file_name);
 // Runs item `item` (0-based) of a menu window through the main dispatcher.
 ErrCode MenuChoose(WinHandle win, uint16_t item);
 // The handler of menu windows: 16 runs the item in the high byte, 17 and

@@ -2,6 +2,7 @@
 #include "shell/utilities.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "expr/dates.h"
 #include "expr/variables.h"
 #include "platform/files.h"
+#include "platform/render.h"
 #include "platform/window.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
@@ -30,28 +32,47 @@ constexpr uint16_t kAuxUtilities = 16;   // _AUXSTAT bit while the check list is
 constexpr StrSlice kBackupDataExt = "FD";
 constexpr int kBackupDateForm = 2;   // DD-MM-YYYY
 
-// The progress window: a borderless line of text centred across the screen,
-// made when the first file is shown, and drawn at once: the run goes on
-// without a message loop.
+// The progress window: a framed box centred on the screen, made when the
+// first file is shown, with the file's name centred inside; it keeps the
+// width of the longest name it is made for, so that it stands still while
+// the names change and never lets the window below show through beside
+// them. It is drawn at once: the run goes on without a message loop.
+constexpr char16_t kClassProgress[] = u"#Progress";
+constexpr int32_t kProgressMargin = 2;   // blank cells each side of the name
+constexpr uint16_t kProgressTextId = 1;
+
 struct Progress {
   WinHandle win = kNoWin;
+  int32_t longest = 1;   // cells of the longest name to be shown
+
+  // REQUIRES: called before the first Show.
+  void FitTo(StrSlice name) {
+    assert(win == kNoWin);
+    longest = std::max<int32_t>(longest, name.len);
+  }
 
   void Show(StrSlice text) {
     StackFrame frame;
     const char16_t* wide = StrWide(text);
     if (wide == nullptr) return;
-    const int32_t cw = CellWidth(), ch = CellHeight();
-    const int32_t width = std::max<int32_t>(text.len, 1) * cw;
-    const int32_t x = std::max(0, ScreenCols() * cw - width) / 2;
-    const int32_t y = (ScreenRows() / 2) * ch;
-    if (win == kNoWin) {
-      win = WindowCreate(0, kClassStatic, wide, kStylePopup | kStyleVisible, x, y, width, ch,
-                         WindowTopLevel(WindowActive()), 0);
-    } else {
-      WindowSetText(win, wide);
-      WindowMove(win, x, y, width, ch);
-    }
+    if (win == kNoWin) Create();
+    WindowSetText(WindowChild(win, kProgressTextId), wide);
     ScreenUpdate();
+  }
+
+  void Create() {
+    WindowClassRegister(kClassProgress, 0, nullptr, kBrushLightGrey);
+    const int32_t cw = CellWidth(), ch = CellHeight();
+    const int32_t area_cols = WorkArea().Width() / cw, area_rows = WorkArea().Height() / ch;
+    const int32_t inner = std::min(longest + 2 * kProgressMargin, std::max(area_cols - 2, 1));
+    const int32_t cols = inner + 2, rows = 3;   // the frame around one row
+    const int32_t x = std::max(0, (area_cols - cols) / 2) * cw;
+    const int32_t y = std::max(0, (area_rows - rows) / 2) * ch;
+    win = WindowCreate(0, kClassProgress, u"", kStylePopup | kStyleBorder | kStyleVisible, x, y, cols * cw,
+                       rows * ch, WindowTopLevel(WindowActive()), 0);
+    if (win == kNoWin) return;
+    WindowCreate(0, kClassStatic, u"", kStyleChild | kStyleVisible | kStaticCenter, 0, 0, inner * cw, ch, win,
+                 kProgressTextId);
   }
 
   ~Progress() {
@@ -106,6 +127,7 @@ ErrCode UtilitiesRun(uint16_t bits) {
   {
     Progress progress;
     const uint8_t files = FileCount();
+    for (uint8_t file = 1; file <= files; file++) progress.FitTo(FileName(file));
     for (uint8_t file = 1; file <= files && rc == kOk; file++) {
       StackFrame frame;
       progress.Show(FileName(file));
@@ -127,7 +149,9 @@ ErrCode FileTransAction(StrSlice args) {
   ErrCode rc;
   {
     Progress progress;
-    progress.Show(way == 1 ? StrSlice("-> SQL") : StrSlice("SQL ->"));
+    const StrSlice shown = way == 1 ? StrSlice("-> SQL") : StrSlice("SQL ->");
+    progress.FitTo(shown);
+    progress.Show(shown);
     rc = DataCopy(way == 1 ? CopyWay::kToDatabase : CopyWay::kToFiles, &done);
   }
   if (rc != kOk) return rc;

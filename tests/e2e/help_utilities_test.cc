@@ -44,6 +44,20 @@ TEST_F(KormaHelpE2E, AboutShowsTheApplicationAndTheVersion) {
   }
 }
 
+TEST_F(KormaHelpE2E, AboutNamesTheApplicationFolderAsItWasWritten) {
+  // A host folder is shown as the host names it, not in the device's
+  // drive-letter form of it.
+  const std::string absolute = run_.dir() + "/korma";
+  for (const std::string& folder : {std::string("korma"), absolute}) {
+    RunResult r = run_.Run({"/DPATH:'" + folder + "'"}, std::string(kAbout) + "dump\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> d = Dumps(r.screen);
+    ASSERT_FALSE(d.empty()) << r.screen;
+    EXPECT_TRUE(Has(d[0], "Carpeta Def: " + folder + " ")) << d[0];
+    EXPECT_FALSE(Has(d[0], "Z:")) << d[0];
+  }
+}
+
 TEST_F(KormaHelpE2E, HelpWithoutAnIndexPageSaysSo) {
   fs::remove(fs::path(run_.dir()) / "korma" / "KMindex.html");
   RunResult r = Run(std::string(kHelp) + "dump\n");

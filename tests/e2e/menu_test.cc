@@ -55,8 +55,8 @@ TEST_F(KormaMenuE2E, StartMenuAndASubmenuWalkedWithTheKeyboard) {
   EXPECT_FALSE(Has(d[1], "Utilidades")) << d[1];
 
   // "Familias" ran through the main dispatcher: the families' maintenance
-  // window, searching on its code.
-  EXPECT_TRUE(Has(d[2], "Mantenimiento de Ficheros")) << d[2];
+  // window, titled from its screen, searching on its code.
+  EXPECT_TRUE(Has(d[2], "+= Familias =")) << d[2];
   EXPECT_TRUE(Has(d[2], "Codigo:")) << d[2];
   EXPECT_TRUE(Has(d[2], "Busqueda")) << d[2];
 

@@ -18,6 +18,25 @@ std::string LastRow(const std::string& dump) {
   return text.substr(text.rfind('\n') + 1);
 }
 
+// The rows of a dump above the key bar.
+std::vector<std::string> WindowRows(const std::string& dump) {
+  std::vector<std::string> rows;
+  size_t from = 0;
+  for (size_t end; (end = dump.find('\n', from)) != std::string::npos && dump.compare(from, 4, "----") != 0; from = end + 1) {
+    rows.push_back(dump.substr(from, end - from));
+  }
+  if (!rows.empty()) rows.pop_back();
+  return rows;
+}
+
+// The rows moved `dx` columns right and `dy` rows down on a screen of `rows` rows.
+std::vector<std::string> Moved(const std::vector<std::string>& picture, size_t dx, size_t dy, size_t rows) {
+  std::vector<std::string> out(dy);
+  for (const std::string& row : picture) out.push_back(row.empty() ? row : std::string(dx, ' ') + row);
+  out.resize(rows);
+  return out;
+}
+
 class PictureE2E : public ::testing::Test {
  protected:
   void SetUp() override { run_.CopyKorma(); }
@@ -83,6 +102,37 @@ TEST_F(PictureE2E, CaptionsShowWholeAt80x25) {
       << d[1];
   // A dialog sized to its fields widens to its title.
   EXPECT_NE(d[2].find("= Captura de Limites de Informe ="), std::string::npos) << d[2];
+}
+
+TEST_F(PictureE2E, AResizedTerminalKeepsTheLayoutCentred) {
+  const std::vector<std::string> d = Run(
+      "Enter\nEnter\ndump\n"          // the customers' window over two menus
+      "size 50x12\ndump\n"
+      "size 120x40\ndump\n"
+      "size 80x25\ndump\n");
+  ASSERT_GE(d.size(), 4u);
+  const std::vector<std::string> start = WindowRows(d[0]);
+  ASSERT_EQ(start.size(), 24u);
+  // Larger: the whole layout moves by half the growth, as if it had
+  // started there: 20 columns right, 7 rows down (39 rows above the bar).
+  EXPECT_EQ(WindowRows(d[2]), Moved(start, 20, 7, 39)) << d[2];
+  // Smaller and back: the picture it had.
+  EXPECT_EQ(d[3], d[0]);
+  // On 50x12 the window that does not fit shows its top left corner.
+  EXPECT_EQ(WindowRows(d[1])[0].rfind("+= Clientes =", 0), 0u) << d[1];
+}
+
+TEST_F(PictureE2E, BelowTheUsableSizeOneLineSaysSoAndKeysWait) {
+  const std::vector<std::string> d = Run(
+      "dump\n"
+      "size 40x7\ndump\n"
+      "Enter\n"                         // nobody sees the menu: dropped
+      "size 20x6\ndump\n"
+      "size 80x25\ndump\n");
+  ASSERT_GE(d.size(), 4u);
+  EXPECT_EQ(d[1], "\n\n\nPantalla demasiado peque\xC3\xB1" "a: m\xC3\xADnimo 30x8\n\n\n\n");
+  EXPECT_EQ(d[2], "\n\n\n    m\xC3\xADnimo 30x8\n\n\n");
+  EXPECT_EQ(d[3], d[0]);   // the Enter chose nothing
 }
 
 }  // namespace

@@ -63,5 +63,32 @@ TEST(ReadmeE2E, OptionsKeepTheirFormsInOneArgumentOrMany) {
   }
 }
 
+TEST(ReadmeE2E, TheKeysTableNamesWhatTheKeyBarShows) {
+  // Each entry of the table's key-bar column, as the bar shows it in the
+  // start menu or the customers' window of a wide terminal.
+  std::ifstream in(fs::path(GESTOR_SOURCE_DIR) / "README.md");
+  std::vector<std::string> shown;
+  bool table = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| Key | On the key bar |", 0) == 0) table = true;
+    if (!table) continue;
+    if (line.empty()) break;
+    const size_t a = line.find('|', 1), b = line.find('|', a + 1);
+    const std::string cell = line.substr(a + 1, b - a - 1);
+    for (size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', cell.find('`', at + 1) + 1)) {
+      shown.push_back(cell.substr(at + 1, cell.find('`', at + 1) - at - 1));
+    }
+  }
+  ASSERT_GE(shown.size(), 8u);
+  GestorRun run;
+  run.CopyKorma();
+  RunResult r = run.Run({"/DPATH:'korma'"}, "dump\nEnter\nEnter\ndump\n", {{"GESTOR_SIZE", "200x25"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // Whole entries: two blanks (or the row's ends) on each side.
+  std::string rows = "  ";
+  for (char c : r.screen) rows += c == '\n' ? std::string("  \n  ") : std::string(1, c);
+  for (const std::string& hint : shown) EXPECT_NE(rows.find("  " + hint + "  "), std::string::npos) << hint;
+}
+
 }  // namespace
 }  // namespace gestor::e2e

@@ -84,5 +84,33 @@ TEST(StartupE2E, FailingSettingsFileIsReportedOnItsOwn) {
   EXPECT_EQ(r.screen.find("KMDICC.DAT"), std::string::npos) << r.screen;
 }
 
+TEST(StartupE2E, AnOptionWrittenAlmostRightIsNamedOnStderr) {
+  GestorRun run;
+  run.CopyApp("../../apps/korma", "korma");
+  // The slip is said and the run goes on without it: the default
+  // application opens, since /APNAM names nothing.
+  RunResult r = run.Run({"/DPATH:'korma'", "/APNAM:TUTORIAL", "/TRASE:1", "-apstrat:X,1", "/ZZZ:1"}, "dump\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.screen.find("Gestion Korma"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.err,
+            "gestor: unknown option /APNAM (did you mean /APNAME?)\n"
+            "gestor: unknown option /TRASE (did you mean /TRACE?)\n"
+            "gestor: unknown option /apstrat (did you mean /APSTART?)\n"
+            "gestor: unknown option /ZZZ (gestor --help lists the options)\n");
+}
+
+TEST(StartupE2E, AStartMenuThatIsNotThereEndsTheRunSayingSo) {
+  GestorRun run;
+  run.CopyApp("../../apps/korma", "korma");
+  RunResult r = run.Run({"/DPATH:'korma'", "/APSTART:NOPE,1"}, "dump\n");
+  EXPECT_EQ(r.exit_code, 164);
+  EXPECT_EQ(r.err, "gestor: start menu NOPE not found: no NOPE.PMT in " + run.dir() + "/korma (/APSTART:menu,1)\n");
+  EXPECT_EQ(r.screen.find("+="), std::string::npos) << "no empty frame\n" << r.screen;
+  // The menu that is there opens as before.
+  r = run.Run({"/DPATH:'korma'", "/APSTART:KORMA-I,1"}, "dump\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.screen.find("Clientes"), std::string::npos) << r.screen;
+}
+
 }  // namespace
 }  // namespace gestor::e2e

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/run_gestor.h"
 
@@ -167,6 +169,109 @@ TEST_F(TerminalE2E, AScreenOpenedFromAMenuItemTakesTheKeysAndEscapeClosesIt) {
   EXPECT_EQ(s, opened);
   Keys("Escape");
   WaitFor("Cantidad:", false);
+  Keys("Escape");
+  EXPECT_EQ(ExitLine(), "EXIT:0\n");
+}
+
+// The rows of a captured pane above the key bar, each moved `dx` columns
+// right, `dy` rows down.
+std::vector<std::string> PaneRows(const std::string& pane, size_t dx = 0, size_t dy = 0) {
+  std::vector<std::string> rows(dy);
+  size_t from = 0;
+  for (size_t end; (end = pane.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string row = pane.substr(from, end - from);
+    rows.push_back(row.empty() ? row : std::string(dx, ' ') + row);
+  }
+  if (!rows.empty()) rows.pop_back();   // the key bar
+  return rows;
+}
+
+TEST_F(TerminalE2E, AResizeKeepsTheMenuCentredAndATinyTerminalSaysSo) {
+  ASSERT_FALSE(Shell("command -v tmux").empty()) << "tmux is needed (make deps installs it)";
+  Start();
+  const std::string at80 = WaitFor("Gestion Korma");
+  ASSERT_NE(at80.find("Clientes"), std::string::npos) << at80;
+  const std::vector<std::string> rows80 = PaneRows(at80);
+  ASSERT_EQ(rows80.size(), 24u) << at80;
+  const auto resize = [&](int cols, int rows) {
+    Shell("tmux resize-window -t " + session_ + " -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+  };
+
+  // 50x12: the menu fits and stands in the middle, whole.
+  resize(50, 12);
+  std::string s = WaitFor(at80, false);
+  s = WaitFor("Gestion Korma");
+  std::vector<std::string> rows = PaneRows(s);
+  ASSERT_EQ(rows.size(), 11u) << s;
+  EXPECT_NE(rows[0].find("Gestion Korma"), std::string::npos) << s;
+  const int left = static_cast<int>(rows[0].find_first_not_of(' '));
+  int width = 0;   // in characters: the frame's are several bytes
+  for (char c : rows[0]) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  const int right = 50 - width;
+  EXPECT_LE(std::abs(left - right), 1) << s;
+
+  // 120x40: the picture of 80x25, 20 columns right and 7 rows down (the
+  // rows below it blank).
+  resize(120, 40);
+  std::vector<std::string> want = PaneRows(at80, 20, 7);
+  want.resize(39);
+  for (int i = 0; i < kPatienceSteps && PaneRows(s = Screen()) != want; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(PaneRows(s), want) << s;
+
+  // Too small: one line says so, and the keys wait for a usable size.
+  resize(25, 6);
+  s = WaitFor("30x8");
+  EXPECT_EQ(s.find("Gestion Korma"), std::string::npos) << s;
+  Keys("Enter");
+  resize(80, 25);
+  s = WaitFor("Gestion Korma");
+  EXPECT_EQ(PaneRows(s), rows80) << s;   // the Enter chose nothing
+  Keys("Escape");
+  EXPECT_EQ(ExitLine(), "EXIT:0\n");
+}
+
+// The row of a captured pane (with its colours, capture-pane -e) that
+// holds `label`.
+std::string RowWith(const std::string& pane, const std::string& label) {
+  const size_t at = pane.find(label);
+  if (at == std::string::npos) return "";
+  const size_t start = pane.rfind('\n', at) + 1;
+  return pane.substr(start, pane.find('\n', at) - start);
+}
+
+TEST_F(TerminalE2E, EmptyFieldsShowAndTheFocusedFieldIsMarkedAfterEscape) {
+  ASSERT_FALSE(Shell("command -v tmux").empty()) << "tmux is needed (make deps installs it)";
+  Start();
+  WaitFor("Gestion Korma");
+  Keys("Enter");
+  WaitFor("Fichero de clientes");
+  Keys("Enter");
+  WaitFor("Busqueda");
+  // Searching: the fields that take no input now are blank, yet their
+  // extent shows (underlined), not blanks on the window's own colours.
+  const std::string underline = "\x1b[4m";
+  std::string s = Shell("tmux capture-pane -e -p -t " + session_);
+  EXPECT_NE(RowWith(s, "Nombre:").find(underline, RowWith(s, "Nombre:").find("Nombre:")), std::string::npos) << s;
+
+  // A customer found, then Escape: back on the code, its text selected,
+  // and the field marked as the focus (its own colours, not those of a
+  // field that takes no input).
+  Keys("000003 Enter");
+  WaitFor("Talleres Moncayo");
+  Keys("Escape");
+  WaitFor("Busqueda");
+  s = Shell("tmux capture-pane -e -p -t " + session_);
+  const std::string code = RowWith(s, "Codigo:");
+  const size_t value = code.find("000003");
+  ASSERT_NE(value, std::string::npos) << s;
+  const std::string before = code.substr(code.find("Codigo:"), value - code.find("Codigo:"));
+  EXPECT_NE(before.find("\x1b[43m"), std::string::npos) << "the selection's yellow\n" << before;
+  Keys("Escape");
+  WaitFor("Codigo:", false);
+  Keys("Escape");
+  WaitFor("Fichero de clientes", false);
   Keys("Escape");
   EXPECT_EQ(ExitLine(), "EXIT:0\n");
 }

@@ -127,8 +127,9 @@ TEST(TutorialE2E, RunsThroughTheGuideSteps) {
   EXPECT_TRUE(Has(After(d[5], "VAT %:"), "10")) << d[5];
   EXPECT_TRUE(Has(After(d[5], "Total:"), "4,40")) << d[5];
 
-  // The maintenance window of GROUPS, searching on its code.
-  for (const char* text : {"Mantenimiento de Ficheros", "Code:", "Name:", "Busqueda"}) {
+  // The maintenance window of GROUPS, titled from its screen, searching on
+  // its code.
+  for (const char* text : {"+= Groups =", "Code:", "Name:", "Busqueda"}) {
     EXPECT_TRUE(Has(d[6], text)) << text << "\n" << d[6];
   }
   EXPECT_EQ(run.ReadFile("root/My Documents/groups.FD").substr(0, 34), "FRU Fruit                         ");

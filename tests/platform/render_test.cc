@@ -302,6 +302,7 @@ TEST_F(Render, LooksAndLinePiecesTellWhatEachCellIs) {
   WinHandle f = Control(top, kClassEdit, u"x", 0, 0, 0, 4, 2000);
   Control(top, kClassEdit, u"y", kEditReadOnly, 0, 1, 4, 2001);
   Control(top, kClassButton, u"Ok", 0, 6, 0, 4, 3100);
+  WindowEnable(Control(top, kClassEdit, u"", 0, 6, 1, 2, 2002), false);
   WindowFocusSet(f);
   (void)b;
   Grid g;
@@ -321,6 +322,7 @@ TEST_F(Render, LooksAndLinePiecesTellWhatEachCellIs) {
       {17, 5, CellLook::kFrameActive, kLineUp | kLineLeft | kLineDouble},
       {3, 2, CellLook::kFieldFocused, 0},
       {3, 3, CellLook::kFieldReadOnly, 0},
+      {9, 3, CellLook::kFieldDisabled, 0},                             // a field that takes no input now
       {9, 2, CellLook::kButton, 0},
       {12, 3, CellLook::kWindow, 0},
       {30, 8, CellLook::kScreen, 0},

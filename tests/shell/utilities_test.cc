@@ -177,8 +177,9 @@ TEST_F(UtilitiesRunTest, TheProgressWindowIsDrawnAsTheRunReachesEachFile) {
   ASSERT_EQ(UtilitiesRun(kUtilUnlock), kOk);
   ServiceRegister<kSvcScreenUpdate>(nullptr);
   const std::vector<std::string> want = {
-      "\n\n      clientes\n\n\n----\n",
-      "\n\n       artic\n\n\n----\n",
+      // A framed box as wide as the longest name, the name centred in it.
+      "\n   +------------+\n   |  clientes  |\n   +------------+\n\n----\n",
+      "\n   +------------+\n   |   artic    |\n   +------------+\n\n----\n",
       "\n\n\n\n\n----\n",   // the run over, the window gone
   };
   EXPECT_EQ(g_drawn, want);

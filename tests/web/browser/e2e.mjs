@@ -258,7 +258,7 @@ await step('the same cookie in a second tab takes the session over', async () =>
   const before = children(server.pid).length;
   const tab = await browser.newPage();
   await tab.goto(base + '/');
-  await waitGrid(tab, 'Mantenimiento de Ficheros');
+  await waitGrid(tab, 'Codigo:');
   await page.waitForFunction(() => document.getElementById('status').textContent.includes('otra pesta'),
     { timeout: 30000 });
   assert.equal(children(server.pid).length, before, 'no engine more');
