@@ -379,45 +379,64 @@ void CheckStatement(const Site& at, uint16_t opcode, const std::string& text) {
   }
 }
 
-void CheckProcedure(const ProcUse& use) {
-  const std::string path = Locate(use.file);
-  if (path.empty()) {
-    Error(use.at, kErrFileNotFound, "procedure file " + use.file + " not found");
-    return;
-  }
+// One procedure file and the entries its callers name; its statements are
+// checked the first time only.
+void CheckProcedure(const std::string& path, const std::vector<ProcUse>& uses, bool first_time) {
   StackFrame frame;
   uint16_t slot = kProcNoSlot;
   const size_t before = g_check->report.findings.size();
   const ErrCode rc = ProcLoad(StrOf(path), &slot);
   if (rc != kOk) {
-    if (g_check->report.findings.size() == before) Error({path, 0}, rc, "the procedure cannot be loaded");
+    if (first_time && g_check->report.findings.size() == before) {
+      Error({path, 0}, rc, "the procedure cannot be loaded");
+    }
     return;
   }
   const Procedure* proc = ProcAt(slot);
-  if (!use.entry.empty() && ProcEntryStart(*proc, StrOf(use.entry)) == kProcNoSlot) {
-    Error(use.at, kErrData, "procedure file " + use.file + " has no entry DEF_FN " + use.entry);
-  }
-  if (g_check->walked.insert("PRC\n" + Upper(path)).second) {
-    // Statements keep their order: each is found on the next line that
-    // ends with its text.
-    const std::vector<NumberedLine> lines = ReadLines(path, kLineWhole, -1);
-    size_t next = 0;
-    for (uint16_t i = 0; i < proc->count; i++) {
-      StackFrame each;
-      const std::string text = ProcText(*proc, i).str();
-      Site at{path, 0};
-      for (size_t k = next; k < lines.size(); k++) {
-        const std::string line = Trim(lines[k].text);
-        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) {
-          at.line = lines[k].number;
-          next = k + 1;
-          break;
-        }
-      }
-      CheckStatement(at, proc->statements[i].opcode, text);
+  for (const ProcUse& use : uses) {
+    if (!use.entry.empty() && ProcEntryStart(*proc, StrOf(use.entry)) == kProcNoSlot) {
+      Error(use.at, kErrData, "procedure file " + use.file + " has no entry DEF_FN " + use.entry);
     }
   }
+  // Statements keep their order: each is found on the next line that ends
+  // with its text.
+  const std::vector<NumberedLine> lines = first_time ? ReadLines(path, kLineWhole, -1) : std::vector<NumberedLine>();
+  size_t next = 0;
+  for (uint16_t i = 0; first_time && i < proc->count; i++) {
+    StackFrame each;
+    const std::string text = ProcText(*proc, i).str();
+    Site at{path, 0};
+    for (size_t k = next; k < lines.size(); k++) {
+      const std::string line = Trim(lines[k].text);
+      if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) {
+        at.line = lines[k].number;
+        next = k + 1;
+        break;
+      }
+    }
+    CheckStatement(at, proc->statements[i].opcode, text);
+  }
   IgnoreResult(ProcUnload(slot));
+}
+
+// Every procedure file named on the way, by where the engine finds it, in
+// rounds: the statements of one may name others.
+void CheckProcedures() {
+  std::set<std::string> loaded;
+  size_t done = 0;
+  while (done < g_check->procs.size()) {
+    std::map<std::string, std::vector<ProcUse>> by_path;
+    for (const size_t end = g_check->procs.size(); done < end; done++) {
+      const ProcUse use = g_check->procs[done];
+      const std::string path = Locate(use.file);
+      if (path.empty()) {
+        Error(use.at, kErrFileNotFound, "procedure file " + use.file + " not found");
+      } else {
+        by_path[path].push_back(use);
+      }
+    }
+    for (const auto& [path, uses] : by_path) CheckProcedure(path, uses, loaded.insert(path).second);
+  }
 }
 
 // --- Templates -------------------------------------------------------------------
@@ -857,6 +876,7 @@ void CheckUnused() {
     if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
+  std::set<std::string> told;   // "BASE#n" of the screens warned about
   for (const std::string& name : names) {
     const std::string upper = Upper(name);
     const std::string ext = upper.size() > 4 ? upper.substr(upper.size() - 4) : std::string();
@@ -868,11 +888,12 @@ void CheckUnused() {
     }
     if (ext != ".PAN" && ext != ".PPN") continue;
     const bool panel = ext == ".PAN";
-    std::set<int16_t> told;
+    const std::string base = upper.substr(0, upper.size() - ext.size());
     for (const NumberedLine& line : ReadLines(path, panel ? kLineScreen : kLineParams, -1)) {
       if (Trim(line.text).empty() || line.key <= 0) continue;
       if (g_check->used_sections.count(upper + "#" + std::to_string(line.key)) != 0) continue;
-      if (!told.insert(line.key).second) continue;
+      // One warning for a screen: on its PAN section when it has one.
+      if (!told.insert(base + "#" + std::to_string(line.key)).second) continue;
       Warning(Site{path, line.number}, std::string(panel ? "screen " : "parameter section ") +
                                            std::to_string(line.key) + " of " + name + " is never opened");
     }
@@ -922,13 +943,10 @@ void CheckAll(StrSlice start_menu) {
   } else {
     CheckMenu(nullptr, start_menu);
   }
-  // Procedures named on the way; loading one may name no others. They run
-  // in no window of their own: NAME{} is not checked there.
+  // Procedures named on the way. They run in no window of their own:
+  // NAME{} is not checked there.
   SysVarSet(kSysCurFil, 0);
-  for (size_t i = 0; i < g_check->procs.size(); i++) {
-    const ProcUse use = g_check->procs[i];
-    CheckProcedure(use);
-  }
+  CheckProcedures();
   CheckNames();
   CheckReportReads();
   CheckUnused();
@@ -966,6 +984,11 @@ CheckReport CheckApplication(StrSlice start_menu) {
   CheckAll(start_menu);
   FindingSinkSet(nullptr);
   g_check = nullptr;
+  // By file and line, as an editor walks them.
+  std::stable_sort(state.report.findings.begin(), state.report.findings.end(),
+                   [](const Finding& a, const Finding& b) {
+                     return a.file != b.file ? a.file < b.file : a.line < b.line;
+                   });
   return state.report;
 }
 

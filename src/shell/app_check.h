@@ -18,7 +18,7 @@
 namespace gestor {
 
 struct CheckReport {
-  std::vector<Finding> findings;   // in the order they were met
+  std::vector<Finding> findings;   // by file, then line
   uint32_t errors = 0;
   uint32_t warnings = 0;
 };
