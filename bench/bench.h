@@ -35,6 +35,9 @@ void RunProcBench(const Options& opt);
 // two sizes, by the gestor binary: how the cost grows.
 void RunLimitsBench(const Options& opt);
 
+// The application checker (gestor --check) on a generated application of
+// 100 screens, whole process; the target is under a second.
+void RunCheckBench(const Options& opt);
 // The peer process of the start-up workload: a Lua state that runs the
 // chunk in `file`; gives the exit status.
 int LuaSettingsMain(const char* file);

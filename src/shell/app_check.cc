@@ -197,25 +197,19 @@ std::string Locate(const std::string& name) {
 }
 
 // The lines of `path` under line kind `kind` whose key is `key` (every
-// line when `key` is negative), read by the section reader. A file that
-// cannot be read whole is reported and gives nothing.
+// line when `key` is negative), read by the section reader; a line it
+// cannot read ends them and is reported by the reader.
 std::vector<NumberedLine> ReadLines(const std::string& path, uint16_t kind, int key) {
-  StackFrame frame;
   std::vector<NumberedLine> out;
-  const uint16_t first = DynCount(kDynFileLines);
-  const uint16_t n = SectionRead(StrOf(path), kLineWhole, 0, kDynFileLines);
-  if (n == kSectionFail) {
-    if (SectionError() != kErrFileNotFound) Error({path, 0}, SectionError(), "the file cannot be read whole");
-    IgnoreResult(DynTruncate(kDynFileLines, first));
-    return out;
-  }
-  for (uint16_t k = 0; k < n; k++) {
-    StackFrame each;
-    const StrSlice whole = StrTrim(DynGet(kDynFileLines, static_cast<uint16_t>(first + k)), "\r", kTrimRight);
-    const SectionLine line = SectionLineSplit(whole, kind);
-    if (key < 0 || line.key == key) out.push_back({static_cast<uint32_t>(k + 1), line.key, line.text.str()});
-  }
-  IgnoreResult(DynTruncate(kDynFileLines, first));
+  StackFrame frame;
+  IgnoreResult(SectionWalk(StrOf(path), kind, [&](uint32_t number, const SectionLine& line) -> ErrCode {
+    if (key < 0 || line.key == key) {
+      std::string text = line.text.str();
+      if (!text.empty() && text.back() == '\r') text.pop_back();
+      out.push_back({number, line.key, text});
+    }
+    return kOk;
+  }));
   return out;
 }
 
