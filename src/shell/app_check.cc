@@ -141,6 +141,9 @@ struct CheckState {
   std::vector<ProcUse> procs;
   std::set<uint8_t> written;               // files some window or expression writes
   std::vector<FileRead> report_reads;      // the files reports read
+  // Each file is found and read once: many screens share a file.
+  std::map<std::string, std::string> located;                 // name -> path
+  std::map<std::string, std::vector<NumberedLine>> read;      // kind, path -> every line
 };
 
 CheckState* g_check = nullptr;
@@ -192,24 +195,34 @@ void Warning(const Site& at, const std::string& text) {
 // Where the engine finds a definition file: the name itself, then each
 // data folder. Empty when it finds none.
 std::string Locate(const std::string& name) {
+  const auto known = g_check->located.find(name);
+  if (known != g_check->located.end()) return known->second;
   StackFrame frame;
-  return FolderSearch(EnvGet(kEnvDataFolders), StrOf(name)).str();
+  return g_check->located[name] = FolderSearch(EnvGet(kEnvDataFolders), StrOf(name)).str();
 }
 
 // The lines of `path` under line kind `kind` whose key is `key` (every
 // line when `key` is negative), read by the section reader; a line it
 // cannot read ends them and is reported by the reader.
 std::vector<NumberedLine> ReadLines(const std::string& path, uint16_t kind, int key) {
-  std::vector<NumberedLine> out;
-  StackFrame frame;
-  IgnoreResult(SectionWalk(StrOf(path), kind, [&](uint32_t number, const SectionLine& line) -> ErrCode {
-    if (key < 0 || line.key == key) {
+  const std::string cached = std::to_string(kind) + "\n" + path;
+  auto file = g_check->read.find(cached);
+  if (file == g_check->read.end()) {
+    std::vector<NumberedLine> every;
+    StackFrame frame;
+    IgnoreResult(SectionWalk(StrOf(path), kind, [&](uint32_t number, const SectionLine& line) -> ErrCode {
       std::string text = line.text.str();
       if (!text.empty() && text.back() == '\r') text.pop_back();
-      out.push_back({number, line.key, text});
-    }
-    return kOk;
-  }));
+      every.push_back({number, line.key, text});
+      return kOk;
+    }));
+    file = g_check->read.emplace(cached, std::move(every)).first;
+  }
+  if (key < 0) return file->second;
+  std::vector<NumberedLine> out;
+  for (const NumberedLine& line : file->second) {
+    if (line.key == key) out.push_back(line);
+  }
   return out;
 }
 
