@@ -19,6 +19,7 @@
 #include "base/environment.h"
 #include "base/folders.h"
 #include "base/sections.h"
+#include "data/data.h"
 #include "data/dictionary.h"
 #include "expr/evaluator.h"
 #include "expr/functions.h"
