@@ -613,11 +613,12 @@ void CheckParams(const std::map<uint16_t, ParamFound>& params, const std::vector
   const auto open = params.find(kParOpen);
   if (open != params.end()) opened = CheckOpen(open->second);
   const uint8_t main_file = MainFileOf(params, names.size(), opened);
-  SysVarSet(kSysCurFil, main_file);
   const int32_t width = DeviceWidth(params);
   bool prints = false;
   for (const auto& [number, p] : params) {
     StackFrame frame;
+    // A window that one of the parameters opens has its own main file.
+    SysVarSet(kSysCurFil, main_file);
     const StrSlice value = StrOf(p.value);
     switch (std::find_if(std::begin(kParamRules), std::end(kParamRules),
                          [n = number](const ParamRule& r) { return r.number == n; })->use) {
