@@ -41,7 +41,6 @@ namespace gestor {
 namespace {
 
 constexpr uint8_t kToolbarRecords = 1;   // "NEW,TOP,PRV,NXT,BOT,FND,SVE,DEL"
-constexpr uint16_t kNoFlags = 0;
 constexpr uint16_t kNoRecordAction = 0x00FF;
 constexpr uint16_t kStayCode = 0;
 constexpr uint8_t kFlagOpenFiles = 16;     // window flag: the window opens its files
