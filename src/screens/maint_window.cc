@@ -248,6 +248,23 @@ bool RecordSteps(uint8_t file, uint16_t* code, RecordStepResult* r) {
   ScreenRegion(kRegionKeepValues);
   if ((*code & kSavePutIn) != 0 && (LastStatus(file) > kStatusBefore || RecordChanged(file))) MaintDatesShownKeep();
   *r = MaintRecordStep(args);
+  if ((*code & kSavePutIn) != 0 && IsError(r->result) && FileChangedElsewhere(file)) {
+    // Another terminal saved or deleted the record after it was read here:
+    // nothing was stored. Read again, it shows what now stands (the values
+    // typed go, as asked); kept, the values stay to be edited.
+    IncidentClear();
+    if (MsgAsk(Msg("0141"), StrSlice()) == 1) {
+      // The record at the position, read whole from where it is kept (or
+      // the one that took its place).
+      *code = kStayCode;
+      const ErrCode read = FileMove(file, kActReload);
+      r->result = IsError(read) ? read : kOk;
+      r->moved = false;
+      MaintShowResult(r->result);
+    }
+    IgnoreResult(MaintRedraw());
+    return true;
+  }
   if ((*code & kActClear) && !IsError(r->result)) IgnoreResult(ScreenSetStatements(2));
   if ((*code & kSavePutIn) != 0 && IsError(r->result)) {
     // A refused save (the record in use, changed by another terminal)
