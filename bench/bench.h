@@ -38,6 +38,10 @@ void RunProcBench(const Options& opt);
 // two sizes, by the gestor binary: how the cost grows.
 void RunLimitsBench(const Options& opt);
 
+// The application checker (gestor --check) on a generated application of
+// 100 screens, whole process; the target is under a second.
+void RunCheckBench(const Options& opt);
+
 // The browser front-end: gestor-web on loopback, a keystroke's round trip,
 // memory per session and 50 sessions at once.
 void RunWebBench(const Options& opt);

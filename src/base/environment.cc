@@ -13,7 +13,7 @@ namespace gestor {
 
 const char kOptionTable[] =
     "?;HELP,APNAME,APSTART,DPATH,SCRWID,SCRHIG,INPUT,OUTPUT,FILE,INDEX,DEVICE,RUN,MODE,TRACE,"
-    "CONFIG,HOST,DATABASE,USER,PASSW";
+    "CONFIG,HOST,DATABASE,USER,PASSW,CHECK,JSON";
 
 namespace {
 
@@ -274,12 +274,21 @@ bool OptStartsWord(std::string_view word) {
   return StartsOption(line, 1);
 }
 
-bool OptHelpAsked(std::string_view line) {
-  const std::string_view names(kOptionTable, std::string_view(kOptionTable).find(','));
-  for (size_t from = 0; from <= names.size();) {
-    size_t end = names.find(';', from);
+bool OptSwitchAsked(std::string_view line, uint16_t option) {
+  // The option's ";"-separated spellings: its element of the table.
+  const std::string_view table(kOptionTable);
+  size_t from = 0;
+  for (uint16_t n = 1; n < option && from != kNone; n++) {
+    from = table.find(',', from);
+    if (from != kNone) from++;
+  }
+  if (from == kNone || option == 0) return false;
+  const size_t stop = table.find(',', from);
+  const std::string_view names = table.substr(from, stop == kNone ? kNone : stop - from);
+  for (size_t at = 0; at <= names.size();) {
+    size_t end = names.find(';', at);
     if (end == kNone) end = names.size();
-    const std::string_view name = names.substr(from, end - from);
+    const std::string_view name = names.substr(at, end - at);
     for (const std::string& key : {std::string(name), OtherCaseOf(name)}) {
       const OptSpan span = OptScan(line, key);
       if (!span.found) continue;
@@ -290,10 +299,12 @@ bool OptHelpAsked(std::string_view line) {
       const std::string words = std::string(",") + kTruthWords + ",";
       return words.find("," + value + ",") != kNone;
     }
-    from = end + 1;
+    at = end + 1;
   }
   return false;
 }
+
+bool OptHelpAsked(std::string_view line) { return OptSwitchAsked(line, kOptHelp); }
 
 ErrCode CmdLineStore(const char16_t* command_line) {
   StackFrame frame;

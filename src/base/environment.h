@@ -37,6 +37,8 @@ inline constexpr uint16_t kOptHost = 16;
 inline constexpr uint16_t kOptDatabase = 17;
 inline constexpr uint16_t kOptUser = 18;
 inline constexpr uint16_t kOptPassw = 19;
+inline constexpr uint16_t kOptCheck = 20;
+inline constexpr uint16_t kOptJson = 21;
 
 extern const char kOptionTable[];   // "?;HELP,APNAME,...,PASSW"
 
@@ -65,8 +67,12 @@ std::string CmdLineNormalise(std::string_view line);
 // (what a blank inside one host argument must be followed by to start a new
 // option there).
 bool OptStartsWord(std::string_view word);
-// True when the normalised command line holds the help option ("/?",
-// "/HELP") with no value or a truth word of "YES,SI,Y,S,ON".
+// True when the normalised command line holds the option (any spelling of
+// its element of the table) with no value or a truth word of
+// "YES,SI,Y,S,ON": the switches such as /HELP, /CHECK and /JSON, read
+// before the engine starts.
+bool OptSwitchAsked(std::string_view line, uint16_t option);
+// OptSwitchAsked for the help option ("/?", "/HELP").
 bool OptHelpAsked(std::string_view line);
 
 // Narrows and normalises the platform's command line (CmdLineNormalise)

@@ -8,6 +8,7 @@
 #include "base/streams.h"
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
+#include "runtime/findings.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 
@@ -62,48 +63,79 @@ SectionLine SectionLineSplit(StrSlice line, uint16_t kind) {
   return out;
 }
 
-uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t group) {
-  g_sections.error = kErrFileNotFound;
-  if (!file.ok() || file.len == 0) return kSectionFail;
-  StackFrame frame;
+namespace {
+
+// Takes the entries of `group` from `before` on back off.
+void DropFrom(uint16_t group, uint16_t before) {
+  while (DynCount(group) > before) {
+    if (DynDelete(group, static_cast<uint16_t>(DynCount(group) - 1)) != kOk) break;
+  }
+}
+
+// The file as the section reader opens it: as named, then, for a name
+// without a folder, in the data folders. kStreamFail when neither opens.
+uint16_t SectionOpen(StrSlice file, StrSlice* opened) {
+  *opened = file;
   uint16_t slot = StreamOpen(file, kStreamReadOnly | kStreamQuiet);
   if (slot == kStreamFail && PathPart(file, kPartDrive | kPartFolder).len == 0) {
     const StrSlice path = FolderSearch(EnvGet(kEnvDataFolders), file);
     if (path.len != 0) slot = StreamOpen(path, kStreamReadOnly | kStreamQuiet);
+    if (slot != kStreamFail) *opened = path;
   }
-  if (slot == kStreamFail) return kSectionFail;
-  g_sections.error = kOk;
+  return slot;
+}
+
+}  // namespace
+
+ErrCode SectionWalk(StrSlice file, uint16_t kind, const SectionVisit& visit) {
+  if (!file.ok() || file.len == 0) return kErrFileNotFound;
+  StackFrame frame;
+  StrSlice opened;
+  const uint16_t slot = SectionOpen(file, &opened);
+  if (slot == kStreamFail) return kErrFileNotFound;
   std::unique_ptr<char[]> buffer(new char[kSectionLineMax]);
-  const uint16_t before = DynCount(group);
-  uint16_t count = 0;
+  ErrCode rc = kOk;
   for (uint32_t line_no = 1;; line_no++) {
     uint16_t n = 0;
-    ErrCode rc = StreamReadLine(slot, buffer.get(), kSectionLineMax, &n);
-    if (rc == kErrNoData) break;
-    if (rc == kOk) {
-      const SectionLine line = SectionLineSplit(StrSlice(buffer.get(), n), kind);
-      if (line.key != static_cast<int16_t>(number)) continue;
-      rc = count == kSectionFail - 1 ? kErrStrOutBound : DynPush(group, line.text);
-      if (rc == kOk) {
-        count++;
-        continue;
-      }
+    rc = StreamReadLine(slot, buffer.get(), kSectionLineMax, &n);
+    if (rc == kErrNoData) {
+      rc = kOk;
+      break;
     }
-    // A line too long or a section too big for its group: the reader
-    // stops and says where, rather than hand on a section cut short. The
-    // lines it pushed go first: a group that filled the block leaves no
-    // room for the words that say where.
-    while (DynCount(group) > before) {
-      if (DynDelete(group, static_cast<uint16_t>(DynCount(group) - 1)) != kOk) break;
-    }
-    g_sections.error = ErrFail(kModStreams, rc,
-                               StrFormat(static_cast<uint16_t>(file.len + 32), "%s (line %u)",
-                                         StrCString(file), static_cast<unsigned>(line_no)));
-    count = kSectionFail;
+    if (rc == kOk) rc = visit(line_no, SectionLineSplit(StrSlice(buffer.get(), n), kind));
+    if (rc == kOk) continue;
+    // A line too long or a visit that fails: the reader stops and says
+    // where, rather than hand on a section cut short.
+    rc = ErrFail(kModStreams, rc,
+                 StrFormat(static_cast<uint16_t>(file.len + 32), "%s (line %u)", StrCString(file),
+                           static_cast<unsigned>(line_no)));
+    FindingReport(FindingLevel::kError, opened, line_no, rc, "the line cannot be read");
     break;
   }
   IgnoreResult(StreamClose(slot));
-  return count;
+  return rc;
+}
+
+uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t group) {
+  const uint16_t before = DynCount(group);
+  uint16_t count = 0;
+  const ErrCode rc = SectionWalk(file, kind, [&](uint32_t, const SectionLine& line) -> ErrCode {
+    if (line.key != static_cast<int16_t>(number)) return kOk;
+    const ErrCode pushed = count == kSectionFail - 1 ? kErrStrOutBound : DynPush(group, line.text);
+    if (pushed == kOk) {
+      count++;
+    } else {
+      // A section too big for its group: the lines pushed go before the
+      // walk says where, since a group that filled the block leaves no room
+      // for the words.
+      DropFrom(group, before);
+    }
+    return pushed;
+  });
+  g_sections.error = rc;
+  if (rc == kOk) return count;
+  DropFrom(group, before);
+  return kSectionFail;
 }
 
 ErrCode SectionError() { return g_sections.error; }

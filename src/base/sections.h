@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "runtime/err_codes.h"
 #include "runtime/str_slice.h"
@@ -37,6 +38,15 @@ SectionLine SectionLineSplit(StrSlice line, uint16_t kind);
 // incident, noted once the lines pushed are gone so that a full block has
 // room for it: a definition file is never taken cut short.
 uint16_t SectionRead(StrSlice file, uint16_t kind, uint16_t number, uint16_t group);
+// Calls `visit` with the 1-based number, the key and the text of every line
+// of `file` (found as SectionRead finds it) under line kind `kind`, in file
+// order; a visit that gives a code other than 0 stops the walk. 0; 164 when
+// the file cannot be opened (nothing recorded); or the code of a line too
+// long for the reader (146) or of the visit that stopped it, recorded for
+// Streams with "FILE (line N)" as incident and told to the findings
+// collector (runtime/findings.h).
+using SectionVisit = std::function<ErrCode(uint32_t line_no, const SectionLine& line)>;
+ErrCode SectionWalk(StrSlice file, uint16_t kind, const SectionVisit& visit);
 // Why the last SectionRead failed: 164 when the file could not be opened
 // (nothing recorded: callers may try another name), else the recorded code;
 // 0 after a read that succeeded.

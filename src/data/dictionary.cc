@@ -9,6 +9,7 @@
 #include "data/data_env.h"
 #include "base/streams.h"
 #include "runtime/errors.h"
+#include "runtime/findings.h"
 #include "runtime/str_stack.h"
 #include "runtime/text_utils.h"
 #include "base/folders.h"
@@ -40,6 +41,8 @@ DictState g_dict;
 
 // Per dictionary file being read.
 struct LoadCursor {
+  StrSlice path;           // the file being read and the 1-based line
+  uint32_t line = 0;
   uint16_t base = 0;
   uint16_t last_keyed = 0;
   int last_kind = -1;
@@ -113,6 +116,17 @@ void GiveDefaultKeys(uint16_t from, uint16_t to) {
 }
 
 ErrCode LoadLevel(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, uint16_t depth);
+
+// What a refused dictionary line is, for the checker.
+StrSlice DictFaultText(ErrCode code) {
+  switch (code) {
+    case kErrFileOutBound: return "more data files than the dictionary holds, or a field before any file";
+    case kErrDataOutBound: return "the record grows past its largest length";
+    case kErrBadFileNumber: return "key or relation line of a file that is not declared";
+    case kErrLoadStr: return "included dictionary cannot be read";
+    default: return ErrName(code);
+  }
+}
 
 ErrCode FileLine(StrSlice line, StrSlice folderList, StrSlice defaultFolder, uint16_t depth,
                  LoadCursor* cur) {
@@ -225,20 +239,28 @@ ErrCode LoadOne(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder, ui
     return ErrFail(kModStructFuncs, kErrFileNotFound, text);
   }
   LoadCursor cur;
+  cur.path = path;
   char buffer[kDictLineMax];
   ErrCode rc = kOk;
   for (;;) {
     uint16_t n = 0;
     const ErrCode read = StreamReadLine(slot, buffer, kDictLineMax, &n);
+    cur.line++;
     if (read == kErrNoData) break;
     if (read != kOk) {
       // A line too long for the buffer stops the reading: report it rather
       // than run on a dictionary cut short.
       rc = ErrFail(kModStructFuncs, read, path);
+      FindingReport(FindingLevel::kError, path, cur.line, read, "line too long for the dictionary reader");
       break;
     }
-    rc = DictLine(StrSlice(buffer, n), folderList, defaultFolder, depth, &cur);
-    if (rc != kOk) break;
+    const ErrCode line_rc = DictLine(StrSlice(buffer, n), folderList, defaultFolder, depth, &cur);
+    if (line_rc == kOk) continue;
+    rc = CodeOr(rc, line_rc);
+    if (!FindingsWanted()) break;
+    // The checker hears of every refused line and reads on.
+    StackFrame frame;
+    FindingReport(FindingLevel::kError, path, cur.line, line_rc, DictFaultText(line_rc));
   }
   IgnoreResult(StreamClose(slot));
   if (rc == kOk && which == 1 && cur.last_kind == 0) {

@@ -10,6 +10,7 @@
 
 #include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
+#include "runtime/findings.h"
 #include "runtime/local_lists.h"
 #include "runtime/mem_blocks.h"
 #include "runtime/str_stack.h"
@@ -34,6 +35,9 @@ struct Draft {
   std::string entries;                 // comma list
   std::vector<uint16_t> entry_starts;  // one per name of `entries`
   uint16_t entry_count = 0;
+  std::vector<uint32_t> source_lines;  // the file line of each statement
+  StrSlice source;                     // the file, for the checker's findings
+  uint32_t line = 0;                   // the file line being drafted
 };
 
 void AppendName(std::string* list, StrSlice name) {
@@ -75,6 +79,7 @@ ErrCode DraftLine(StrSlice keywords, StrSlice line, Draft* d) {
     return CompileFail(kErrOutOfMemory, StrSlice());
   }
   d->statements.push_back(ProcStatement{op, 0, static_cast<uint16_t>(d->texts.size())});
+  d->source_lines.push_back(d->line);
   d->texts.append(text.text, text.len);
   d->texts.push_back('\0');
   return kOk;
@@ -82,10 +87,23 @@ ErrCode DraftLine(StrSlice keywords, StrSlice line, Draft* d) {
 
 std::string LineNumber(uint16_t index) { return std::to_string(index + 1); }
 
-// Second pass: jump targets and block pairs.
+// A fault of the second pass: recorded for EXEC_COMPILER, and told to the
+// checker with the file line of statement i.
+ErrCode LinkFail(const Draft& d, uint16_t i, StrSlice message, StrSlice finding) {
+  FindingReport(FindingLevel::kError, d.source, d.source_lines[i], kErrSyntax, finding);
+  return CompileFail(kErrSyntax, message);
+}
+
+// Second pass: jump targets and block pairs. Stops at the first fault,
+// unless the checker wants to hear of every one.
 ErrCode LinkDraft(Draft* d) {
   uint16_t open[kProcMaxBlocks];
   uint16_t depth = 0;
+  ErrCode first = kOk;
+  const auto fail = [&](uint16_t i, StrSlice message, StrSlice finding) {
+    first = CodeOr(first, LinkFail(*d, i, message, finding));
+    return !FindingsWanted();
+  };
   for (uint16_t i = 0; i < d->statements.size(); i++) {
     ProcStatement& st = d->statements[i];
     if (st.opcode == kOpGoto || st.opcode == kOpGosub) {
@@ -93,39 +111,55 @@ ErrCode LinkDraft(Draft* d) {
       const auto found = std::find(d->labels.begin(), d->labels.end(), label.view());
       if (found == d->labels.end() || label.len == 0) {
         StackFrame frame;
-        return CompileFail(kErrSyntax, StrFormat(512, "\r\nLabel '%s' in line %s (+ remmarks) not found",
-                                                 StrCString(label), LineNumber(i).c_str()));
+        if (fail(i, StrFormat(512, "\r\nLabel '%s' in line %s (+ remmarks) not found", StrCString(label),
+                              LineNumber(i).c_str()),
+                 StrConcat(StrConcat("no label :", label), " to jump to"))) {
+          return first;
+        }
+        continue;
       }
       st.arg = d->label_targets[static_cast<size_t>(found - d->labels.begin())];
     }
     if (IsCloser(st.opcode)) {
       if (depth == 0) {
         StackFrame frame;
-        return CompileFail(kErrSyntax,
-                           StrFormat(512,
-                                     "\r\nFinal of Conditional or loop without \r\nBegin (Loop, "
-                                     "Endif...) in line %s (+ remmarks)",
-                                     LineNumber(i).c_str()));
+        if (fail(i,
+                 StrFormat(512,
+                           "\r\nFinal of Conditional or loop without \r\nBegin (Loop, "
+                           "Endif...) in line %s (+ remmarks)",
+                           LineNumber(i).c_str()),
+                 "end of a block that was never opened")) {
+          return first;
+        }
+        continue;
       }
       const uint16_t opener = open[--depth];
       d->statements[opener].arg = static_cast<uint16_t>(i + 1);
       st.arg = opener;
     }
     if (IsOpener(st.opcode)) {
-      if (depth >= kProcMaxBlocks) return CompileFail(kErrOutOfMemory, StrSlice());
+      if (depth >= kProcMaxBlocks) {
+        FindingReport(FindingLevel::kError, d->source, d->source_lines[i], kErrOutOfMemory,
+                      "blocks nested deeper than 16");
+        return CodeOr(first, CompileFail(kErrOutOfMemory, StrSlice()));
+      }
       open[depth++] = i;
     }
   }
-  if (depth != 0) {
+  while (depth != 0) {
     // An opener left without its closer would jump to the first statement.
     StackFrame frame;
-    return CompileFail(kErrSyntax,
-                       StrFormat(512,
-                                 "\r\nBegin of Conditional or loop without \r\nFinal (Loop, "
-                                 "Endif...) in line %s (+ remmarks)",
-                                 LineNumber(open[depth - 1]).c_str()));
+    if (fail(open[depth - 1],
+             StrFormat(512,
+                       "\r\nBegin of Conditional or loop without \r\nFinal (Loop, "
+                       "Endif...) in line %s (+ remmarks)",
+                       LineNumber(open[depth - 1]).c_str()),
+             "block opened here is never closed")) {
+      return first;
+    }
+    depth--;
   }
-  return kOk;
+  return first;
 }
 
 // Copies the parts into one block: return stack, statements, entry starts,
@@ -166,12 +200,14 @@ ErrCode BuildBlock(const Draft& d, Procedure* proc) {
 
 }  // namespace
 
-ErrCode ProcCompile(StrSlice keywords, uint16_t first, Procedure* proc) {
+ErrCode ProcCompile(StrSlice keywords, uint16_t first, Procedure* proc, StrSlice source) {
   assert(proc != nullptr);
   ProcRunnerRegister();
   Draft d;
+  d.source = source;
   ErrCode rc = kOk;
   while (DynCount(kDynFileLines) > first) {
+    d.line++;
     if (rc == kOk) {
       // The view is read before the line leaves the queue.
       rc = DraftLine(keywords, DynGet(kDynFileLines, first), &d);
@@ -198,7 +234,7 @@ ErrCode ProcLoad(StrSlice name, uint16_t* slot) {
     return IncidentAdd(kErrFileNotFound, name, 1);
   }
   Procedure proc;
-  ErrCode rc = ProcCompile(kProcKeywords, first, &proc);
+  ErrCode rc = ProcCompile(kProcKeywords, first, &proc, name);
   if (rc != kOk) return rc;
   const uint16_t at = LocalCount(kListProcs, kLocalCountItems);
   if (LocalSet(kListProcs, at, &proc, sizeof proc) == nullptr) {

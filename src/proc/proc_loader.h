@@ -91,7 +91,10 @@ ErrCode ProcLoad(StrSlice name, uint16_t* slot);
 // `first` to its end, consuming them, into `proc` (its block allocated
 // here). `keywords` is the keyword list (comma-separated). 0 or the first
 // error, recorded for EXEC_COMPILER with its text in the incidents.
-ErrCode ProcCompile(StrSlice keywords, uint16_t first, Procedure* proc);
+// `source` names the file the lines came from in the checker's findings
+// (runtime/findings.h); with a collector every label and block fault is
+// reported, not only the first.
+ErrCode ProcCompile(StrSlice keywords, uint16_t first, Procedure* proc, StrSlice source = StrSlice());
 
 // Frees the procedure's block and removes its slot (later slots move down).
 ErrCode ProcUnload(uint16_t slot);

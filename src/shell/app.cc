@@ -1,5 +1,6 @@
 // Start-up, run and shutdown of the engine, and the action dispatchers.
 #include "shell/app.h"
+#include "shell/app_check.h"
 
 #include <cassert>
 #include <cstdio>
@@ -340,23 +341,29 @@ int AppMain(int argc, char** argv) {
   startup.command_line = command_line.c_str();
   startup.handler = BuiltInAppHandler;
   FilesInit();
-  const int exit_code = AppStart(startup);
+  const std::string normalised = CmdLineNormalise(std::string(command_line.begin(), command_line.end()));
+  const int exit_code = OptSwitchAsked(normalised, kOptCheck)
+                            ? AppCheck(startup, OptSwitchAsked(normalised, kOptJson))
+                            : AppStart(startup);
   FilesDone();
   if (exit_code != 0 && !g_app.exit_note.empty()) std::fprintf(stderr, "%s\n", g_app.exit_note.c_str());
   return exit_code;
 }
 
-ErrCode AppInit(const AppStartup& startup) {
+ErrCode AppPrepare(const AppStartup& startup) {
   ErrCode rc = StoreFormatParams();
   if (rc != kOk) return rc;
   if ((rc = CmdLineStore(startup.command_line)) != kOk) return rc;
-
-  const uint8_t flags = startup.start_flags;
   if (startup.handler != nullptr) {
-    rc = startup.handler(AppEvent(flags, kAppEventIdentify), 0);
+    rc = startup.handler(AppEvent(startup.start_flags, kAppEventIdentify), 0);
     if (rc != kOk) return rc;
   }
-  rc = IdentifyApplication(startup);
+  return IdentifyApplication(startup);
+}
+
+ErrCode AppInit(const AppStartup& startup) {
+  const uint8_t flags = startup.start_flags;
+  ErrCode rc = AppPrepare(startup);
 
   if (rc == kOk) {
     const bool load = (flags & kStartLoadDict) ||
@@ -424,6 +431,31 @@ int AppStop(AppHandler handler, ErrCode result) {
   // A run ended by a signal says which one, as a shell expects.
   const int signal = RunEndSignal();
   return signal != 0 ? kExitSignalBase + signal : ExitCodeOf(result);
+}
+
+int AppCheck(const AppStartup& startup, bool json) {
+  // No display: the checker opens no window. The settings are read, never
+  // run, so the identify and load events are not sent.
+  ErrCode rc = EngineUp(kEngineStepTable, kStepRuntime, kStepShell);
+  if (rc != kOk) return rc;
+  AppStartup quiet = startup;
+  quiet.handler = nullptr;
+  rc = AppPrepare(quiet);
+  int exit_code = rc;
+  if (rc == kOk) {
+    StackFrame frame;
+    // Another application than the built-in one starts from its own menu.
+    StrSlice start_menu = OptValue(kOptApStart);
+    if (start_menu.len == 0 && StrEq(EnvGet(kEnvApName), startup.code)) start_menu = startup.start_menu;
+    if (start_menu.len == 0) start_menu = StrConcat(StrSub(EnvGet(kEnvApName), 0, 2), "MENU,1");
+    const CheckReport report = CheckApplication(start_menu);
+    std::fputs(CheckReportText(report, json).c_str(), stdout);
+    exit_code = report.errors == 0 ? 0 : 1;
+  } else {
+    std::fprintf(stderr, "gestor: the application cannot be identified (error %u)\n", unsigned{rc});
+  }
+  IgnoreResult(EngineDown(kEngineStepTable, kStepRuntime, kStepShell));   // nothing was opened
+  return exit_code;
 }
 
 ErrCode BuiltInAppHandler(uint16_t event, int32_t) {

@@ -48,7 +48,14 @@ int AppStart(const AppStartup& startup);
 // The application's own start-up once the engine is up: the environment,
 // the command line, the application, its dictionary and settings.
 ErrCode AppInit(const AppStartup& startup);
+// Its first part, which loads nothing: the format parameters, the command
+// line, the identify event and the application's name and folders.
+ErrCode AppPrepare(const AppStartup& startup);
 ErrCode AppRun(StrSlice start_menu);
+// The checker's run (--check): the engine without its display, the
+// application identified, its files checked and the findings printed on
+// stdout (as JSON with `json`). 0 when there is no error, else 1.
+int AppCheck(const AppStartup& startup, bool json);
 // Shuts the run down; the exit code is `result` when above 127, else 0.
 int AppStop(AppHandler handler, ErrCode result);
 

@@ -95,9 +95,10 @@ TEST_F(EnvironmentTest, OptionValues) {
   EXPECT_EQ(Show(OptName(kOptTrace)), "TRACE");
   EXPECT_EQ(Show(OptName(kOptHelp)), "?;HELP");
   EXPECT_EQ(Show(OptName(0)), "");
-  EXPECT_EQ(Show(OptName(20)), "");
+  EXPECT_EQ(Show(OptName(kOptJson)), "JSON");
+  EXPECT_EQ(Show(OptName(kOptJson + 1)), "");
   EXPECT_EQ(Show(OptValue(0)), "");
-  EXPECT_EQ(Show(OptValue(20)), "");
+  EXPECT_EQ(Show(OptValue(kOptJson + 1)), "");
 
   ASSERT_EQ(CmdLineStore(u"p /mode:prntofile"), kOk);
   EXPECT_EQ(OptIn(kOptMode, "ADMIN,PRNTOFILE"), 2);
@@ -118,6 +119,18 @@ TEST_F(EnvironmentTest, OptionTextKeepsCaseAndHelpIsAsked) {
       {"gestor /x", false}, {"gestor", false},
   };
   for (const auto& h : help) EXPECT_EQ(OptHelpAsked(h.line), h.asked) << h.line;
+
+  // The checker's switches are read the same way, each on its own.
+  struct { const char* line; bool check; bool json; } switches[] = {
+      {"gestor /check", true, false}, {"gestor /CHECK /json", true, true},
+      {"gestor /check:no /json:si", false, true}, {"gestor /RUN:'/check'", false, false},
+      {"gestor /checkup", false, false}, {"gestor /?", false, false},
+  };
+  for (const auto& s : switches) {
+    EXPECT_EQ(OptSwitchAsked(s.line, kOptCheck), s.check) << s.line;
+    EXPECT_EQ(OptSwitchAsked(s.line, kOptJson), s.json) << s.line;
+    EXPECT_FALSE(OptSwitchAsked(s.line, 0)) << s.line;
+  }
 
   struct { const char* word; bool starts; } words[] = {
       {"/APNAME:x", true}, {"--help", true}, {"-?", true}, {"/dpath=a b", true},

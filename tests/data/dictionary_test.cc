@@ -5,6 +5,7 @@
 
 #include "data_fixture.h"
 #include "runtime/errors.h"
+#include "runtime/findings.h"
 #include "runtime/str_stack.h"
 
 namespace gestor {
@@ -128,6 +129,38 @@ TEST_F(DictionaryTest, LoadFailures) {
   for (int i = 1; i <= 31; i++) many.push_back(FileLineOf(i % 30 == 0 ? 30 : i % 30, "\\data", "F" + std::to_string(i)));
   EXPECT_EQ(Load(Lines(many)), kErrFileOutBound);
   EXPECT_EQ(FileCount(), 30);
+}
+
+// The checker's collector hears of every refused line, with its number, and
+// the reading goes on past each; the load still fails with the first code.
+// Without a collector the first refused line ends the reading.
+std::vector<Finding> g_heard;
+void Hear(const Finding& f) { g_heard.push_back(f); }
+
+TEST_F(DictionaryTest, ACollectorHearsOfEveryRefusedLine) {
+  const std::string dicc = Lines({FileLineOf(1, "\\data", "A"), FieldLineOf(1, 4, 'A', "X"),
+                                  KeyLineOf(4, {{1, 4}}),            // line 3: no file 4
+                                  FileLineOf(2, "\\data", "B"), FieldLineOf(2, 4, 'A', "Y"),
+                                  RelLineOf(7, "1R1K1=X{2}")});       // line 6: no file 7
+  for (const bool collect : {true, false}) {
+    g_heard.clear();
+    FindingSinkSet(collect ? Hear : nullptr);
+    EXPECT_EQ(Load(dicc), kErrBadFileNumber);
+    FindingSinkSet(nullptr);
+    // Read on to the end with a collector: file B was defined.
+    EXPECT_EQ(FileCount(), collect ? 2 : 1);
+    ASSERT_EQ(g_heard.size(), collect ? 2u : 0u);
+    if (!collect) continue;
+    EXPECT_EQ(g_heard[0].line, 3u);
+    EXPECT_EQ(g_heard[1].line, 6u);
+    for (const Finding& f : g_heard) {
+      EXPECT_EQ(f.level, FindingLevel::kError);
+      EXPECT_EQ(f.code, kErrBadFileNumber);
+      EXPECT_NE(f.file.find("TSDICC.DAT"), std::string::npos) << f.file;
+    }
+    DictionaryDone();
+    DictionaryInit();
+  }
 }
 
 TEST_F(DictionaryTest, OddLinesAreReadWithinTheirBounds) {

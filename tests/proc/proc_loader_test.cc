@@ -3,6 +3,7 @@
 #include <string>
 
 #include "proc/proc_fixture.h"
+#include "runtime/findings.h"
 
 namespace gestor {
 namespace {
@@ -138,6 +139,51 @@ TEST_F(ProcLoaderTest, FailuresLeaveNothingLoaded) {
   // 128 labels are fine.
   many_labels.pop_back();
   EXPECT_NE(Load(many_labels), kProcNoSlot);
+}
+
+// The checker's collector hears of every jump and block fault, each at the
+// line of the file (remarks and labels counted), and the load still fails
+// with the first one; without a collector only the first is recorded.
+std::vector<Finding> g_heard;
+void Hear(const Finding& f) { g_heard.push_back(f); }
+
+TEST_F(ProcLoaderTest, ACollectorHearsOfEveryFaultAtItsFileLine) {
+  const std::vector<std::string> lines = {
+      "; two faults and an open block",   // 1
+      "DEF_FN MAIN",                       // 2
+      ":TOP",                              // 3
+      "GOTO NOWHERE",                      // 4
+      "A=1",                               // 5
+      "ENDIF",                             // 6
+      "; remark",                          // 7
+      "GOSUB TOP",                         // 8
+      "IF A",                              // 9
+  };
+  g_heard.clear();
+  FindingSinkSet(Hear);
+  ErrCode rc = kOk;
+  EXPECT_EQ(Load(lines, &rc), kProcNoSlot);
+  FindingSinkSet(nullptr);
+  EXPECT_EQ(rc, kErrSyntax);
+  EXPECT_EQ(ProcCount(), 0);
+  ASSERT_EQ(g_heard.size(), 3u);
+  const std::pair<uint32_t, std::string> expected[] = {
+      {4, "no label :NOWHERE to jump to"},
+      {6, "end of a block that was never opened"},
+      {9, "block opened here is never closed"},
+  };
+  for (size_t i = 0; i < 3; i++) {
+    EXPECT_EQ(g_heard[i].line, expected[i].first) << i;
+    EXPECT_EQ(g_heard[i].text, expected[i].second) << i;
+    EXPECT_EQ(g_heard[i].file, "P.PRC");
+    EXPECT_EQ(g_heard[i].code, kErrSyntax);
+  }
+  // Without a collector: the first fault alone, as at run time.
+  g_heard.clear();
+  IncidentClear();
+  EXPECT_EQ(Load(lines, &rc), kProcNoSlot);
+  EXPECT_TRUE(g_heard.empty());
+  EXPECT_EQ(Show(IncidentText()), "\r\nLabel 'NOWHERE' in line 1 (+ remmarks) not found");
 }
 
 // A line over the limit fails the load with 146 and the line, where it
