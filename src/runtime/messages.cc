@@ -169,7 +169,9 @@ constexpr StrSlice kBlockA =
     "\t0134 Elegir,Deshacer,Botones"
     "\t0139 Los datos actuales se sustituir\xE1n por la copia de seguridad del %s.\r\n"
         "\xBFRestaurar la copia?"
-    "\t0140 El resto de la p\xE1gina no se puede mostrar: anida demasiados elementos";
+    "\t0140 El resto de la p\xE1gina no se puede mostrar: anida demasiados elementos"
+    // After a print: where it went and its pages.
+    "\t0150 Impreso en %s: %s p\xE1g.";
 
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";
