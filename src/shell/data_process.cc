@@ -31,7 +31,6 @@
 #include "screens/maint_window.h"
 #include "screens/params.h"
 #include "screens/screen_def.h"
-#include "shell/progress_line.h"
 
 namespace gestor {
 
@@ -286,11 +285,13 @@ StrSlice PictureFind(StrSlice template_name) {
   return frame.Return(StrSlice());
 }
 
-// After a print: where it went and its pages, in the status line.
+// After a print: where it went and its pages, in a box (the status line
+// of a menu window is too narrow to show a file's name).
 void PrintedNotice(StrSlice target, uint32_t pages) {
   StackFrame frame;
   const StrSlice count = StrFormat(12, "%lu", static_cast<unsigned long>(pages));
-  ProgressLineShow(MsgFill(Msg("0150"), {target, count}, static_cast<uint16_t>(target.len + count.len + 80)));
+  MsgBox(MsgFill(Msg("0150"), {target, count}, static_cast<uint16_t>(target.len + count.len + 80)), StrSlice(),
+         kMsgInfo);
 }
 
 // The report run proper.
