@@ -270,7 +270,6 @@ StrSlice PictureFind(StrSlice template_name) {
   const StrSlice suffix = StrSub(kPicturePattern, static_cast<int16_t>(stem + 2));
   ListWalker walk(folders, ',');
   for (uint16_t i = ListCount(folders, ','); i > 0; i--) {
-    StackFrame each;
     const StrSlice folder = StrTrimBlanks(walk.Next());
     StrSlice names;
     if (FilesMatch(PathJoin(folder, StrReplace(kPicturePattern, "%s", "*", true)), &names) != kOk) continue;
