@@ -3,9 +3,11 @@
 
 #include "data/data_file.h"
 #include "data/dictionary.h"
+#include "data/fd_store.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
 #include "data/sql_link.h"
+#include "data/sql_store.h"
 #include "data/data_builtins.h"
 #include "runtime/services.h"
 
@@ -33,12 +35,19 @@ StrSlice RefGet(StrSlice ref) {
 void DataInit() {
   DictionaryInit();
   RecordBuffersInit();
+  DataFileStoresSet(&FdRecordStore(), &SqlRecordStore());
   DataFilesInit();
   IndexesInit();
   ServiceRegister<kSvcFieldType>(RefType);
   ServiceRegister<kSvcFieldGet>(RefGet);
   ServiceRegister<kSvcFieldSet>(SetFieldByRef);
   DataBuiltinsOpen();
+}
+
+ErrCode LoadDictionary(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder) {
+  const ErrCode closed = DataFilesDone();
+  DataFilesInit();
+  return CodeOr(closed, DictionaryLoad(folderList, prefix, defaultFolder));
 }
 
 ErrCode DataDone() {
