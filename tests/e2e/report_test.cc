@@ -156,6 +156,21 @@ TEST_F(ReportE2E, EmptyRangeSaysSoAndPrintsNothing) {
   EXPECT_EQ(Printed("clientes.txt"), "");
 }
 
+TEST_F(ReportE2E, NoRecordToPrintSaysSoAndLeavesNoFile) {
+  // Records in the range, but the print condition of DOCSETS$ takes none:
+  // no empty file, to a text file or to a PDF, and the clerk is told.
+  const std::string lists = run_.ReadFile("korma/KMINF.PPN");
+  for (const char* file : {"nada.txt", "nada.pdf"}) {
+    run_.WriteFile("korma/KMINF.PPN", lists + "07 OPEN$=\"CLIENTES;8\":DOCNAME$=\"KMCLI.INF\":DEVICE$=\"\\My Documents\\" +
+                                          file + " /LP=66\":LIMITS$=\"'000000','999999'\":DOCSETS$=\",0\"\r\n");
+    const RunResult r = run_.Run({"/DPATH:'korma'", "/RUN:'Report KMINF.PPN,7'"}, "dump\nEnter\n");
+    EXPECT_EQ(r.exit_code, 0) << r.screen;
+    EXPECT_TRUE(Has(r.screen, "No hay datos")) << r.screen;
+    EXPECT_FALSE(Has(r.screen, "Impreso en")) << r.screen;
+    EXPECT_FALSE(fs::exists(run_.root() + "/My Documents/" + file)) << file;
+  }
+}
+
 TEST_F(ReportE2E, LongRunShowsProgressAndStopsOnEscape) {
   // Enough customers for the run to outlast the first progress refresh; the
   // dump and the Esc of the script are taken there, and the question is
