@@ -11,7 +11,7 @@
 #   make crash-test TRIALS=N   kill -9 the binary N times while it inserts, check every restart
 #   make try-sql  the default application in SQL mode on a throwaway local PostgreSQL cluster
 
-PACKAGES       := cmake ninja-build g++ ccache lld python3 pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql \
+PACKAGES       := cmake ninja-build g++ ccache lld python3 pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql pgbouncer openssl \
                   libhpdf-dev libcups2-dev fonts-dejavu-core cups poppler-utils
 BENCH_PACKAGES := libsqlite3-dev liblua5.4-dev
 FUZZ_PACKAGES  := clang

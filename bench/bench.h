@@ -25,6 +25,9 @@ void RunReportBench(const Options& opt);
 // The record store of SQL mode against the same statements sent directly
 // through libpq, on `opt.records` records in a throwaway cluster.
 void RunSqlBench(const Options& opt);
+// Orders entered at once by 1, 10 and 50 engine processes on a throwaway
+// cluster: orders per second, p99 save time, the consistency check.
+void RunSqlLoadBench(const Options& opt);
 // The gestor binary started headless on a fixture application.
 void RunStartupBench(const Options& opt);
 // A procedure loop of `opt.evaluations` turns, run by the gestor binary,

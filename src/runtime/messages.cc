@@ -170,6 +170,8 @@ constexpr StrSlice kBlockA =
     "\t0139 Los datos actuales se sustituir\xE1n por la copia de seguridad del %s.\r\n"
         "\xBFRestaurar la copia?"
     "\t0140 El resto de la p\xE1gina no se puede mostrar: anida demasiados elementos"
+    "\t0141 Otro usuario ha cambiado este registro despu\xE9s de leerlo aqu\xED: no se ha grabado nada.\r\n"
+        "\xBFLeerlo de nuevo? (los cambios de la pantalla se perder\xE1n)"
     // After a print: where it went and its pages.
     "\t0150 Impreso en %s: %s p\xE1g.";
 
