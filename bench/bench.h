@@ -38,6 +38,10 @@ void RunProcBench(const Options& opt);
 // two sizes, by the gestor binary: how the cost grows.
 void RunLimitsBench(const Options& opt);
 
+// The browser front-end: gestor-web on loopback, a keystroke's round trip,
+// memory per session and 50 sessions at once.
+void RunWebBench(const Options& opt);
+
 // The peer process of the start-up workload: a Lua state that runs the
 // chunk in `file`; gives the exit status.
 int LuaSettingsMain(const char* file);
