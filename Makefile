@@ -15,7 +15,7 @@
 #   make web-deps  puppeteer-core for the browser tests, into tests/web/browser/node_modules
 
 PACKAGES       := cmake ninja-build g++ ccache lld python3 pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql pgbouncer openssl \
-                  libboost-dev libsodium-dev
+                  libboost-dev libsodium-dev libhpdf-dev libcups2-dev fonts-dejavu-core cups poppler-utils
 # The browser tests: the system's Chromium driven from Node (Debian's nodejs;
 # npm comes with it or as Debian's npm, whichever the machine has).
 WEB_PACKAGES   := chromium nodejs

@@ -2,7 +2,10 @@
 // group break and a total per group, to a file, by a data process of the
 // engine (template, file device of 66-line pages, one page per group) and by
 // an SQLite query with GROUP BY and printf whose rows are written as lines.
-// After the timing both files are compared byte for byte.
+// After the timing both files are compared byte for byte. Then the same
+// report goes to the PDF device against the text device (its pages laid out
+// in the embedded font, the file written whole at the close), and the two
+// files' sizes are shown.
 //
 // Record (42 bytes): CODE 6 (key 1), GRP 4, NAME 20, AMOUNT 12 with two
 // decimals. Groups of kGroupSize records follow the key order.
@@ -96,7 +99,7 @@ void WriteEngineFiles(const std::string& root, uint32_t n) {
       << "03001Total grupo:|#########.##\x18,_#(3)\r\n";
 }
 
-void EnginePrint(const std::string& root) {
+void EnginePrint(const std::string& root, const std::string& device) {
   setenv("GESTOR_ROOT", root.c_str(), 1);
   Check(EngineUp(kEngineStepTable, kStepRuntime, kStepShell) == kOk, "EngineUp");
   ErrNote(2, 0, 0, 0);
@@ -104,8 +107,7 @@ void EnginePrint(const std::string& root) {
   Check(LoadDictionary("\\data", "BR", "\\My Documents") == kOk, "LoadDictionary");
   {
     StackFrame frame;
-    Check(DynPush(kDynDefParams,
-                  "DOCNAME$=\"RPT.INF\":DEVICE$=\"\\out_engine.txt /LP=66\":OPEN$=\"RPT;8\"") == kOk,
+    Check(DynPush(kDynDefParams, StrOf("DOCNAME$=\"RPT.INF\":DEVICE$=\"" + device + "\":OPEN$=\"RPT;8\"")) == kOk,
           "parameters");
     const ErrCode rc = DataProcessWindow(kProcessNoDialog);
     Check(rc == kOk, "report run: " + std::to_string(rc));
@@ -180,11 +182,18 @@ void RunReportBench(const Options& opt) {
   SqliteLoad(db, n);
 
   PrintHeader("sqlite");
-  const Timing engine = Measure(opt.reps, nullptr, [&] { EnginePrint(root); });
+  const Timing engine = Measure(opt.reps, nullptr, [&] { EnginePrint(root, "\\out_engine.txt /LP=66"); });
   const Timing peer = Measure(opt.reps, nullptr, [&] { SqlitePrint(db, sqlite_out); });
   PrintRow("report: " + std::to_string(n) + " records, group break, totals", engine, peer);
   const std::string a = ReadAll(root + "/out_engine.txt"), b = ReadAll(sqlite_out);
   Check(!a.empty() && a == b, "the engine's report and SQLite's lines differ");
+
+  PrintHeader("text device");
+  const Timing pdf = Measure(opt.reps, nullptr, [&] { EnginePrint(root, "\\out_engine.pdf /LP=66"); });
+  PrintRow("report to PDF: " + std::to_string(n) + " records", pdf, engine);
+  const std::string p = ReadAll(root + "/out_engine.pdf");
+  Check(p.rfind("%PDF-", 0) == 0, "the PDF device wrote no PDF");
+  std::printf("  files: text %zu bytes, PDF %zu bytes\n", a.size(), p.size());
 }
 
 }  // namespace gestor::bench

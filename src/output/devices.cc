@@ -3,13 +3,17 @@
 
 #include <cassert>
 #include <cstring>
+#include <string>
 
 #include "base/streams.h"
 #include "expr/variables.h"
+#include "output/pdf_doc.h"
 #include "output/printer_params.h"
+#include "output/system_printer.h"
 #include "platform/files.h"
 #include "platform/serial.h"
 #include "proc/proc_exec.h"
+#include "runtime/dyn_strings.h"
 #include "runtime/errors.h"
 #include "runtime/mem_blocks.h"
 #include "runtime/messages.h"
@@ -31,9 +35,25 @@ constexpr uint32_t kVarMax = 0x7FFF;   // the largest value of a 16-bit system v
 // A counter as its system variable shows it.
 int32_t Mirror(uint32_t counter) { return static_cast<int32_t>(counter < kVarMax ? counter : kVarMax); }
 
+constexpr StrSlice kPrinterDevice = "WINPRN";
+constexpr StrSlice kPaperLetter = "LETTER";
+constexpr StrSlice kPaperA4 = "A4";
+
+// The document of a PDF device or of the platform printer, sent whole when
+// the device closes.
+struct PrintDocument {
+  bool used = false;
+  PdfDoc* pdf = nullptr;   // null for a raw job
+  bool to_printer = false;
+  std::string queue;       // the printer's queue
+  std::string title;
+  std::string raw;         // a raw job's bytes
+};
+
 struct DevicesState {
   SerialPort ports[kSerialSlots];
   bool used[kSerialSlots] = {};
+  PrintDocument docs[kDocumentSlots];
 };
 
 DevicesState g_devices;
@@ -41,6 +61,89 @@ DevicesState g_devices;
 ErrCode Fail(ErrCode code, StrSlice incident) { return ErrFail(kModDevices, code, incident); }
 
 bool Escapes(const DeviceCtl& dev) { return (dev.kind & kDevEscapes) != 0; }
+
+bool IsDocument(uint8_t kind) { return (kind & kDevPdf) != 0 || IsPlatformPrinter(kind); }
+
+PrintDocument* DocumentOf(const DeviceCtl& dev) {
+  if (!IsDocument(dev.kind) || dev.handle >= kDocumentSlots || !g_devices.docs[dev.handle].used) return nullptr;
+  return &g_devices.docs[dev.handle];
+}
+
+void DocumentRelease(PrintDocument* doc) {
+  PdfFree(doc->pdf);
+  *doc = PrintDocument{};
+}
+
+// Whether option `key` of the specification begins with a yes letter.
+bool OptionYes(StrSlice device, StrSlice key) {
+  StackFrame frame;
+  const StrSlice value = KeyValue(device, key, kKeyUnquote);
+  const StrSlice yes = ListItem(Msg("0011"), ',', 1);
+  return value.len != 0 && StrFindChar(yes, 0, value.text[0], true) != kNotFound;
+}
+
+// The document of a PDF device or of the platform printer: the queue is
+// checked first, so that a printer that cannot print fails before the run.
+ErrCode OpenDocument(DeviceCtl* dev, StrSlice name, StrSlice device, StrSlice title) {
+  StackFrame frame;
+  uint16_t slot = 0;
+  while (slot < kDocumentSlots && g_devices.docs[slot].used) slot++;
+  if (slot == kDocumentSlots) return dev->handle = Fail(kErrDataOutBound, name);
+  PrintDocument doc;
+  doc.to_printer = IsPlatformPrinter(dev->kind);
+  doc.title = (title.len != 0 ? title : name).str();
+  if (doc.to_printer) {
+    const std::string wanted = StrTrimBlanks(KeyValue(device, "QUEUE", kKeyUnquote)).str();
+    if (PrinterQueueState(wanted, &doc.queue) != QueueState::kReady) {
+      return dev->handle = Fail(kErrDeviceTimeout, wanted.empty() ? StrOf(doc.queue.c_str()) : StrOf(wanted.c_str()));
+    }
+  }
+  const bool raw = doc.to_printer && OptionYes(device, "RAW");
+  if (!raw) {
+    PdfLayout layout;
+    layout.lines = dev->lines;
+    layout.width = dev->width;
+    layout.title = doc.title;
+    const StrSlice paper = StrCase(StrTrimBlanks(KeyValue(device, "PAPER", kKeyUnquote)), 1);
+    if (StrEq(paper, kPaperLetter)) {
+      layout.paper = PdfPaper::kLetter;
+    } else if (paper.len != 0 && !StrEq(paper, kPaperA4)) {
+      return dev->handle = Fail(kErrData, paper);
+    }
+    const StrSlice picture = DynGet(kDynMessages, kDynSlotPdfPicture);
+    if (picture.len != 0) layout.picture = FileResolve(picture);
+    ErrCode rc = kOk;
+    doc.pdf = PdfOpen(layout, &rc);
+    if (doc.pdf == nullptr) return dev->handle = Fail(rc, rc == kErrFileNotFound ? StrOf(GESTOR_PDF_FONT) : name);
+  }
+  doc.used = true;
+  g_devices.docs[slot] = std::move(doc);
+  dev->handle = slot;
+  return kOk;
+}
+
+// The finished document to its file or its queue.
+ErrCode SendDocument(const DeviceCtl& dev, PrintDocument* doc) {
+  std::string bytes;
+  if (doc->pdf != nullptr) {
+    const ErrCode rc = PdfBytes(doc->pdf, &bytes);
+    if (rc != kOk) return Fail(rc, DeviceName(dev));
+  } else {
+    bytes.swap(doc->raw);
+  }
+  if (doc->to_printer) {
+    std::string why;
+    if (!PrinterSendJob(doc->queue, doc->title, bytes, doc->pdf == nullptr, &why)) {
+      StackFrame frame;
+      return Fail(kErrDeviceIo, StrJoin(StrOf(doc->queue.c_str()), ": ", StrOf(why.c_str())));
+    }
+    return kOk;
+  }
+  std::FILE* f = PlatFileOpen(DeviceName(dev), "wb");
+  bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f != nullptr && std::fclose(f) != 0) ok = false;
+  return ok ? kOk : Fail(kErrFileIo, DeviceName(dev));
+}
 
 uint32_t DayMs() {
   const LocalStamp t = LocalNow();
@@ -102,13 +205,19 @@ StrSlice StreamName(const DeviceCtl& dev, StrSlice name) {
   return target;
 }
 
+bool IsPlainFile(uint8_t kind) { return (kind & 0x3F) == kDevStream; }
+
+// Whether a file device adds to its file ("log" and "out") instead of
+// starting it anew.
+bool Appends(StrSlice name) {
+  StackFrame frame;
+  return ListPos("log,out", StrCase(PathPart(name, kPartExt), 2), ',') != 0;
+}
+
 ErrCode OpenStream(DeviceCtl* dev, StrSlice name) {
   StackFrame frame;
-  const bool plainFile = (dev->kind & 0x3F) == kDevStream;
-  if (plainFile) {
-    StrSlice ext = StrCase(PathPart(name, kPartExt), 2);
-    if (ListPos("log,out", ext, ',') == 0) IgnoreResult(DeleteFile(name));
-  }
+  const bool plainFile = IsPlainFile(dev->kind);
+  if (plainFile && !Appends(name)) IgnoreResult(DeleteFile(name));
   // A file takes its lines in the stream's buffer, written when it fills
   // and at the close (a report is one write call per few kilobytes, not per
   // piece of a line); a printer port gets each piece as it is printed.
@@ -153,12 +262,13 @@ void DevicesInit() { g_devices = DevicesState{}; }
 
 void DevicesDone() {
   for (uint16_t i = 0; i < kSerialSlots; i++) SerialRelease(i);
+  for (PrintDocument& doc : g_devices.docs) DocumentRelease(&doc);
 }
 
 StrSlice DeviceNameOf(StrSlice device) {
   uint16_t end = device.len;
-  ListWalker options("/LP,/WD,/ST,/VW", ',');
-  for (uint16_t i = 1; i <= 4; i++) {
+  ListWalker options(kDeviceOptions, ',');
+  for (uint16_t i = ListCount(kDeviceOptions, ','); i > 0; i--) {
     const uint16_t at = StrFindText(device, options.Next(), true);
     if (at < end) end = at;
   }
@@ -179,11 +289,11 @@ uint8_t DeviceKind(StrSlice name) {
   }
   StackFrame frame;
   if (StrEq(StrCase(PathPart(name, kPartExt), 1), "PDF")) return kDevClassified | kDevPdf;
-  if (StrEq(name, "WINPRN") && SysVarTest(kSysSysCompat, 128)) return kDevClassified;
+  if (StrEq(name, kPrinterDevice) && SysVarTest(kSysSysCompat, 128)) return kDevClassified;
   return kDevClassified | kDevStream;
 }
 
-ErrCode DeviceOpen(StrSlice device, DeviceCtl* dev) {
+ErrCode DeviceOpen(StrSlice device, DeviceCtl* dev, StrSlice title) {
   assert(dev != nullptr);
   StackFrame frame;
   *dev = DeviceCtl{};
@@ -209,10 +319,8 @@ ErrCode DeviceOpen(StrSlice device, DeviceCtl* dev) {
     dev->handle = rc = Fail(kErrFeatureRemoved, "DevConInit");
   } else if ((dev->kind & kDevSerial) != 0) {
     rc = OpenSerial(dev, name);
-  } else if ((dev->kind & kDevPdf) != 0) {
-    dev->handle = rc = Fail(kErrFeatureRemoved, "Pdf_DevInit");
   } else {
-    dev->handle = rc = Fail(kErrFeatureRemoved, StrSlice());
+    rc = OpenDocument(dev, name, device, title);
   }
   if (IsError(dev->handle)) rc = dev->handle;
   dev->status = rc;
@@ -240,15 +348,14 @@ ErrCode DevicePrint(DeviceCtl* dev, StrSlice text) {
   }
   StackFrame frame;
   uint16_t columns = 0;
-  const bool pdf = (dev->kind & kDevPdf) != 0;
-  // The printable characters after the last line break set the column.
+  // The printable characters after the last line break set the column. A
+  // PDF takes the text with its attribute codes, which it lays out itself;
+  // its columns are those of a file device.
   const uint16_t last_break = StrFindLast(text, "\r\n", true);
   const StrSlice tail = last_break == kNotFound ? text : StrSub(text, static_cast<int16_t>(last_break + 2));
-  const StrSlice bytes = pdf ? text : PrinterText(text, Escapes(*dev), dev->printer, &columns);
+  const StrSlice bytes = PrinterText(text, Escapes(*dev), dev->printer, &columns);
   if (!bytes.ok()) return dev->status = StrErr(bytes);
-  if (pdf) {
-    columns = tail.len;
-  } else if (last_break != kNotFound && !PrinterText(tail, Escapes(*dev), dev->printer, &columns).ok()) {
+  if (last_break != kNotFound && !PrinterText(tail, Escapes(*dev), dev->printer, &columns).ok()) {
     columns = tail.len;
   }
   const uint32_t started = DayMs();
@@ -262,10 +369,15 @@ ErrCode DevicePrint(DeviceCtl* dev, StrSlice text) {
     if (rc == kErrDeviceTimeout) rc = Fail(rc, DeviceName(*dev));
   } else if ((dev->kind & kDevConsole) != 0) {
     rc = Fail(kErrFeatureRemoved, "DevConPrint");
-  } else if (pdf) {
-    rc = Fail(kErrFeatureRemoved, "Pdf_DevPrint");
+  } else if (PrintDocument* doc = DocumentOf(*dev)) {
+    if (doc->pdf != nullptr) {
+      rc = PdfWrite(doc->pdf, text);
+      if (rc != kOk) rc = Fail(rc, DeviceName(*dev));
+    } else {
+      doc->raw.append(bytes.text, bytes.len);
+    }
   } else {
-    rc = Fail(kErrFeatureRemoved, StrSlice());
+    rc = dev->status != kOk ? ErrCode(dev->status) : Fail(kErrFeatureRemoved, StrSlice());
   }
   if (rc != kOk) return dev->status = rc;
 
@@ -308,7 +420,7 @@ ErrCode DeviceFinish(DeviceCtl* dev) {
     if (rc != kOk) rc = dev->status = Fail(rc, DeviceName(*dev));
   } else if ((dev->kind & kDevConsole) != 0) {
     rc = dev->status = Fail(kErrFeatureRemoved, "DevConManage");
-  } else if ((dev->kind & 0x3F) == kDevStream && dev->view != 0) {
+  } else if (IsPlainFile(dev->kind) && dev->view != 0) {
     IgnoreResult(ProcessChild(DeviceName(*dev)));   // no viewer: noted, the print stands
   }
   return rc;
@@ -326,12 +438,47 @@ ErrCode DeviceClose(DeviceCtl* dev) {
     dev->status = Fail(kErrFileIo, DeviceName(*dev));
   }
   if ((dev->kind & kDevSerial) != 0) SerialRelease(dev->handle);
+  if (PrintDocument* doc = DocumentOf(*dev)) {
+    // A printer gets only a whole print; a file keeps what was printed
+    // before a failure, as a text file does.
+    if (dev->status == kOk || !doc->to_printer) {
+      const ErrCode rc = SendDocument(*dev, doc);
+      if (dev->status == kOk) dev->status = rc;
+    }
+    DocumentRelease(doc);
+  }
   if (dev->name != nullptr) IgnoreResult(BlockFree(kOwnerDevices, dev->name));
   dev->name = nullptr;
   dev->name_len = 0;
   dev->kind = 0;
   dev->handle = kStreamFail;
   return dev->status;
+}
+
+uint32_t DevicePages(const DeviceCtl& dev) {
+  if (const PrintDocument* doc = DocumentOf(dev); doc != nullptr && doc->pdf != nullptr) return PdfPages(doc->pdf);
+  const bool at_start = dev.line == 1 && dev.column == 1;
+  if (dev.lines == 0) return at_start ? 0 : 1;
+  return at_start ? dev.page - 1 : dev.page;
+}
+
+StrSlice DeviceTarget(const DeviceCtl& dev) {
+  const PrintDocument* doc = DocumentOf(dev);
+  if (doc != nullptr && doc->to_printer) return StrCopy(StrOf(doc->queue.c_str()));
+  return StrCopy(DeviceName(dev));
+}
+
+ErrCode DeviceDiscard(DeviceCtl* dev) {
+  assert(dev != nullptr);
+  StackFrame frame;
+  if (PrintDocument* doc = DocumentOf(*dev)) DocumentRelease(doc);
+  const StrSlice name = StrCopy(DeviceName(*dev));
+  const bool remove = IsPlainFile(dev->kind) && name.len != 0 && !Appends(name);
+  const ErrCode rc = DeviceClose(dev);
+  // The file was emptied when the device opened: nothing of the earlier
+  // print is lost with it.
+  if (rc == kOk && remove) IgnoreResult(DeleteFile(name));
+  return rc;
 }
 
 void DeviceSyncVars(DeviceCtl* dev, bool read_back) {

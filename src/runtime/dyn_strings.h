@@ -39,6 +39,9 @@ inline constexpr uint16_t kDynProcTables = 8;     // procedure and report tables
 inline constexpr uint16_t kDynMessages = 9;       // messages (slots below)
 inline constexpr uint16_t kDynSlotAcceptCondition = 1;   // group 9: the last Accept's condition
 inline constexpr uint16_t kDynSlotLangTexts = 2;  //   group 9: loaded language texts (LangLoad)
+inline constexpr uint16_t kDynSlotPdfPicture = 3; //   group 9: the picture of the document a data
+                                                  //   process prints (its run sets and empties it);
+                                                  //   a PDF device draws it on the first page
 inline constexpr uint16_t kDynSlotAcceptName = 6;        // group 9: the last Accept's name
 inline constexpr uint16_t kDynSlotAcceptValues = 7;      // group 9: the last Accept's values
 inline constexpr uint16_t kDynSlotAuxPrefixes = 8;       // group 9: the prefixes _AUX selects

@@ -172,7 +172,9 @@ constexpr StrSlice kBlockA =
     "\t0140 El resto de la p\xE1gina no se puede mostrar: anida demasiados elementos"
     "\t0141 Otro usuario ha cambiado este registro despu\xE9s de leerlo aqu\xED: no se ha grabado nada.\r\n"
         "\xBFLeerlo de nuevo? (los cambios de la pantalla se perder\xE1n)"
-    "\t0142 Pantalla demasiado peque\xF1" "a: m\xEDnimo %s";
+    "\t0142 Pantalla demasiado peque\xF1" "a: m\xEDnimo %s"
+    // After a print: where it went and its pages.
+    "\t0150 Impreso en %s: %s p\xE1g.";
 
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";

@@ -1,6 +1,10 @@
 // Data processes: limits dialog, range, template, device and record loop.
 #include "shell/data_process.h"
 
+#include <cctype>
+
+#include "base/environment.h"
+#include "base/folders.h"
 #include "base/record_actions.h"
 #include "base/sections.h"
 #include "data/data_file.h"
@@ -35,7 +39,8 @@ namespace {
 constexpr uint16_t kUpStatNoRange = 4;     // _UPSTAT: no key range, start at the current record
 constexpr uint16_t kAuxStatKeepTotals = 1; // _AUXSTAT: the accumulators are not cleared per record
 constexpr uint16_t kAuxStatRunBits = 1 | 2 | 4;
-constexpr StrSlice kDeviceOptions = "/LP,/WD,/ST,/VW";
+constexpr StrSlice kPicturePattern = "pdf_%s.png";
+constexpr char kPictureWildcard = '@';   // stands for any one character in a picture's name
 constexpr StrSlice kContinueDefault = "(IER()<2&&KEY$()<='%s'+'z')";
 constexpr StrSlice kDynamicPrefix = "    1";
 constexpr uint16_t kFindGreater = 2;
@@ -165,7 +170,8 @@ ErrCode AppendLines(StrSlice name, uint16_t depth) {
 }
 
 // The record loop of one run. `file` is the current file (0: none).
-ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t first_line) {
+// *printed counts the records printed (a run without a file counts one).
+ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t first_line, uint32_t* printed) {
   StackFrame frame;
   ReportState st;
   st.device = dev;
@@ -183,6 +189,7 @@ ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t fi
     cont = StrReplace(kContinueDefault, "%s", run.last_key, true);
   }
   const StrSlice print = StrTrimBlanks(ListItem(run.docsets, ',', kDocPrint));
+  *printed = 0;
   ProgressBegin();
   ErrCode rc = kOk;
   for (bool first = true;; first = false) {
@@ -203,6 +210,7 @@ ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t fi
     }
     const uint32_t record = file != 0 ? FileRecordNumber(file) : 0;
     if (printable == 1) {
+      ++*printed;
       if (!SysVarTest(kSysAuxStat, kAuxStatKeepTotals)) IgnoreResult(ExprRun("_#('CLS')"));
       const int copies = ParamNumberIn(kParCounter, kParamAll, params);
       for (int copy = 0; copy <= copies && rc == kOk; copy++) {
@@ -229,6 +237,62 @@ ErrCode RecordLoop(const RunSpec& run, uint8_t file, DeviceCtl* dev, uint16_t fi
   return rc;
 }
 
+// Whether a picture's name part matches the document's name: the same
+// length, letters in any case, the wildcard for any one character.
+bool PictureNameMatches(StrSlice picture, StrSlice doc) {
+  if (picture.len != doc.len) return false;
+  for (uint16_t i = 0; i < doc.len; i++) {
+    const auto a = static_cast<unsigned char>(picture.text[i]);
+    const auto b = static_cast<unsigned char>(doc.text[i]);
+    if (a != kPictureWildcard && std::toupper(a) != std::toupper(b)) return false;
+  }
+  return true;
+}
+
+// The picture a PDF of the document shows at its head, in the data
+// folders: "pdf_<database>_<doc>.png", else "pdf_<doc>.png", else a
+// "pdf_*.png" whose name matches the document's with wildcards. Empty when
+// there is none. Pushed.
+StrSlice PictureFind(StrSlice template_name) {
+  StackFrame frame;
+  const StrSlice doc = PathPart(template_name, kPartName);
+  if (doc.len == 0) return frame.Return(StrSlice());
+  const StrSlice folders = FolderGet(kFolderDefault);
+  const StrSlice database = StrTrimBlanks(StrUnquote(ListItem(EnvGet(kEnvDatabase), ',', 2)));
+  if (database.len != 0) {
+    const StrSlice found = FolderSearch(folders, StrReplace(kPicturePattern, "%s", StrJoin(database, "_", doc), true));
+    if (found.len != 0) return frame.Return(found);
+  }
+  const StrSlice found = FolderSearch(folders, StrReplace(kPicturePattern, "%s", doc, true));
+  if (found.len != 0) return frame.Return(found);
+  const uint16_t stem = StrFindChar(kPicturePattern, 0, '%', true);
+  const StrSlice prefix = StrSub(kPicturePattern, 0, stem);
+  const StrSlice suffix = StrSub(kPicturePattern, static_cast<int16_t>(stem + 2));
+  ListWalker walk(folders, ',');
+  for (uint16_t i = ListCount(folders, ','); i > 0; i--) {
+    const StrSlice folder = StrTrimBlanks(walk.Next());
+    StrSlice names;
+    if (FilesMatch(PathJoin(folder, StrReplace(kPicturePattern, "%s", "*", true)), &names) != kOk) continue;
+    for (uint16_t k = 1, n = ListCount(names, '\0'); k <= n; k++) {
+      const StrSlice name = ListItem(names, '\0', k);
+      if (name.len < prefix.len + suffix.len) continue;
+      const StrSlice middle = StrSub(name, static_cast<int16_t>(prefix.len),
+                                     static_cast<uint16_t>(name.len - prefix.len - suffix.len));
+      if (PictureNameMatches(middle, doc)) return frame.Return(PathJoin(folder, name));
+    }
+  }
+  return frame.Return(StrSlice());
+}
+
+// After a print: where it went and its pages, in a box (the status line
+// of a menu window is too narrow to show a file's name).
+void PrintedNotice(StrSlice target, uint32_t pages) {
+  StackFrame frame;
+  const StrSlice count = StrFormat(12, "%lu", static_cast<unsigned long>(pages));
+  MsgBox(MsgFill(Msg("0150"), {target, count}, static_cast<uint16_t>(target.len + count.len + 80)), StrSlice(),
+         kMsgInfo);
+}
+
 // The report run proper.
 ErrCode ProcessRun(const RunSpec& run) {
   StackFrame frame;
@@ -251,14 +315,26 @@ ErrCode ProcessRun(const RunSpec& run) {
   // (missing, including itself) must leave the last print as it was.
   const uint16_t first_line = DynCount(kDynProcTables);
   if (rc == kOk) rc = AppendLines(run.name, 0);
+  if (rc == kOk) rc = DynSet(kDynMessages, kDynSlotPdfPicture, PictureFind(run.name));
   if (rc == kOk) {
     DeviceCtl dev;
-    rc = DeviceOpen(spec, &dev);
-    if (rc == kOk) rc = RecordLoop(run, ResolveDataFile(0), &dev, first_line);
-    const ErrCode finished = dev.status == kOk ? DeviceFinish(&dev) : kOk;
-    const ErrCode closed = DeviceClose(&dev);
-    if (rc == kOk) rc = CodeOr(finished, closed == kOk ? kOk : closed);
+    uint32_t printed = 0;
+    rc = DeviceOpen(spec, &dev, PathPart(run.name, kPartName | kPartExt));
+    if (rc == kOk) rc = RecordLoop(run, ResolveDataFile(0), &dev, first_line, &printed);
+    if (rc == kOk && printed == 0) {
+      // Not one record to print: no empty file or job, and the clerk is told.
+      rc = DeviceDiscard(&dev);
+      if (rc == kOk) MsgBox(ErrName(kErrNoData), StrSlice(), kMsgInfo);
+    } else {
+      const ErrCode finished = dev.status == kOk ? DeviceFinish(&dev) : kOk;
+      const StrSlice target = dev.status == kOk ? DeviceTarget(dev) : StrSlice();
+      const uint32_t pages = DevicePages(dev);
+      const ErrCode closed = DeviceClose(&dev);
+      if (rc == kOk) rc = CodeOr(finished, closed == kOk ? kOk : closed);
+      if (rc == kOk) PrintedNotice(target, pages);
+    }
   }
+  IgnoreResult(DynSet(kDynMessages, kDynSlotPdfPicture, StrSlice()));   // emptying a slot
   IgnoreResult(DynTruncate(kDynProcTables, first_line));   // back to the mark taken above
   SysVarSet(kSysAux, aux);
   SysVarSetBits(kSysAuxStat, kAuxStatRunBits, false);

@@ -205,7 +205,7 @@ TEST_F(ClerksDayE2E, EveryStepStoresWhatTheScreenShowed) {
       {"the first order, for the new customer",
        // Pedidos > Pedidos de clientes; the order is printed as it is written.
        "Down\nEnter\nEnter\ntype 000002\nEnter\nTab\ntype 000005\nEnter\n" + line("PIN-20", "4") +
-           line("TOR-M6", "10") + "PgDn\ntype Entregar por la tarde\ndump\nEnter\ndump\nEnter\n",
+           line("TOR-M6", "10") + "PgDn\ntype Entregar por la tarde\ndump\nEnter\ndump\nEnter\nEnter\n",
        {"Lineas:    2", "10,90", "Entregar por la tarde", "reports.txt"},
        [&] {
          order("000002", "000005", "Entregar por la tarde",
@@ -218,7 +218,7 @@ TEST_F(ClerksDayE2E, EveryStepStoresWhatTheScreenShowed) {
        }},
       {"the second order",
        "type 000003\nEnter\nTab\ntype 000002\nEnter\n" + line("BRO-10", "2") +
-           "PgDn\ntype Urgente\ndump\nEnter\ndump\nEnter\n",
+           "PgDn\ntype Urgente\ndump\nEnter\ndump\nEnter\nEnter\n",
        {"Lineas:    1", "9,00", "Urgente", "reports.txt"},
        [&] {
          order("000003", "000002", "Urgente", {{"1", "BRO-10", "Broca acero 10 mm", "2.00", "4.50", "9.00"}}, "9.00");
@@ -227,7 +227,7 @@ TEST_F(ClerksDayE2E, EveryStepStoresWhatTheScreenShowed) {
        }},
       {"the third order",
        "type 000004\nEnter\nTab\ntype 000003\nEnter\n" + line("CIN-5M", "1") + line("TUE-M6", "20") +
-           "PgDn\ntype Recoge el cliente\ndump\nEnter\ndump\nEnter\n",
+           "PgDn\ntype Recoge el cliente\ndump\nEnter\ndump\nEnter\nEnter\n",
        {"Lineas:    2", "7,75", "Recoge el cliente", "reports.txt"},
        [&] {
          order("000004", "000003", "Recoge el cliente",
@@ -240,7 +240,7 @@ TEST_F(ClerksDayE2E, EveryStepStoresWhatTheScreenShowed) {
        }},
       {"the second order changed: its quantity and its note",
        "type 000003\nEnter\nPgDn\nTab\nTab\ntype 5\nTab\ndump\nPgDn\nPgDn\nEnd\ntype , antes del viernes\ndump\n"
-       "Enter\nEnter\n",
+       "Enter\nEnter\nEnter\n",
        {"22,50", "Urgente, antes del viernes"},
        [&] {
          order("000003", "000002", "Urgente, antes del viernes",
@@ -249,7 +249,7 @@ TEST_F(ClerksDayE2E, EveryStepStoresWhatTheScreenShowed) {
          balance("000002", "22.50");
        }},
       {"a line of the third order deleted",
-       "type 000004\nEnter\nPgDn\nPgDn\nF8\ndump\nEnter\ndump\nPgDn\nPgDn\ndump\nEnter\nEnter\n",
+       "type 000004\nEnter\nPgDn\nPgDn\nF8\ndump\nEnter\ndump\nPgDn\nPgDn\ndump\nEnter\nEnter\nEnter\n",
        {"Anular", "Lineas:    1", "6,75"},
        [&] {
          order("000004", "000003", "Recoge el cliente", {{"1", "CIN-5M", "Cinta metrica 5 m", "1.00", "6.75", "6.75"}},
@@ -264,8 +264,8 @@ TEST_F(ClerksDayE2E, EveryStepStoresWhatTheScreenShowed) {
          EXPECT_FALSE(Has(printed, "Tuerca M6")) << printed;
        }},
       {"the lists: customers, articles and orders",
-       "Esc\nEsc\nUp\nUp\nEnter\nDown\nEnter\nEnter\nEnter\nEsc\nEsc\nDown\nEnter\nDown\nDown\nEnter\nEsc\n"
-       "Down\nEnter\nDown\nEnter\nEnter\nEnter\nEsc\nEsc\n",
+       "Esc\nEsc\nUp\nUp\nEnter\nDown\nEnter\nEnter\nEnter\nEnter\nEsc\nEsc\nDown\nEnter\nDown\nDown\nEnter\nEnter\nEsc\n"
+       "Down\nEnter\nDown\nEnter\nEnter\nEnter\nEnter\nEsc\nEsc\n",
        {},
        [] {},
        [&] {

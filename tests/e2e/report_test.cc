@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/run_gestor.h"
+#include "pdf_text.h"
 
 namespace gestor::e2e {
 namespace {
@@ -123,11 +124,15 @@ class ReportE2E : public ::testing::Test {
 };
 
 TEST_F(ReportE2E, CustomerListOverARangeOfCodes) {
-  // Clientes > Listado de clientes; the limits dialog takes 000002..000004,
-  // then comes back for another run and is cancelled.
-  const RunResult r = Run("Enter\nDown\nEnter\ntype 000002\nEnter\ntype 000004\nEnter\ndump\nEsc\n");
+  // Clientes > Listado de clientes; the limits dialog takes 000002..000004;
+  // a box says where the list went, then the dialog comes back for another
+  // run and is cancelled.
+  const RunResult r = Run("Enter\nDown\nEnter\ntype 000002\nEnter\ntype 000004\nEnter\ndump\nEnter\ndump\nEsc\n");
   EXPECT_EQ(r.exit_code, 0) << r.screen;
-  EXPECT_TRUE(Has(r.screen, "Captura de Limites")) << r.screen;
+  const std::vector<std::string> d = Dumps(r.screen);
+  ASSERT_GE(d.size(), 2u) << r.screen;
+  EXPECT_TRUE(Has(d[0], "Impreso en \\My Documents\\clientes.txt: 1 pag.")) << d[0];
+  EXPECT_TRUE(Has(d[1], "Captura de Limites")) << d[1];
   ExpectPages("clientes.txt", "clientes_rango.txt");
 }
 
@@ -149,6 +154,21 @@ TEST_F(ReportE2E, EmptyRangeSaysSoAndPrintsNothing) {
   EXPECT_EQ(r.exit_code, 0) << r.screen;
   EXPECT_TRUE(Has(r.screen, "No hay datos")) << r.screen;
   EXPECT_EQ(Printed("clientes.txt"), "");
+}
+
+TEST_F(ReportE2E, NoRecordToPrintSaysSoAndLeavesNoFile) {
+  // Records in the range, but the print condition of DOCSETS$ takes none:
+  // no empty file, to a text file or to a PDF, and the clerk is told.
+  const std::string lists = run_.ReadFile("korma/KMINF.PPN");
+  for (const char* file : {"nada.txt", "nada.pdf"}) {
+    run_.WriteFile("korma/KMINF.PPN", lists + "07 OPEN$=\"CLIENTES;8\":DOCNAME$=\"KMCLI.INF\":DEVICE$=\"\\My Documents\\" +
+                                          file + " /LP=66\":LIMITS$=\"'000000','999999'\":DOCSETS$=\",0\"\r\n");
+    const RunResult r = run_.Run({"/DPATH:'korma'", "/RUN:'Report KMINF.PPN,7'"}, "dump\nEnter\n");
+    EXPECT_EQ(r.exit_code, 0) << r.screen;
+    EXPECT_TRUE(Has(r.screen, "No hay datos")) << r.screen;
+    EXPECT_FALSE(Has(r.screen, "Impreso en")) << r.screen;
+    EXPECT_FALSE(fs::exists(run_.root() + "/My Documents/" + file)) << file;
+  }
 }
 
 TEST_F(ReportE2E, LongRunShowsProgressAndStopsOnEscape) {
@@ -242,12 +262,13 @@ class OrderPrintE2E : public ReportE2E {
 
   // Order 000002 of 15-01-26 for customer 000002, two lines, written from
   // the summary; `after` answers what the print shows.
+  static inline const std::string kOrderKeys =
+      "type 000002\nEnter\ntype 150126\nTab\ntype 000002\nEnter\n"
+      "type TOR-M6\nTab\nTab\ntype 10\nTab\nTab\n"
+      "type BRO-10\nTab\nTab\ntype 2\nTab\nTab\n"
+      "PgDn\nEnter\n";
   RunResult EnterOrder(const std::string& after) {
-    return run_.Run({"/DPATH:'korma'", "/RUN:'MantMovs PEDIDOS,3'"},
-                    "type 000002\nEnter\ntype 150126\nTab\ntype 000002\nEnter\n"
-                    "type TOR-M6\nTab\nTab\ntype 10\nTab\nTab\n"
-                    "type BRO-10\nTab\nTab\ntype 2\nTab\nTab\n"
-                    "PgDn\nEnter\n" + after);
+    return run_.Run({"/DPATH:'korma'", "/RUN:'MantMovs PEDIDOS,3'"}, kOrderKeys + after);
   }
   bool OrderWritten() {
     return run_.ReadFile("root/My Documents/linped.FD").find("000002  2BRO-10") != std::string::npos;
@@ -302,6 +323,90 @@ TEST_F(OrderPrintE2E, OrderListShowsEachOrderOnceAndLowStockSaysWhenThereIsNone)
   EXPECT_EQ(r.exit_code, 0) << r.screen;
   EXPECT_TRUE(Has(r.screen, "No hay datos")) << r.screen;
   EXPECT_FALSE(fs::exists(run_.root() + "/My Documents/minimos.txt"));
+}
+
+// The shipped lists and an order printed by the PDF device: a valid PDF
+// whose pages are the text device's, line by line, and the document's
+// picture on its first page when there is one.
+class PdfPrintE2E : public OrderPrintE2E {
+ protected:
+  // The lists of KMINF.PPN with their devices' extension `ext`.
+  void ListsTo(const std::string& ext) {
+    std::string ppn = run_.ReadFile("korma/KMINF.PPN");
+    const std::string other = ext == "txt" ? ".pdf /LP" : ".txt /LP";
+    for (size_t at; (at = ppn.find(other)) != std::string::npos;) ppn.replace(at, 4, "." + ext);
+    run_.WriteFile("korma/KMINF.PPN", ppn);
+  }
+  RunResult List(int section) {
+    // The dialog's defaults (every record), the box that says where the
+    // list went, and Escape for the dialog that comes back.
+    return run_.Run({"/DPATH:'korma'", "/RUN:'Report KMINF.PPN," + std::to_string(section) + "'"},
+                    "Enter\nEnter\nEnter\nEsc\n");
+  }
+  void ExpectSamePages(const std::string& text_name, const std::string& pdf_name) {
+    const std::string pdf = run_.root() + "/My Documents/" + pdf_name;
+    const TextPages want = TextDevicePages(Printed(text_name), 66);
+    ASSERT_FALSE(want.empty()) << text_name;
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), std::to_string(want.size())) << pdf_name;
+    EXPECT_EQ(PdfDevicePages(pdf, 66), want) << pdf_name;
+  }
+};
+
+TEST_F(PdfPrintE2E, ShippedListsArePdfOfTheTextPages) {
+  const struct {
+    int section;
+    const char* name;
+  } lists[] = {{1, "clientes"}, {2, "clientes"}, {3, "existencias"}, {5, "pedidos"}};
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.name);
+    ListsTo("txt");
+    ASSERT_EQ(List(list.section).exit_code, 0);
+    ListsTo("pdf");
+    const RunResult r = List(list.section);
+    ASSERT_EQ(r.exit_code, 0) << r.screen;
+    ExpectSamePages(std::string(list.name) + ".txt", std::string(list.name) + ".pdf");
+    EXPECT_EQ(PdfInfo(run_.root() + "/My Documents/" + list.name + ".pdf", "Title"),
+              list.section == 3 ? "KMSTOCK.INF" : list.section == 5 ? "KMPED.INF" : "KMCLI.INF");
+  }
+}
+
+TEST_F(PdfPrintE2E, MenusOfferTheListsInPdf) {
+  // Clientes > Listado en PDF, every code: the box names the PDF.
+  const RunResult r = run_.Run({"/DPATH:'korma'"}, "Enter\nDown\nDown\nDown\nEnter\nEnter\nEnter\ndump\nEnter\nEsc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_TRUE(Has(r.screen, "Impreso en \\My Documents\\clientes.pdf: 1 pag.")) << r.screen;
+  EXPECT_EQ(PdfInfo(run_.root() + "/My Documents/clientes.pdf", "Pages"), "1");
+}
+
+TEST_F(PdfPrintE2E, OrderAsPdfWithItsPicture) {
+  // The order printed by the text device in a run of its own.
+  GestorRun text_run;
+  text_run.CopyKorma();
+  ASSERT_EQ(text_run.Run({"/DPATH:'korma'", "/RUN:'PrcExec X'"}).exit_code, 0);
+  text_run.WriteFile("korma/KMCLCUSR.DAT", "PRN$='\\My Documents\\pedido.txt'\r\n");
+  ASSERT_EQ(text_run.Run({"/DPATH:'korma'", "/RUN:'MantMovs PEDIDOS,3'"}, kOrderKeys + "Enter\nEsc\n").exit_code, 0);
+  const TextPages want = TextDevicePages(text_run.ReadFile("root/My Documents/pedido.txt"), 66);
+  ASSERT_EQ(want.size(), 1u);
+  // The same order as PDF, with the picture of the document beside the
+  // application's files (its name matched with a wildcard).
+  std::string png;
+  for (const int b : {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+                      0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xF0, 0xCA, 0xEA,
+                      0x34, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0x00,
+                      0x47, 0x0C, 0xC8, 0x1C, 0x00, 0x6F, 0xAA, 0x07, 0xF9, 0x80, 0xDC, 0x00, 0x28, 0x00, 0x00, 0x00,
+                      0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82}) {
+    png.push_back(static_cast<char>(b));
+  }
+  run_.WriteFile("korma/pdf_KMPEDD@C.png", png);
+  run_.WriteFile("korma/KMCLCUSR.DAT", "PRN$='\\My Documents\\pedido.pdf'\r\n");
+  const RunResult r = EnterOrder("dump\nEnter\nEsc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_TRUE(Has(r.screen, "Impreso en \\My Documents\\pedido.pdf: 1 pag.")) << r.screen;
+  const std::string pdf = run_.root() + "/My Documents/pedido.pdf";
+  EXPECT_EQ(PdfInfo(pdf, "Pages"), "1");
+  EXPECT_EQ(PdfDevicePages(pdf, 66), want);
+  const std::string images = ToolOutput("pdfimages -list '" + pdf + "'");
+  EXPECT_NE(images.find("\n   1     0 image       4     2"), std::string::npos) << images;
 }
 
 }  // namespace

@@ -191,8 +191,7 @@ TEST_F(DevicesTest, RemovedDriversReport148) {
   struct Case {
     const char* device;
     const char* incident;
-  } cases[] = {{"", "DevConInit"}, {"CON", "DevConInit"}, {"rep.PDF", "Pdf_DevInit"}, {"WINPRN", ""}};
-  SysVarSetBits(kSysSysCompat, 128, true);
+  } cases[] = {{"", "DevConInit"}, {"CON", "DevConInit"}};
   for (const Case& c : cases) {
     IncidentClear();
     ErrPendingClear();
