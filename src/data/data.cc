@@ -3,9 +3,11 @@
 
 #include "data/data_file.h"
 #include "data/dictionary.h"
+#include "data/fd_store.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
 #include "data/sql_link.h"
+#include "data/sql_store.h"
 #include "data/data_builtins.h"
 #include "runtime/services.h"
 
@@ -33,6 +35,7 @@ StrSlice RefGet(StrSlice ref) {
 void DataInit() {
   DictionaryInit();
   RecordBuffersInit();
+  DataFileStoresSet(&FdRecordStore(), &SqlRecordStore());
   DataFilesInit();
   IndexesInit();
   ServiceRegister<kSvcFieldType>(RefType);

@@ -2,18 +2,15 @@
 #include "data/data_file.h"
 #include "expr/variables.h"
 
-#include <algorithm>
+#include <cassert>
 #include <string>
 #include <vector>
 
 #include "data/data_env.h"
 #include "data/dictionary.h"
 #include "data/index.h"
-#include "data/index_repair.h"
 #include "data/record_buffer.h"
 #include "data/record_store.h"
-#include "data/reorganise.h"
-#include "data/sql_store.h"
 #include "data/sql_link.h"
 #include "base/streams.h"
 #include "runtime/errors.h"
@@ -23,47 +20,12 @@ namespace gestor {
 
 namespace {
 
-
-// What a block does not say about an open file.
-struct FileExtra {
-  std::string data_path;           // the data file as opened (temporary mode: its name)
-  uint32_t loaded = kNoRecord;     // record number whose image is in the buffer
-  bool lock_held = false;
-  bool temporary = false;          // nobody else knows the name: deleted by the close
-};
-
-// The device's data and index files.
-class FdStore final : public RecordStore {
- public:
-  ErrCode Open(uint8_t file, uint8_t mode) override;
-  ErrCode Close(uint8_t file) override;
-  ErrCode Flush(uint8_t file, ErrCode error) override;
-  ErrCode Move(uint8_t file, uint16_t code) override;
-  ErrCode Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) override;
-  ErrCode Insert(uint8_t file) override;
-  ErrCode Update(uint8_t file) override;
-  ErrCode Delete(uint8_t file, uint16_t flags) override;
-  ErrCode Read(uint8_t file, uint32_t number, uint8_t target) override;
-  ErrCode Write(uint8_t file, uint32_t number) override;
-  uint32_t RecordNumber(uint8_t file) override { return HasIndexOpen(file) ? CurrentRecordNumber(file) : kNoRecord; }
-  FilePlace Tell(uint8_t file) override;
-  void Seek(uint8_t file, const FilePlace& place) override;
-  bool KeyTaken(uint8_t file, uint16_t key, StrSlice value) override;
-  uint32_t Count(uint8_t file) override;
-  ErrCode Reorganise(uint8_t file) override { return gestor::Reorganise(file, nullptr); }
-  void Unlock(uint8_t file) override { LockDelete(file); }
-
- private:
-  static bool HasIndexOpen(uint8_t file);
-};
-
-FdStore g_fdStore;
-
 struct DataFileState {
   DataFileCtrl ctrl[kMaxFiles + 1];
-  FileExtra extra[kMaxFiles + 1];
   RecordStore* store[kMaxFiles + 1];   // the store of each open file
   std::vector<std::string> sets;   // the open-file set stack
+  RecordStore* files = nullptr;      // the device's data and index files
+  RecordStore* database = nullptr;   // SQL mode's tables
 };
 
 DataFileState g_df;
@@ -74,29 +36,13 @@ ErrCode Resolve(uint8_t* file) {
   return CheckFileField(*file, kNoField);
 }
 
-bool IsOpen(uint8_t file) {
-  return g_df.ctrl[file].words[kCtrlStream] != 0xFFFF || FileOpenMode(file) != 0;
-}
-
 RecordStore& StoreOf(uint8_t file) { return *g_df.store[file]; }
 
 // Files open on the database in SQL mode, except the private files of the
 // temporary mode.
 RecordStore& StoreToOpen() {
-  return SqlActive() && !TemporaryMode() ? SqlRecordStore() : g_fdStore;
-}
-
-bool HasIndex(uint8_t file) {
-  uint8_t mode = FileOpenMode(file);
-  return mode != 0 && (mode & kOpenNoIndex) == 0;
-}
-
-void SetStatus(uint8_t file, uint16_t status) { g_df.ctrl[file].words[kCtrlStatus] = status; }
-
-// The record at the position is the one whose image the buffer holds.
-bool OnLoadedRecord(uint8_t file) {
-  uint32_t r = CurrentRecordNumber(file);
-  return r != kNoRecord && r == g_df.extra[file].loaded;
+  assert(g_df.files != nullptr && g_df.database != nullptr);
+  return SqlActive() && !TemporaryMode() ? *g_df.database : *g_df.files;
 }
 
 ErrCode ApplySet(const std::string& set) {
@@ -110,6 +56,11 @@ ErrCode ApplySet(const std::string& set) {
 
 }  // namespace
 
+void DataFileStoresSet(RecordStore* files, RecordStore* database) {
+  g_df.files = files;
+  g_df.database = database;
+}
+
 void DataFilesInit() {
   for (uint8_t f = 0; f <= kMaxFiles; f++) DataFileCtrlReset(f);
   g_df.sets.clear();
@@ -118,7 +69,7 @@ void DataFilesInit() {
 ErrCode DataFilesDone() {
   ErrCode rc = kOk;
   for (uint8_t f = 1; f <= FileCount(); f++) {
-    if (IsOpen(f)) rc = CodeOr(rc, FileClose(f));
+    if (FileIsOpen(f)) rc = CodeOr(rc, FileClose(f));
   }
   for (uint8_t f = 0; f <= kMaxFiles; f++) DataFileCtrlReset(f);
   std::vector<std::string>().swap(g_df.sets);
@@ -143,13 +94,19 @@ void DataFileCtrlReset(uint8_t file) {
   c.words[3] = 0xFFFF;
   c.words[4] = 0xFFFF;
   c.words[kCtrlRelup] = 0xFFFF;
-  g_df.extra[file] = FileExtra{};
-  g_df.store[file] = &g_fdStore;
+  g_df.store[file] = g_df.files;
 }
 
 uint8_t FileOpenMode(uint8_t file) {
   if (file == 0 || file > kMaxFiles) return 0;
   return static_cast<uint8_t>(g_df.ctrl[file].words[kCtrlMode] & 0xFF);
+}
+
+bool FileIsOpen(uint8_t file) { return DataFileStream(file) != 0xFFFF || FileOpenMode(file) != 0; }
+
+bool FileHasIndex(uint8_t file) {
+  const uint8_t mode = FileOpenMode(file);
+  return mode != 0 && (mode & kOpenNoIndex) == 0;
 }
 
 uint16_t DataFileStream(uint8_t file) {
@@ -184,119 +141,17 @@ ErrCode FileOpen(uint8_t file, uint8_t mode) {
   return IsError(moved) ? moved : kOk;
 }
 
-ErrCode FdStore::Open(uint8_t file, uint8_t mode) {
-  ErrCode rc = kOk;
-  const bool lock = (mode & kOpenLocked) != 0 && !TemporaryMode();
-  if (lock && LockExists(file)) {
-    StackFrame frame;
-    return ErrFail(kModDataFile, kErrPermission, LockPath(file));
-  }
-  if (IsOpen(file) || FileOpenMode(file) != 0) {
-    const ErrCode closed = FileClose(file);
-    if (closed != kOk) return closed;
-  }
-  DataFileCtrlReset(file);
-  FileExtra& extra = g_df.extra[file];
-  if (lock) extra.lock_held = LockCreate(file) == kOk;
-
-  StackFrame frame;
-  StrSlice path = FilePath(file, TemporaryMode() ? kPathTemp : kPathData);
-  const uint16_t flags = (mode & kOpenReadOnly) != 0 ? kStreamCreate | kStreamReadOnly : kStreamCreate;
-  uint16_t slot = path.ok() ? StreamOpen(path, flags) : kStreamFail;
-  if (slot == kStreamFail && path.ok() && (mode & kOpenReadOnly) != 0) {
-    uint16_t made = StreamOpen(path, kStreamCreate);   // a read-only open creates a missing file
-    IgnoreResult(StreamClose(made));
-    slot = StreamOpen(path, flags);
-  }
-  if (slot == kStreamFail) {
-    if (extra.lock_held) LockDelete(file);
-    DataFileCtrlReset(file);
-    // The stream layer has noted the file's name; the code is the one the
-    // catalogue names (a missing folder or file), not a bare failure.
-    return path.ok() ? kErrFileNotFound : StrErr(path);
-  }
-  // A file with more records than the index can number is refused before
-  // anything reads, cuts or lists it.
-  uint64_t size = 0;
-  const uint16_t len = RecordLength(file);
-  rc = StreamLength(slot, &size);
-  if (rc == kOk && len != 0 && size / len > kMaxRecords) rc = kErrDataOutBound;
-  if (rc != kOk) {
-    IgnoreResult(StreamClose(slot));   // nothing was written through it
-    if (extra.lock_held) LockDelete(file);
-    DataFileCtrlReset(file);
-    return ErrFail(kModDataFile, rc, path);
-  }
-  g_df.ctrl[file].words[kCtrlStream] = slot;
-  extra.data_path = path.str();
-  extra.temporary = TemporaryMode();
-  if ((mode & kOpenNoIndex) == 0) {
-    rc = IndexOpen(file);
-    IndexRepair repair;
-    if (rc == kOk && !extra.temporary) rc = IndexCheckOnOpen(file, (mode & kOpenReadOnly) == 0, &repair);
-    if (rc != kOk) {
-      if (rc != 0xFFFF) IgnoreResult(IndexClose(file));
-      IgnoreResult(StreamClose(slot));
-      if (extra.lock_held) LockDelete(file);
-      DataFileCtrlReset(file);
-      return rc == 0xFFFF ? kErrFileNotFound : rc;
-    }
-  }
-  return kOk;
-}
-
 ErrCode FileClose(uint8_t file) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
   return StoreOf(file).Close(file);
 }
 
-ErrCode FdStore::Close(uint8_t file) {
-  ErrCode rc = kOk;
-  const uint16_t slot = DataFileStream(file);
-  ErrCode synced = kOk;
-  if (slot != 0xFFFF) {
-    // A failed write at close is reported like one at any other time.
-    synced = StreamSync(slot);
-    const ErrCode closed = StreamClose(slot);
-    if ((FileOpenMode(file) & kOpenReadOnly) == 0 && (synced != kOk || closed != kOk)) {
-      StackFrame frame;
-      rc = ErrFail(kModDataFile, kErrDiskIo, FilePath(file, kPathData));
-    }
-  }
-  if (HasIndex(file)) {
-    const ErrCode index = IndexClose(file);
-    if (rc == kOk && index == kOk && synced == kOk && !g_df.extra[file].temporary) IndexStaleClear(file);
-    rc = CodeOr(rc, index);
-  }
-  if (g_df.extra[file].lock_held) LockDelete(file);
-  if (g_df.extra[file].temporary) IgnoreResult(DeleteFile(StrOf(g_df.extra[file].data_path)));
-  DataFileCtrlReset(file);
-  return rc;
-}
-
 ErrCode FileFlush(uint8_t file, ErrCode error) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return CodeOr(error, rc);
-  if (!IsOpen(file)) return error;
+  if (!FileIsOpen(file)) return error;
   return StoreOf(file).Flush(file, error);
-}
-
-ErrCode FdStore::Flush(uint8_t file, ErrCode error) {
-  const uint8_t mode = FileOpenMode(file);
-  const uint16_t old = DataFileStream(file);
-  ErrCode synced = StreamSync(old);
-  synced = CodeOr(synced, StreamClose(old));
-  const uint16_t flags = (mode & kOpenReadOnly) != 0 ? kStreamCreate | kStreamReadOnly : kStreamCreate;
-  const uint16_t slot = StreamOpen(StrOf(g_df.extra[file].data_path), flags);
-  g_df.ctrl[file].words[kCtrlStream] = slot;
-  ErrCode index = HasIndex(file) ? IndexSync(file) : kOk;
-  if (HasIndex(file) && index == kOk && synced == kOk && slot != kStreamFail && !g_df.extra[file].temporary) {
-    IndexStaleClear(file);
-  }
-  if (error != kOk) return error;
-  if (slot == kStreamFail || ((mode & kOpenReadOnly) == 0 && synced != kOk)) return kErrFileIo;
-  return index;
 }
 
 ErrCode FileMove(uint8_t file, uint16_t code) {
@@ -305,28 +160,10 @@ ErrCode FileMove(uint8_t file, uint16_t code) {
   return StoreOf(file).Move(file, code);
 }
 
-ErrCode FdStore::Move(uint8_t file, uint16_t code) {
-  ErrCode rc = kOk;
-  uint16_t status = kStatusCleared;
-  IndexHit hit;
-  if ((code & kActClear) == 0) {
-    if (HasIndex(file)) hit = IndexMove(file, ActionDirection(code));
-    status = hit.status;
-  }
-  if (status == kStatusFound || (status == kStatusBefore && (code & kActReadBefore) != 0)) {
-    rc = ReadRecord(file, hit.record, 3);
-  } else {
-    rc = ClearRecord(file, 0);
-    g_df.extra[file].loaded = kNoRecord;
-  }
-  SetStatus(file, status);
-  return rc != kOk ? rc : ErrCode{status};
-}
-
 ErrCode FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
-  if (!HasIndex(file)) return kErrFileNotInit;
+  if (!FileHasIndex(file)) return kErrFileNotInit;
   if (key == 0xFFFF) key = CurrentKey(file);
   if (key == 0 || key > KeyCount(file)) {
     StackFrame frame;
@@ -337,54 +174,10 @@ ErrCode FileFind(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
   return StoreOf(file).Find(file, key, value, flags);
 }
 
-ErrCode FdStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
-  ErrCode rc = kOk;
-  // The value may live in the record buffer, which the read below replaces.
-  std::string wanted = value.ok() ? value.str() : std::string();
-  IndexHit hit = IndexSearch(file, key, StrOf(wanted), MatchRule::kFirst);
-  if (hit.status == kStatusFound || (hit.status == kStatusBefore && (flags & kFindReadNext) != 0)) {
-    rc = ReadRecord(file, hit.record, 3);
-  } else if ((flags & kFindSeed) != 0) {
-    rc = SeedFromKey(file, StrOf(wanted), flags);
-    g_df.extra[file].loaded = kNoRecord;
-  }
-  SetStatus(file, hit.status);
-  return rc != kOk ? rc : ErrCode{hit.status};
-}
-
 ErrCode FileInsert(uint8_t file) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
   return StoreOf(file).Insert(file);
-}
-
-ErrCode FdStore::Insert(uint8_t file) {
-  ErrCode rc = kOk;
-  if (!HasIndex(file) || !RecordBufferReady(file)) return kErrFileNotInit;
-  const uint16_t key = CurrentKey(file);
-  uint32_t record = 0;
-  bool reused = false;
-  rc = IndexAdd(file, &record, &reused);
-  if (rc != kOk) return rc;
-  rc = WriteRecord(file, record);
-  if (rc != kOk) {
-    IndexUndoAdd(file, record, reused);
-    return rc;
-  }
-  g_df.extra[file].loaded = record;
-  SetStatus(file, kStatusFound);
-  const bool check = FieldNumber(file, kLineField) == kNoField && (SysVarGet(kSysUpStat) & 64) == 0 &&
-                     key >= 1 && key <= KeyCount(file);
-  if (!check) return kOk;
-  // The first record with the new key: the new one, or an older duplicate.
-  IndexPos here = IndexPosition(file, kKeepPosition);
-  IndexHit first;
-  {
-    StackFrame frame;
-    first = IndexSearch(file, key, CurrentKeyValue(file, key), MatchRule::kFirst);
-  }
-  IndexPosition(file, here.position);   // stay on the new record
-  return first.status == kStatusFound && first.record != record ? kInsertDuplicate : kOk;
 }
 
 ErrCode FileUpdate(uint8_t file) {
@@ -393,42 +186,10 @@ ErrCode FileUpdate(uint8_t file) {
   return StoreOf(file).Update(file);
 }
 
-ErrCode FdStore::Update(uint8_t file) {
-  ErrCode rc = kOk;
-  if (!HasIndex(file)) return kErrFileNotInit;
-  if (!RecordChanged(file)) return kOk;
-  if (!OnLoadedRecord(file)) return kErrNoData;
-  rc = WriteRecord(file, CurrentRecordNumber(file));
-  if (rc != kOk) return rc;
-  return IndexRekey(file);
-}
-
 ErrCode FileDelete(uint8_t file, uint16_t flags) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
   return StoreOf(file).Delete(file, flags);
-}
-
-ErrCode FdStore::Delete(uint8_t file, uint16_t flags) {
-  ErrCode rc = kOk;
-  if (!HasIndex(file)) return kErrFileNotInit;
-  if (!OnLoadedRecord(file)) return kErrNoData;
-  const uint16_t key = CurrentKey(file);
-  std::string value;
-  {
-    StackFrame frame;
-    value = KeyFromRecord(file, key, RecordText(file, kRecordSaved)).str();
-  }
-  uint32_t record = 0;
-  rc = IndexRemove(file, &record);
-  if (rc != kOk) return rc;
-  g_df.extra[file].loaded = kNoRecord;
-  RecordData(file, kRecordCurrent)[0] = kDeletedMark;
-  rc = WriteRecord(file, record);
-  if (rc != kOk) return rc;
-  if ((flags & kFindReadNext) == 0) return kOk;
-  ErrCode found = FileFind(file, key, StrOf(value), flags);
-  return IsError(found) ? found : kOk;
 }
 
 ErrCode ReadRecord(uint8_t file, uint32_t number, uint8_t target) {
@@ -437,39 +198,10 @@ ErrCode ReadRecord(uint8_t file, uint32_t number, uint8_t target) {
   return StoreOf(file).Read(file, number, target);
 }
 
-ErrCode FdStore::Read(uint8_t file, uint32_t number, uint8_t target) {
-  if (!RecordBufferReady(file)) return kErrFileNotInit;
-  const uint16_t len = RecordLength(file);
-  const uint64_t at = static_cast<uint64_t>(number) * len;
-  std::string bytes(len, ' ');
-  if (!IsOpen(file) || (len > 0 && StreamRead(DataFileStream(file), at, len, bytes.data(), len) != len)) {
-    return kErrRead;
-  }
-  IgnoreResult(SetRecordText(file, target == kRecordSaved ? kRecordSaved : kRecordCurrent, StrOf(bytes)));
-  if (target == 3) IgnoreResult(SaveRecord(file));
-  if (target != kRecordSaved) g_df.extra[file].loaded = number;
-  return kOk;
-}
-
 ErrCode WriteRecord(uint8_t file, uint32_t number) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
   return StoreOf(file).Write(file, number);
-}
-
-ErrCode FdStore::Write(uint8_t file, uint32_t number) {
-  ErrCode rc = kOk;
-  if (!RecordBufferReady(file)) return kErrFileNotInit;
-  const uint16_t len = RecordLength(file);
-  const uint64_t at = static_cast<uint64_t>(number) * len;
-  // The lists on disk are older than the records from this write on.
-  if (IsOpen(file) && !g_df.extra[file].temporary && (rc = IndexStaleMark(file)) != kOk) return rc;
-  StrSlice current = RecordText(file, kRecordCurrent);
-  if (!IsOpen(file) || number >= kMaxRecords || StreamWrite(DataFileStream(file), at, current) != len) {
-    StackFrame frame;
-    return ErrFail(kModDataFile, kErrWrite, FilePath(file, kPathData));
-  }
-  return kOk;
 }
 
 ErrCode OpenFileSet(StrSlice text) {
@@ -521,8 +253,6 @@ uint16_t LastStatus(uint8_t file) {
   return g_df.ctrl[file].words[kCtrlStatus];
 }
 
-
-
 uint32_t FileRecordNumber(uint8_t file) {
   if (Resolve(&file) != kOk) return kNoRecord;
   return StoreOf(file).RecordNumber(file);
@@ -539,20 +269,20 @@ void FileSeek(uint8_t file, const FilePlace& place) {
 }
 
 bool FileKeyTaken(uint8_t file, uint16_t key, StrSlice value) {
-  if (Resolve(&file) != kOk || !HasIndex(file) || key == 0 || key > KeyCount(file)) return false;
+  if (Resolve(&file) != kOk || !FileHasIndex(file) || key == 0 || key > KeyCount(file)) return false;
   std::string wanted = value.ok() ? value.str() : std::string();
   return StoreOf(file).KeyTaken(file, key, StrOf(wanted));
 }
 
 uint32_t FileRecordCount(uint8_t file) {
-  if (Resolve(&file) != kOk || !IsOpen(file)) return 0;
+  if (Resolve(&file) != kOk || !FileIsOpen(file)) return 0;
   return StoreOf(file).Count(file);
 }
 
 ErrCode FileReorganise(uint8_t file) {
   ErrCode rc = Resolve(&file);
   if (rc != kOk) return rc;
-  if (IsOpen(file) && (rc = FileClose(file)) != kOk) return rc;
+  if (FileIsOpen(file) && (rc = FileClose(file)) != kOk) return rc;
   return StoreToOpen().Reorganise(file);
 }
 
@@ -565,33 +295,5 @@ ErrCode FileWorkBegin() { return SqlBegin(); }
 
 ErrCode FileWorkEnd(ErrCode result) { return SqlEnd(result); }
 
-bool FdStore::HasIndexOpen(uint8_t file) { return HasIndex(file); }
-
-// A file's place is its index position and the record whose image the
-// buffer holds (the row): coming back to both leaves the record shown
-// writable, as it was.
-FilePlace FdStore::Tell(uint8_t file) {
-  FilePlace place;
-  if (HasIndex(file)) place.position = IndexPosition(file, kKeepPosition).position;
-  place.row = g_df.extra[file].loaded;
-  return place;
-}
-
-void FdStore::Seek(uint8_t file, const FilePlace& place) {
-  if (HasIndex(file)) IndexPosition(file, place.position);
-  g_df.extra[file].loaded = place.row >= 0 ? static_cast<uint32_t>(place.row) : kNoRecord;
-}
-
-bool FdStore::KeyTaken(uint8_t file, uint16_t key, StrSlice value) {
-  return IndexSearch(file, key, value, MatchRule::kFirst).status == kStatusFound;
-}
-
-uint32_t FdStore::Count(uint8_t file) {
-  if (HasIndex(file)) return IndexInfoOf(file).count;
-  const uint16_t slot = DataFileStream(file);
-  const uint16_t len = RecordLength(file);
-  return StreamValid(slot) && len != 0 ? static_cast<uint32_t>(std::min<uint64_t>(StreamSize(slot) / len, kMaxRecords))
-                                       : 0;
-}
 
 }  // namespace gestor

@@ -24,7 +24,8 @@
 // open, never read as data.
 //
 // Where the records live is the file's store (record_store.h), chosen when
-// it opens: the files above, or the database in SQL mode (sql_store.h).
+// it opens: the files above (fd_store.h), or the database in SQL mode
+// (sql_store.h).
 //
 // The tables live from DataFilesInit to DataFilesDone; DataFilesDone closes
 // every open file, writing its index back.
@@ -74,6 +75,9 @@ inline constexpr uint16_t kFindSeed = 1;       // not found: seed the key fields
 inline constexpr uint16_t kFindReadNext = 2;   // status 1: read the greater record
 
 
+// The stores files open on: `files` (the device's data and index files) and
+// `database` (SQL mode's tables). Set once before any file opens.
+void DataFileStoresSet(RecordStore* files, RecordStore* database);
 void DataFilesInit();
 // Closes every open file; the first close failure, else 0.
 ErrCode DataFilesDone();
@@ -83,6 +87,9 @@ ErrCode DataFilesDone();
 DataFileCtrl* FileCtrl(uint8_t file);
 void DataFileCtrlReset(uint8_t file);
 uint8_t FileOpenMode(uint8_t file);
+// The file has a stream or an open mode; it opened with its index.
+bool FileIsOpen(uint8_t file);
+bool FileHasIndex(uint8_t file);
 uint16_t DataFileStream(uint8_t file);
 // _UPSTAT bit 2: files open on fresh temporary files, without locks.
 bool TemporaryMode();

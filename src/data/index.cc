@@ -8,7 +8,6 @@
 #include <string>
 
 #include "data/data_env.h"
-#include "data/data_file.h"
 #include "data/dictionary.h"
 #include "data/key_values.h"
 #include "data/order_list.h"
@@ -49,6 +48,7 @@ struct IndexMem {
   bool loaded = false;
   bool dirty = false;
   uint16_t stream = kStreamFail;
+  uint16_t data = kStreamFail;   // the data file's stream, where record images are read
   std::string temp_path;  // temporary mode: the fresh file, deleted by the close
   uint32_t count = 0;     // N
   uint32_t position = 0;
@@ -257,9 +257,9 @@ ErrCode WriteLists(uint8_t file, IndexMem* m) {
 
 // Records the data file holds, a partial last one included (at most
 // kMaxRecords: a number past them cannot be given).
-uint32_t SlotsOnDisk(uint8_t file) {
+uint32_t SlotsOnDisk(uint8_t file, const IndexMem* m) {
   const uint16_t len = RecordLength(file);
-  const uint64_t size = StreamSize(DataFileStream(file));
+  const uint64_t size = StreamSize(m->data);
   return len == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>((size + len - 1) / len, kMaxRecords));
 }
 
@@ -270,12 +270,12 @@ uint32_t SlotsOnDisk(uint8_t file) {
 // after the index was last written); such a record must not be
 // overwritten. It stays in the data file, out of the lists, until a
 // reorganisation takes it back in.
-bool SlotIsFree(uint8_t file, uint32_t r) {
+bool SlotIsFree(uint8_t file, const IndexMem* m, uint32_t r) {
   const uint16_t len = RecordLength(file);
   const uint64_t at = static_cast<uint64_t>(r) * len;
-  if (len == 0 || at >= StreamSize(DataFileStream(file))) return true;
+  if (len == 0 || at >= StreamSize(m->data)) return true;
   std::string image(len, ' ');
-  return StreamRead(DataFileStream(file), at, len, image.data(), len) == len && RecordIsFree(StrOf(image));
+  return StreamRead(m->data, at, len, image.data(), len) == len && RecordIsFree(StrOf(image));
 }
 
 // Reads the key values of every record of the data file in one pass and
@@ -285,7 +285,7 @@ void ReadKeys(uint8_t file, IndexMem* m) {
   if (m->keys_read) return;
   m->keys_read = true;
   const uint16_t len = RecordLength(file);
-  const uint16_t slot = DataFileStream(file);
+  const uint16_t slot = m->data;
   const uint32_t records =
       len == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(StreamSize(slot) / len, kMaxRecords));
   m->slots = 0;
@@ -383,9 +383,15 @@ bool RemoveEntry(IndexMem* m, uint16_t k, uint32_t r, uint32_t hint) {
   return true;
 }
 
-uint16_t ListKey(uint8_t file, IndexMem* m) {
-  uint16_t key = CurrentKey(file);
+// The list a position walks: `key` when the file has it, else none (0).
+uint16_t ListKey(const IndexMem* m, uint16_t key) {
   return key >= 1 && key <= m->keys.size() ? key : 0;
+}
+
+uint32_t RecordAtPosition(const IndexMem* m, uint16_t key) {
+  const uint16_t k = m == nullptr ? 0 : ListKey(m, key);
+  if (k == 0 || m->position >= m->count) return kNoRecord;
+  return m->keys[k - 1].order.At(m->position);
 }
 
 // Reads the lists from the index file; false (nothing loaded) when the file
@@ -436,16 +442,18 @@ void IndexesDone() {
   std::vector<char>().swap(g_idx.missing);
 }
 
-ErrCode IndexOpen(uint8_t file) {
+ErrCode IndexOpen(uint8_t file, uint16_t data_stream, bool temporary) {
+  assert(StreamValid(data_stream));
   IndexMem* m = Mem(file);
   if (m == nullptr) return kErrFileOutBound;
   StackFrame frame;
-  StrSlice path = FilePath(file, TemporaryMode() ? kPathTemp : kPathIndex);
+  StrSlice path = FilePath(file, temporary ? kPathTemp : kPathIndex);
   if (m->stream != kStreamFail) IgnoreResult(StreamClose(m->stream));
   *m = IndexMem{};
   m->stream = path.ok() ? StreamOpen(path, kStreamCreate) : kStreamFail;
   if (m->stream == kStreamFail) return 0xFFFF;
-  if (TemporaryMode()) m->temp_path = path.str();
+  m->data = data_stream;
+  if (temporary) m->temp_path = path.str();
   if (!LoadLists(file, m)) {
     // A broken index is no reason to refuse the data: it starts empty and
     // the check on open rebuilds it from the data file.
@@ -487,10 +495,10 @@ IndexHit IndexSearch(uint8_t file, uint16_t key, StrSlice value, MatchRule rule)
   return hit;
 }
 
-IndexHit IndexMove(uint8_t file, MoveDir direction) {
+IndexHit IndexMove(uint8_t file, uint16_t list, MoveDir direction) {
   IndexHit hit;
   IndexMem* m = Loaded(file);
-  const uint16_t key = m == nullptr ? 0 : ListKey(file, m);
+  const uint16_t key = m == nullptr ? 0 : ListKey(m, list);
   if (m == nullptr || m->count == 0 || key == 0) {
     hit.position = m == nullptr ? 0 : m->position;
     return hit;   // status 2, record 0, position unchanged
@@ -519,7 +527,7 @@ IndexHit IndexMove(uint8_t file, MoveDir direction) {
   return hit;
 }
 
-ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
+ErrCode IndexAdd(uint8_t file, uint16_t list, uint32_t* record, bool* reused) {
   IndexMem* m = Loaded(file);
   if (m == nullptr) return kErrFileNotInit;
   if (m->count >= kMaxRecords) return kErrDataOutBound;
@@ -532,15 +540,15 @@ ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused) {
     const uint32_t r = m->freeList.back();
     m->freeList.pop_back();
     m->dirty = true;
-    if (SlotIsFree(file, r)) {
+    if (SlotIsFree(file, m, r)) {
       *record = r;
       *reused = true;
     }
   }
-  if (*record == kNoRecord) *record = SlotIsFree(file, m->count) ? m->count : SlotsOnDisk(file);
+  if (*record == kNoRecord) *record = SlotIsFree(file, m, m->count) ? m->count : SlotsOnDisk(file, m);
   if (*record >= kMaxRecords) return kErrDataOutBound;   // the data file is full
   Reserve(m, *record);
-  const uint16_t currentKey = ListKey(file, m);
+  const uint16_t currentKey = ListKey(m, list);
   uint32_t at = m->position;
   for (uint16_t k = 1; k <= m->keys.size(); k++) {
     KeyColumn& c = m->keys[k - 1];
@@ -563,10 +571,10 @@ void IndexUndoAdd(uint8_t file, uint32_t record, bool reused) {
   m->dirty = true;
 }
 
-ErrCode IndexRemove(uint8_t file, uint32_t* record) {
+ErrCode IndexRemove(uint8_t file, uint16_t list, uint32_t* record) {
   IndexMem* m = Loaded(file);
   if (m == nullptr) return kErrFileNotInit;
-  const uint16_t current = ListKey(file, m);
+  const uint16_t current = ListKey(m, list);
   if (current == 0 || m->position >= m->count) return kErrNoData;
   ReadKeys(file, m);
   const uint32_t r = m->keys[current - 1].order.At(m->position);
@@ -578,10 +586,10 @@ ErrCode IndexRemove(uint8_t file, uint32_t* record) {
   return kOk;
 }
 
-ErrCode IndexRekey(uint8_t file) {
+ErrCode IndexRekey(uint8_t file, uint16_t list) {
   IndexMem* m = Loaded(file);
   if (m == nullptr) return kErrFileNotInit;
-  const uint16_t current = ListKey(file, m);
+  const uint16_t current = ListKey(m, list);
   if (current == 0 || m->position >= m->count) return kErrNoData;
   ReadKeys(file, m);
   const uint32_t r = m->keys[current - 1].order.At(m->position);
@@ -603,14 +611,18 @@ ErrCode IndexRekey(uint8_t file) {
   return kOk;
 }
 
-uint32_t CurrentRecordNumber(uint8_t file) {
-  IndexMem* m = Loaded(file);
-  const uint16_t key = m == nullptr ? 0 : ListKey(file, m);
-  if (key == 0 || m->position >= m->count) return kNoRecord;
-  return m->keys[key - 1].order.At(m->position);
+uint32_t CurrentRecordNumber(uint8_t file, uint16_t list) { return RecordAtPosition(Loaded(file), list); }
+
+void IndexDataStreamSet(uint8_t file, uint16_t data_stream) {
+  if (IndexMem* m = Mem(file)) m->data = data_stream;
 }
 
-IndexPos IndexPosition(uint8_t file, uint32_t newPosition) {
+uint16_t IndexDataStream(uint8_t file) {
+  const IndexMem* m = Mem(file);
+  return m == nullptr ? kStreamFail : m->data;
+}
+
+IndexPos IndexPosition(uint8_t file, uint16_t list, uint32_t newPosition) {
   IndexPos out;
   IndexMem* m = Loaded(file);
   if (m == nullptr) return out;
@@ -618,7 +630,7 @@ IndexPos IndexPosition(uint8_t file, uint32_t newPosition) {
   out.position = m->position;
   out.count = m->count;
   out.freeCount = static_cast<uint32_t>(m->freeList.size());
-  out.record = CurrentRecordNumber(file);
+  out.record = RecordAtPosition(m, list);
   return out;
 }
 

@@ -81,12 +81,18 @@ struct IndexInfo {
 void IndexesInit();
 void IndexesDone();
 
-// Opens the index file (a fresh temporary one in temporary mode) and loads
-// it. 0, or 0xFFFF when it cannot be opened. A failed header read counts as
-// an empty index; a file shorter than its header says, or one that cannot be
-// read as an index, loads as an empty index marked damaged, for the check on
-// open to rebuild (index_repair.h).
-ErrCode IndexOpen(uint8_t file);
+// Opens the index file (a fresh temporary one when `temporary`) and loads
+// it; the record images it needs are read from `data_stream`, the data
+// file's open stream. 0, or 0xFFFF when it cannot be opened. A failed header
+// read counts as an empty index; a file shorter than its header says, or one
+// that cannot be read as an index, loads as an empty index marked damaged,
+// for the check on open to rebuild (index_repair.h).
+// REQUIRES: `data_stream` is an open stream.
+ErrCode IndexOpen(uint8_t file, uint16_t data_stream, bool temporary);
+// The data file's stream after it was opened again (a flush); and the one
+// the index reads (kStreamFail while the index is closed).
+void IndexDataStreamSet(uint8_t file, uint16_t data_stream);
+uint16_t IndexDataStream(uint8_t file);
 // When changed, writes the lists (130 on a short write, noted for
 // DataFile); always releases them.
 ErrCode IndexWriteBack(uint8_t file);
@@ -99,22 +105,26 @@ ErrCode IndexSync(uint8_t file);
 // compared over its own length, so a shorter value is a prefix search) and
 // stores the position.
 IndexHit IndexSearch(uint8_t file, uint16_t key, StrSlice value, MatchRule rule);
-IndexHit IndexMove(uint8_t file, MoveDir direction);
+//
+// The position is a place in one key's list: the calls below take that key
+// (`list`, the file's current key), and one the file does not have leaves
+// no place to be (status 2, kNoRecord).
+IndexHit IndexMove(uint8_t file, uint16_t list, MoveDir direction);
 // Enters the current record under a new number (the last freed one, else
 // N) in every key list; equal keys keep insertion order. The position ends
-// on the new entry of the current key. A number whose record in the data
+// on the new entry of `list`. A number whose record in the data
 // file is live (an index older than the data) is never taken: a freed one
 // is dropped, and N gives way to the end of the data file.
-ErrCode IndexAdd(uint8_t file, uint32_t* record, bool* reused);
+ErrCode IndexAdd(uint8_t file, uint16_t list, uint32_t* record, bool* reused);
 // Takes back an IndexAdd whose record could not be written.
 void IndexUndoAdd(uint8_t file, uint32_t record, bool reused);
 // Removes the record at the position from every list and frees its number.
-ErrCode IndexRemove(uint8_t file, uint32_t* record);
+ErrCode IndexRemove(uint8_t file, uint16_t list, uint32_t* record);
 // Moves the record at the position in every key whose value differs
 // between the saved and the current record.
-ErrCode IndexRekey(uint8_t file);
-uint32_t CurrentRecordNumber(uint8_t file);
-IndexPos IndexPosition(uint8_t file, uint32_t newPosition);
+ErrCode IndexRekey(uint8_t file, uint16_t list);
+uint32_t CurrentRecordNumber(uint8_t file, uint16_t list);
+IndexPos IndexPosition(uint8_t file, uint16_t list, uint32_t newPosition);
 
 IndexInfo IndexInfoOf(uint8_t file);
 // Replaces every list: lists[0] the free list, lists[k] key k's list (all

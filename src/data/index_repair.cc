@@ -9,7 +9,6 @@
 
 #include "base/streams.h"
 #include "data/data_env.h"
-#include "data/data_file.h"
 #include "data/dictionary.h"
 #include "data/index.h"
 #include "data/record_buffer.h"
@@ -72,7 +71,7 @@ struct RecordScan {
 ErrCode ScanRecords(uint8_t file, uint32_t records, RecordScan* scan) {
   const uint16_t len = RecordLength(file);
   const uint16_t keyCount = KeyCount(file);
-  const uint16_t slot = DataFileStream(file);
+  const uint16_t slot = IndexDataStream(file);
   scan->live.assign(records, false);
   scan->keys.assign(keyCount, std::string());
   scan->key_length.assign(keyCount, 0);
@@ -217,7 +216,7 @@ void IndexStaleClear(uint8_t file) {
 ErrCode IndexCheckOnOpen(uint8_t file, bool writable, IndexRepair* report) {
   *report = IndexRepair{};
   const uint16_t len = RecordLength(file);
-  const uint16_t slot = DataFileStream(file);
+  const uint16_t slot = IndexDataStream(file);
   if (len == 0 || slot == kStreamFail || !IndexInfoOf(file).loaded) return kOk;
   StackFrame frame;
   // Nothing is cut or listed on a length that was not read whole.

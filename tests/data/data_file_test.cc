@@ -78,7 +78,7 @@ TEST_F(DataFileTest, DeletedNumberIsReused) {
   EXPECT_EQ(IndexEntries(kArts, 0), std::vector<uint32_t>{1});
   EXPECT_EQ(ReadHost("data/arts.FD")[kArtsLen], '\x1B');
   EXPECT_EQ(Put("4", "Cuatro"), kOk);
-  EXPECT_EQ(CurrentRecordNumber(kArts), 1u);
+  EXPECT_EQ(CurrentRecordNumber(kArts, CurrentKey(kArts)), 1u);
   EXPECT_TRUE(IndexEntries(kArts, 0).empty());
   EXPECT_EQ(FileClose(kArts), kOk);
   std::string fd = ReadHost("data/arts.FD");

@@ -82,9 +82,9 @@ class DataModelTest : public DataFileTest {
   // Positions key `key` at entry `i`; gives the record number there.
   uint32_t PositionAt(uint16_t key, uint32_t i) {
     SelectKey(kArts, key);
-    IndexPosition(kArts, i);
+    IndexPosition(kArts, CurrentKey(kArts), i);
     EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
-    return CurrentRecordNumber(kArts);
+    return CurrentRecordNumber(kArts, CurrentKey(kArts));
   }
 
   void CheckAgainst(const Model& m) {
@@ -114,7 +114,7 @@ class DataModelTest : public DataFileTest {
     }
     const auto [status, position, record] = m.Find(key, value);
     ASSERT_EQ(FileFind(kArts, key, StrOf(value), 0), status) << step << " key " << key << " '" << value << "'";
-    const IndexPos here = IndexPosition(kArts, kKeepPosition);
+    const IndexPos here = IndexPosition(kArts, CurrentKey(kArts), kKeepPosition);
     ASSERT_EQ(here.position, position) << step << " key " << key << " '" << value << "'";
     if (status != 2) {
       ASSERT_EQ(here.record, record) << step;
@@ -138,7 +138,7 @@ TEST_F(DataModelTest, RandomOperationsMatchTheModelAfterEveryReopen) {
       for (const auto& [n, rec] : m.live) dup = dup || Model::KeyOf(rec.bytes, key) == Model::KeyOf(bytes, key);
       const uint32_t expect = m.freed.empty() ? static_cast<uint32_t>(m.live.size()) : m.freed.back();
       ASSERT_EQ(FileInsert(kArts), dup ? kInsertDuplicate : kOk) << step;
-      ASSERT_EQ(CurrentRecordNumber(kArts), expect) << step;
+      ASSERT_EQ(CurrentRecordNumber(kArts, CurrentKey(kArts)), expect) << step;
       if (!m.freed.empty()) m.freed.pop_back();
       ModelRecord rec{bytes, {}};
       m.clock++;

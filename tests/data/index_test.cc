@@ -196,9 +196,9 @@ TEST_F(IndexTest, AnIndexOlderThanTheDataNeverOverwritesLiveRecords) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   EXPECT_EQ(Walk(1), (Codes{"2", "7", "8"}));
   ASSERT_EQ(Put("3", "New"), kOk);
-  EXPECT_EQ(CurrentRecordNumber(kArts), 3u);
+  EXPECT_EQ(CurrentRecordNumber(kArts, CurrentKey(kArts)), 3u);
   ASSERT_EQ(Put("4", "New"), kOk);
-  EXPECT_EQ(CurrentRecordNumber(kArts), 4u);
+  EXPECT_EQ(CurrentRecordNumber(kArts, CurrentKey(kArts)), 4u);
   EXPECT_EQ(FileClose(kArts), kOk);
   EXPECT_EQ(ReadHost("data/arts.FD").substr(0, 2 * kArtsLen), fd.substr(0, 2 * kArtsLen));
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
@@ -211,12 +211,12 @@ TEST_F(IndexTest, PositionCanBeSavedAndRestored) {
   EXPECT_EQ(Put("2", "B"), kOk);
   EXPECT_EQ(Put("3", "C"), kOk);
   ASSERT_EQ(FileFind(kArts, 1, "2", 0), kStatusFound);
-  IndexPos here = IndexPosition(kArts, kKeepPosition);
+  IndexPos here = IndexPosition(kArts, CurrentKey(kArts), kKeepPosition);
   EXPECT_EQ(here.position, 1u);
   EXPECT_EQ(here.record, 1u);
   EXPECT_EQ(here.count, 3u);
   EXPECT_FALSE(IsError(FileMove(kArts, kActBottom)));
-  EXPECT_EQ(IndexPosition(kArts, here.position).record, 1u);
+  EXPECT_EQ(IndexPosition(kArts, CurrentKey(kArts), here.position).record, 1u);
   EXPECT_EQ(FileMove(kArts, kActReload), kStatusFound);
   EXPECT_EQ(Code(), "2");
 }

@@ -96,7 +96,7 @@ TEST_F(WalkTest, CountRecordsCountsAndLeavesTheFileAsItWas) {
   ASSERT_EQ(FileFind(kMovs, 1, "B1", 0), kStatusFound);
   EXPECT_EQ(SetField(kMovs, 3, "99"), kOk);   // an unsaved edit in the buffer
   const std::string buffer = RecordText(kMovs, kRecordWhole).str();
-  const IndexPos before = IndexPosition(kMovs, kKeepPosition);
+  const IndexPos before = IndexPosition(kMovs, CurrentKey(kMovs), kKeepPosition);
 
   struct Case {
     uint16_t key;
@@ -120,7 +120,7 @@ TEST_F(WalkTest, CountRecordsCountsAndLeavesTheFileAsItWas) {
   EXPECT_EQ(RecordText(kMovs, kRecordWhole).str(), buffer);
   EXPECT_EQ(CurrentKey(kMovs), 1);
   EXPECT_EQ(LastStatus(kMovs), kStatusFound);
-  EXPECT_EQ(IndexPosition(kMovs, kKeepPosition).position, before.position);
+  EXPECT_EQ(IndexPosition(kMovs, CurrentKey(kMovs), kKeepPosition).position, before.position);
   EXPECT_EQ(FileMove(kMovs, kActNext), kStatusFound);
   EXPECT_EQ(Field(kMovs, 1), "B2");
 }
