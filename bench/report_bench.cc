@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench.h"
+#include "data/data.h"
 #include "data/dictionary.h"
 #include "harness.h"
 #include "runtime/dyn_strings.h"

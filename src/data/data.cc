@@ -44,6 +44,12 @@ void DataInit() {
   DataBuiltinsOpen();
 }
 
+ErrCode LoadDictionary(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder) {
+  const ErrCode closed = DataFilesDone();
+  DataFilesInit();
+  return CodeOr(closed, DictionaryLoad(folderList, prefix, defaultFolder));
+}
+
 ErrCode DataDone() {
   ServiceRegister<kSvcFieldType>(nullptr);
   ServiceRegister<kSvcFieldGet>(nullptr);

@@ -9,11 +9,18 @@
 #pragma once
 
 #include "runtime/err_codes.h"
+#include "runtime/str_slice.h"
 
 namespace gestor {
 
 void DataInit();
 // Closes every open file first; the first failure to put a file on disk.
 ErrCode DataDone();
+
+// Loads the application's dictionary (DictionaryLoad) anew: files open under
+// the old description are closed first, so their indexes are written back,
+// and every file starts closed. The first close failure, else the load's
+// result.
+ErrCode LoadDictionary(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder);
 
 }  // namespace gestor

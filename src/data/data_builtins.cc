@@ -73,7 +73,7 @@ ErrCode FnFileFind(const FuncCall& call) {
   ErrCode status = FileFind(f, key_no == 0 ? 0xFFFF : static_cast<uint16_t>(key_no), key,
                              static_cast<uint16_t>(options));
   if ((options & 4) && status == kStatusEnd && !key.empty()) {
-    status = SeedFromKey(f, key, kFindSeed);
+    status = SeedFromKey(f, CurrentKey(f), key, kFindSeed);
     if (status == kOk) status = FileInsert(f);
     if (status == kInsertDuplicate) status = kOk;
   }

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "data/data_env.h"
-#include "data/data_file.h"
-#include "data/record_buffer.h"
 #include "base/streams.h"
 #include "runtime/errors.h"
 #include "runtime/str_stack.h"
@@ -135,7 +133,6 @@ ErrCode FileLine(StrSlice line, StrSlice folderList, StrSlice defaultFolder, uin
   d.name = FoldName(name);
   d.folder = folder.len > 0 ? folder.str() : defaultFolder.str();
   g_dict.files.push_back(std::move(d));
-  DataFileCtrlReset(static_cast<uint8_t>(g_dict.files.size()));
   return kOk;
 }
 
@@ -283,13 +280,9 @@ void DictionaryInit() { g_dict.files.clear(); }
 
 void DictionaryDone() { g_dict = DictState{}; }
 
-ErrCode LoadDictionary(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder) {
-  // A retried load starts clean; files open under the old description are
-  // closed first so their indexes are written back.
-  const ErrCode closed = DataFilesDone();
-  DataFilesInit();
+ErrCode DictionaryLoad(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder) {
   DictionaryInit();
-  return CodeOr(closed, LoadLevel(folderList, prefix, defaultFolder, 0));
+  return LoadLevel(folderList, prefix, defaultFolder, 0);
 }
 
 uint8_t FileCount() { return static_cast<uint8_t>(g_dict.files.size()); }
@@ -511,10 +504,6 @@ StrSlice KeyFromRecord(uint8_t file, uint16_t key, StrSlice record) {
     for (uint16_t i = 0; i < len && used < total; i++) out[used++] = record.text[start + i];
   }
   return StrSlice(out, used);
-}
-
-StrSlice CurrentKeyValue(uint8_t file, uint16_t key) {
-  return KeyFromRecord(file, key, RecordText(file, kRecordCurrent));
 }
 
 uint16_t RelationKey(uint8_t file, uint8_t toFile, uint16_t relation) {

@@ -4,8 +4,9 @@
 // reference NAME{FILE}, and the physical names of each file.
 //
 // File numbers are 1-based in order of definition, at most kMaxFiles. The
-// descriptions live from DictionaryInit to DictionaryDone; LoadDictionary adds
-// to them. Texts given out are views into the descriptions (valid until the
+// descriptions live from DictionaryInit to DictionaryDone; DictionaryLoad
+// makes them anew (LoadDictionary in data.h closes the files of the old ones
+// first). Texts given out are views into the descriptions (valid until the
 // next load or DictionaryDone) unless said to be pushed on StrStack.
 #pragma once
 
@@ -74,10 +75,12 @@ enum PathKind : uint8_t {
 void DictionaryInit();
 void DictionaryDone();
 
-// Reads prefix + "DICC.DAT" (164 when missing, with the name and the
-// folder list as incident) then prefix + "REL.DAT" (optional), each looked
-// up under its plain name and then in each folder of `folderList`.
-ErrCode LoadDictionary(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder);
+// Drops the descriptions and reads prefix + "DICC.DAT" (164 when missing,
+// with the name and the folder list as incident) then prefix + "REL.DAT"
+// (optional), each looked up under its plain name and then in each folder
+// of `folderList`.
+// REQUIRES: no file is open (their control blocks describe closed files).
+ErrCode DictionaryLoad(StrSlice folderList, StrSlice prefix, StrSlice defaultFolder);
 
 uint8_t FileCount();
 // `file` when it is 1..FileCount(), else _CURFIL.
@@ -122,8 +125,6 @@ uint16_t KeyLength(uint8_t file, uint16_t key, uint16_t n);
 // The key value cut from `record` (parts beyond its end are cut short),
 // pushed.
 StrSlice KeyFromRecord(uint8_t file, uint16_t key, StrSlice record);
-// KeyFromRecord over the current record.
-StrSlice CurrentKeyValue(uint8_t file, uint16_t key);
 
 // Key number of relation `relation` to `toFile`, 0 when absent.
 uint16_t RelationKey(uint8_t file, uint8_t toFile, uint16_t relation);

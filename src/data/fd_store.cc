@@ -206,7 +206,7 @@ ErrCode FdStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flags
   if (hit.status == kStatusFound || (hit.status == kStatusBefore && (flags & kFindReadNext) != 0)) {
     rc = ReadRecord(file, hit.record, 3);
   } else if ((flags & kFindSeed) != 0) {
-    rc = SeedFromKey(file, StrOf(wanted), flags);
+    rc = SeedFromKey(file, key, StrOf(wanted), flags);
     g_fd.extra[file].loaded = kNoRecord;
   }
   SetStatus(file, hit.status);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "data/data_env.h"
-#include "data/data_file.h"
 #include "data/dictionary.h"
 #include "expr/formats.h"
 #include "runtime/errors.h"
@@ -160,11 +159,15 @@ ErrCode PutKeyValue(uint8_t file, uint16_t key, StrSlice value) {
   return kOk;
 }
 
-ErrCode SeedFromKey(uint8_t file, StrSlice value, uint16_t flags) {
+StrSlice CurrentKeyValue(uint8_t file, uint16_t key) {
+  return KeyFromRecord(file, key, RecordText(file, kRecordCurrent));
+}
+
+ErrCode SeedFromKey(uint8_t file, uint16_t key, StrSlice value, uint16_t flags) {
   if ((flags & 1) == 0) return kOk;
   ErrCode rc = ClearRecord(file, 0);
   if (rc != kOk) return rc;
-  return PutKeyValue(file, CurrentKey(file), value);
+  return PutKeyValue(file, key, value);
 }
 
 }  // namespace gestor

@@ -51,9 +51,11 @@ ErrCode SetFieldByRef(StrSlice refText, StrSlice value);
 // `value` split over the key's fields in order, field width by field width,
 // until it is used up.
 ErrCode PutKeyValue(uint8_t file, uint16_t key, StrSlice value);
+// The value of `key` in the current record (KeyFromRecord), pushed.
+StrSlice CurrentKeyValue(uint8_t file, uint16_t key);
 // With flags value 1: clears the record and puts `value` into the fields of
-// the file's current key. Otherwise nothing.
-ErrCode SeedFromKey(uint8_t file, StrSlice value, uint16_t flags);
+// `key` (the file's current key). Otherwise nothing.
+ErrCode SeedFromKey(uint8_t file, uint16_t key, StrSlice value, uint16_t flags);
 
 // The stored form of `value` in a field of `type` and `width`, pushed;
 // error slice 168 when a number's integer digits do not fit.

@@ -514,7 +514,7 @@ ErrCode SqlStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flag
   if (status == kStatusFound || (status == kStatusBefore && (flags & kFindReadNext) != 0)) {
     Load(file, f, rows[0], kRecordWhole);
   } else if ((flags & kFindSeed) != 0) {
-    rc = SeedFromKey(file, StrOf(given), flags);
+    rc = SeedFromKey(file, key, StrOf(given), flags);
     f.loaded = kNoRecord;
   }
   SetStatus(file, status);

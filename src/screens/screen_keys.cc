@@ -2,6 +2,7 @@
 #include "screens/screen_keys.h"
 
 #include "data/data_file.h"
+#include "data/record_buffer.h"
 #include "data/dictionary.h"
 #include "expr/evaluator.h"
 #include "expr/formats.h"

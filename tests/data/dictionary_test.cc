@@ -1,4 +1,5 @@
 // Dictionary loading, descriptions, field references and physical names.
+#include "data/data.h"
 #include "data/dictionary.h"
 #include "expr/variables.h"
 

@@ -1,6 +1,7 @@
 // Index files: growth in memory, the byte layout and reorganisation.
 #include <algorithm>
 
+#include "data/data.h"
 #include "data/index.h"
 #include "expr/variables.h"
 

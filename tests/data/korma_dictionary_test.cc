@@ -1,5 +1,6 @@
 // The default application's data model loads and works as a small business's
 // customers, articles and order documents.
+#include "data/data.h"
 #include "data/data_file.h"
 #include "data/record_buffer.h"
 #include "data_fixture.h"

@@ -104,9 +104,9 @@ TEST_F(RecordBufferTest, KeyValuesFillTheKeyFields) {
   EXPECT_EQ(PutKeyValue(1, 1, "1234Lopez"), kOk);
   EXPECT_EQ(Show(RecordText(1, kRecordCurrent)).substr(0, 10), "1234Lopez ");
   EXPECT_EQ(SetField(1, 4, "5"), kOk);
-  EXPECT_EQ(SeedFromKey(1, "99", 0), kOk);    // without flag 1 nothing happens
+  EXPECT_EQ(SeedFromKey(1, 1, "99", 0), kOk);    // without flag 1 nothing happens
   EXPECT_EQ(Show(GetField(1, 4, kRecordCurrent)), "    5");
-  EXPECT_EQ(SeedFromKey(1, "99", 1), kOk);
+  EXPECT_EQ(SeedFromKey(1, 1, "99", 1), kOk);
   EXPECT_EQ(Show(RecordText(1, kRecordCurrent)), "99" + std::string(30, ' '));
   EXPECT_EQ(Show(CurrentKeyValue(1, 1)), "99        ");
 }

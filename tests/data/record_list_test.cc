@@ -1,6 +1,7 @@
 // The record list of document searches: the records of one document in
 // key order, read back one by one.
 #include "data/record_list.h"
+#include "data/record_buffer.h"
 
 #include "relations_fixture.h"
 

@@ -1,5 +1,6 @@
 // Fuzz target: the data dictionary and its relations (NAME DICC and REL
 // files, cut at the first NUL byte), then every file it declares opened.
+#include "data/data.h"
 #include "data/data_file.h"
 #include "data/dictionary.h"
 #include "fuzz/fuzz_engine.h"

@@ -1,6 +1,7 @@
 // Fuzz target: a data file and its index as found on disk (the data bytes
 // and the index bytes cut at the first NUL byte): opened, walked by every
 // key, a record inserted and deleted, closed.
+#include "data/data.h"
 #include "data/data_file.h"
 #include "data/dictionary.h"
 #include "data/record_buffer.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/data.h"
 #include "data/data_file.h"
 #include "data/record_buffer.h"
 #include "data/relations.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/record_actions.h"
+#include "data/data.h"
 #include "data/data_file.h"
 #include "data/record_buffer.h"
 #include "data/relations.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data/data.h"
 #include "data/data_fixture.h"
 #include "platform/render.h"
 #include "runtime/services.h"
