@@ -10,8 +10,15 @@
 #               intended change of the picture (review the diff, then commit)
 #   make crash-test TRIALS=N   kill -9 the binary N times while it inserts, check every restart
 #   make try-sql  the default application in SQL mode on a throwaway local PostgreSQL cluster
+#   make web    build in release mode, start gestor-web on the default application and
+#               print the address to open in a browser
+#   make web-deps  puppeteer-core for the browser tests, into tests/web/browser/node_modules
 
-PACKAGES       := cmake ninja-build g++ ccache lld python3 pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql
+PACKAGES       := cmake ninja-build g++ ccache lld python3 pkg-config libgtest-dev libncurses-dev libxml2-dev tmux libpq-dev postgresql pgbouncer openssl \
+                  libboost-dev libsodium-dev
+# The browser tests: the system's Chromium driven from Node (Debian's nodejs;
+# npm comes with it or as Debian's npm, whichever the machine has).
+WEB_PACKAGES   := chromium nodejs
 BENCH_PACKAGES := libsqlite3-dev liblua5.4-dev
 FUZZ_PACKAGES  := clang
 FUZZ_SECONDS   ?= 60
@@ -21,7 +28,7 @@ TRIALS         ?= 100
 JOBS           ?= 2
 PREFIX         ?= /usr/local
 
-.PHONY: release run try-sql test bench install crash-test golden test-asan fuzz deps bench-deps clean FORCE
+.PHONY: release run web web-deps try-sql test bench install crash-test golden test-asan fuzz deps bench-deps clean FORCE
 
 # Installs what is missing when run as root; otherwise names the one line to run.
 define ensure_packages
@@ -60,10 +67,20 @@ build/test/build.ninja: build/test/cmake_flags | deps
 	@touch $@
 
 release: deps build/release/build.ninja
-	cmake --build build/release -j $(JOBS) --target gestor
+	cmake --build build/release -j $(JOBS) --target gestor gestor-web
 
 run: release
 	./build/release/gestor $(ARGS)
+
+web: release
+	./build/release/gestor-web $(ARGS)
+
+# puppeteer-core only (it downloads no browser), at the versions of the lock file.
+web-deps: deps
+	$(call ensure_packages,$(WEB_PACKAGES))
+	@command -v npm >/dev/null || { echo "npm is missing; run:  sudo apt-get install -y npm"; exit 1; }
+	@test -d tests/web/browser/node_modules/puppeteer-core || \
+	  npm ci --prefix tests/web/browser --no-audit --no-fund
 
 # The cluster (tests/pg_cluster.sh) lives in a folder under /tmp, reached by
 # its socket only, and goes when gestor ends.
@@ -77,11 +94,11 @@ try-sql: release
 install: release
 	cmake --install build/release --prefix $(PREFIX)
 
-test: deps build/test/build.ninja
+test: deps web-deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
-crash-test: deps build/test/build.ninja
+crash-test: deps web-deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS) --target e2e_tests
 	GESTOR_CRASH_TRIALS=$(TRIALS) ./build/test/e2e_tests --gtest_filter='CrashE2E.*'
 
@@ -105,7 +122,7 @@ fuzz: deps
 
 bench: bench-deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGESTOR_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build build/bench -j $(JOBS) --target gestor_bench gestor
+	cmake --build build/bench -j $(JOBS) --target gestor_bench gestor gestor-web
 	./build/bench/gestor_bench $(BENCH_ARGS)
 
 clean:

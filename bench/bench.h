@@ -25,6 +25,9 @@ void RunReportBench(const Options& opt);
 // The record store of SQL mode against the same statements sent directly
 // through libpq, on `opt.records` records in a throwaway cluster.
 void RunSqlBench(const Options& opt);
+// Orders entered at once by 1, 10 and 50 engine processes on a throwaway
+// cluster: orders per second, p99 save time, the consistency check.
+void RunSqlLoadBench(const Options& opt);
 // The gestor binary started headless on a fixture application.
 void RunStartupBench(const Options& opt);
 // A procedure loop of `opt.evaluations` turns, run by the gestor binary,
@@ -34,6 +37,10 @@ void RunProcBench(const Options& opt);
 // Inputs at the limits (a long menu, a sparse data file, deep nesting) at
 // two sizes, by the gestor binary: how the cost grows.
 void RunLimitsBench(const Options& opt);
+
+// The browser front-end: gestor-web on loopback, a keystroke's round trip,
+// memory per session and 50 sessions at once.
+void RunWebBench(const Options& opt);
 
 // The peer process of the start-up workload: a Lua state that runs the
 // chunk in `file`; gives the exit status.

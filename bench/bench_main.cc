@@ -1,7 +1,7 @@
 // Entry point of the side-by-side benchmark.
 //
 //   gestor_bench [--quick] [--records=100000,1000000] [--sql-records=20000] [--reps=3]
-//                [--big-reps=1] [--only=expr,proc,startup,limits,report,records,sql]
+//                [--big-reps=1] [--only=expr,proc,startup,limits,report,records,sql,sql-load,web]
 //                [--evaluations=1000000]
 //
 // --quick is a run of a few minutes: 100 000 records and 200 000
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
       only = a.substr(7);
     } else {
       std::fprintf(stderr, "usage: %s [--quick] [--records=N,...] [--sql-records=N,...] [--reps=N] [--big-reps=N] "
-                   "[--only=expr,proc,startup,limits,report,records,sql] "
+                   "[--only=expr,proc,startup,limits,report,records,sql,sql-load,web] "
                    "[--evaluations=N]\n",
                    argv[0]);
       return 2;
@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
   if (Wanted(only, "proc")) RunProcBench(opt);
   if (Wanted(only, "startup")) RunStartupBench(opt);
   if (Wanted(only, "limits")) RunLimitsBench(opt);
+  if (Wanted(only, "web")) RunWebBench(opt);
   if (Wanted(only, "report")) {
     Options pass = opt;
     pass.records = kReportRecords;
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
       RunSqlBench(pass);
     }
   }
+  if (Wanted(only, "sql-load")) RunSqlLoadBench(opt);
   std::error_code ec;
   std::filesystem::remove_all(opt.dir, ec);
   return 0;

@@ -15,15 +15,24 @@
 namespace gestor::bench {
 
 EngineSession::EngineSession(const std::string& root) {
+  Start(root, "BN", Dictionary());
+  Check(RecordLength(kRecs) == kRecordLength, "record length " + std::to_string(kRecordLength));
+}
+
+EngineSession::EngineSession(const std::string& root, const std::string& prefix, const std::string& dictionary) {
+  Start(root, prefix, dictionary);
+}
+
+void EngineSession::Start(const std::string& root, const std::string& prefix, const std::string& dictionary) {
   FreshFolder(root + "/data");
-  std::ofstream(root + "/data/BNDICC.DAT", std::ios::binary) << Dictionary();
+  std::ofstream(root + "/data/" + prefix + "DICC.DAT", std::ios::binary) << dictionary;
   FilesInit(root.c_str());
   StackSizeSet(kStackEntries);
   Check(RuntimeInit() == kOk, "RuntimeInit");
   ErrNote(2, 0, 0, 0);
   DataInit();
-  Check(LoadDictionary("\\data", "BN", "\\My Documents") == kOk, "LoadDictionary");
-  Check(RecordLength(kRecs) == kRecordLength, "record length " + std::to_string(kRecordLength));
+  StackFrame frame;
+  Check(LoadDictionary("\\data", StrOf(prefix), "\\My Documents") == kOk, "LoadDictionary");
 }
 
 EngineSession::~EngineSession() {

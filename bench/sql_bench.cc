@@ -1,16 +1,17 @@
 // The record store of SQL mode against libpq itself: the same records
 // (record_set.h) in a table of a throwaway PostgreSQL cluster
 // (tests/pg_cluster.sh, socket only), worked on through the engine's record
-// operations, and by the same statements sent directly with libpq, prepared,
-// one at a time as the engine sends them (no transaction around the bulk
-// work on either side). The ratio is what the engine's bookkeeping costs on
-// top of the statements it needs.
+// operations, and by the same statements sent directly with libpq, one at a
+// time as the engine sends them: with their text each time (no statement
+// outlives a transaction, for poolers), each write in a transaction of its
+// own that sets the lock timeout (no transaction around the bulk work on
+// either side). The ratio is what the engine's bookkeeping costs on top of
+// the statements it needs.
 #include <libpq-fe.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine_session.h"
 #include "data/sql_link.h"
 #include "harness.h"
+#include "sql_cluster.h"
 #include "record_set.h"
 
 namespace gestor::bench {
@@ -29,53 +31,26 @@ constexpr char kUser[] = "gestor";
 constexpr char kDatabase[] = "postgres";
 
 // The statements the engine sends for this file, written out for the peer.
-constexpr char kInsert[] = "INSERT INTO recs (code, name, city, amount) VALUES ($1, $2, $3, $4) RETURNING rec";
+constexpr char kBegin[] = "BEGIN; SET LOCAL lock_timeout = '3000ms'; SET LOCAL client_min_messages = warning";
+constexpr char kCommit[] = "COMMIT";
+constexpr char kInsert[] =
+    "INSERT INTO recs (code, name, city, amount) VALUES ($1, $2, $3, $4) RETURNING rec, xmin";
 constexpr char kAfter1[] =
-    "SELECT rec, code, name, city, amount FROM recs WHERE (code, rec) > ($1::text COLLATE \"C\", $2::bigint) "
-    "ORDER BY code, rec LIMIT $3";
+    "SELECT rec, xmin, code, name, city, amount FROM recs WHERE (code, rec) > ($1::text COLLATE \"C\", "
+    "$2::bigint) ORDER BY code, rec LIMIT $3";
 constexpr char kAfter2[] =
-    "SELECT rec, code, name, city, amount FROM recs WHERE (name, rec) > ($1::text COLLATE \"C\", $2::bigint) "
-    "ORDER BY name, rec LIMIT $3";
+    "SELECT rec, xmin, code, name, city, amount FROM recs WHERE (name, rec) > ($1::text COLLATE \"C\", "
+    "$2::bigint) ORDER BY name, rec LIMIT $3";
 constexpr char kUpdate[] =
-    "UPDATE recs SET code = $2, name = $3, city = $4, amount = $5 WHERE rec = $1 AND code = $6 AND name = $7 "
-    "AND city = $8 AND amount = $9";
-constexpr char kDelete[] =
-    "DELETE FROM recs WHERE rec = $1 AND code = $2 AND name = $3 AND city = $4 AND amount = $5";
+    "UPDATE recs SET code = $2, name = $3, city = $4, amount = $5 WHERE rec = $1 AND xmin = $6::xid "
+    "RETURNING xmin";
+constexpr char kDelete[] = "DELETE FROM recs WHERE rec = $1 AND xmin = $2::xid";
 
 std::string Pad(const std::string& s, size_t width) {
   std::string out = s.substr(0, width);
   out.resize(width, ' ');
   return out;
 }
-
-// The cluster of the run, stopped at the end of the workloads, or when a
-// failed check ends the process.
-class Cluster {
- public:
-  explicit Cluster(const std::string& dir) {
-    const std::string script = std::string(GESTOR_SOURCE_DIR) + "/tests/pg_cluster.sh";
-    const std::string state = dir + "/pg.state";
-    Check(std::system(("sh " + script + " start " + state).c_str()) == 0, "the PostgreSQL cluster starts");
-    StopCommand() = "sh " + script + " stop " + state;
-    std::atexit(Stop);
-    std::ifstream in(state);
-    std::getline(in, socket_);
-    Check(!socket_.empty(), "a PostgreSQL server (the postgresql package) for the SQL workloads");
-  }
-  ~Cluster() { Stop(); }
-  const std::string& socket() const { return socket_; }
-
- private:
-  static void Stop() {
-    if (!StopCommand().empty()) std::system(StopCommand().c_str());
-    StopCommand().clear();
-  }
-  static std::string& StopCommand() {
-    static std::string command;
-    return command;
-  }
-  std::string socket_;
-};
 
 // The records' table, through the engine in SQL mode.
 class EngineSide : public EngineRecords {
@@ -108,27 +83,25 @@ class LibpqSide {
                              " client_encoding=LATIN1 options='-c client_min_messages=warning'";
     conn_ = PQconnectdb(info.c_str());
     Check(PQstatus(conn_) == CONNECTION_OK, "libpq connection");
-    for (const char* sql : {kInsert, kAfter1, kAfter2, kUpdate, kDelete}) {
-      PGresult* r = PQprepare(conn_, Name(sql).c_str(), sql, 0, nullptr);
-      Check(PQresultStatus(r) == PGRES_COMMAND_OK, std::string("PQprepare ") + sql);
-      PQclear(r);
-    }
   }
   ~LibpqSide() { PQfinish(conn_); }
 
   void Insert(const std::vector<uint32_t>& order) {
     for (uint32_t i : order) {
+      Run(kBegin, {});
       Run(kInsert, {Pad(set_.Code(i), 6), Pad(set_.Name(i), 20), Pad(set_.City(i), 10), Pad(set_.Amount(i), 8)});
       // The engine looks for an older record of the same key.
       Run(kAfter1, {Pad(set_.Code(i), 6), "-1", "1"});
+      Run(kCommit, {});
     }
   }
-  // The row found, as the engine keeps it: rec and the four fields.
+  // The row found, as the engine keeps it: rec, version and the four
+  // fields.
   std::vector<std::string> Find(uint32_t i) {
     PGresult* r = Exec(kAfter1, {set_.Code(i), "-1", "2"});
     Check(PQntuples(r) > 0, "found " + set_.Code(i));
     std::vector<std::string> row;
-    for (int c = 0; c < 5; c++) row.push_back(PQgetvalue(r, 0, c));
+    for (int c = 0; c < 6; c++) row.push_back(PQgetvalue(r, 0, c));
     PQclear(r);
     return row;
   }
@@ -143,7 +116,7 @@ class LibpqSide {
       PGresult* r = Exec(sql, {value, rec, "16"});
       const int rows = PQntuples(r);
       if (rows > 0) {
-        value = PQgetvalue(r, rows - 1, key);
+        value = PQgetvalue(r, rows - 1, key + 1);
         rec = PQgetvalue(r, rows - 1, 0);
       }
       PQclear(r);
@@ -154,25 +127,29 @@ class LibpqSide {
   void Update(const std::vector<uint32_t>& which) {
     for (uint32_t i : which) {
       const std::vector<std::string> row = Find(i);
-      Run(kUpdate, {row[0], row[1], Pad(set_.NewName(i), 20), row[3], row[4], row[1], row[2], row[3], row[4]});
+      Run(kBegin, {});
+      Run(kUpdate, {row[0], row[2], Pad(set_.NewName(i), 20), row[4], row[5], row[1]});
+      Run(kCommit, {});
     }
   }
   void Delete(const std::vector<uint32_t>& which) {
     for (uint32_t i : which) {
       const std::vector<std::string> row = Find(i);
-      Run(kDelete, {row[0], row[1], row[2], row[3], row[4]});
+      Run(kBegin, {});
+      Run(kDelete, {row[0], row[1]});
       // The engine moves on to the record that followed.
-      Run(kAfter1, {row[1], row[0], "16"});
+      Run(kAfter1, {row[2], row[0], "16"});
+      Run(kCommit, {});
     }
   }
 
  private:
-  static std::string Name(const char* sql) { return "b" + std::to_string(std::hash<std::string>()(sql)); }
   PGresult* Exec(const char* sql, const std::vector<std::string>& params) {
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
-    PGresult* r = PQexecPrepared(conn_, Name(sql).c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                 nullptr, 0);
+    PGresult* r = params.empty() ? PQexec(conn_, sql)
+                                 : PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                                                nullptr, nullptr, 0);
     const ExecStatusType s = PQresultStatus(r);
     Check(s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK, std::string(sql) + ": " + PQerrorMessage(conn_));
     return r;

@@ -44,6 +44,13 @@ class PgCluster {
 
   // The folder of the server's socket: the HOST of a connection.
   const std::string& socket_dir() const { return dir_; }
+  // The socket folder of the pgbouncer in front of it (transaction
+  // pooling), empty without one.
+  std::string bouncer_dir() const {
+    const std::string d = dir_ + "/bouncer";
+    return access((d + "/.s.PGSQL.5432").c_str(), F_OK) == 0 ? d : std::string();
+  }
+  static std::string Script() { return std::string(GESTOR_SOURCE_DIR) + "/tests/pg_cluster.sh"; }
   static constexpr const char* kUser = "gestor";
   static constexpr const char* kDatabase = "postgres";
 
@@ -59,7 +66,6 @@ class PgCluster {
     static std::string r;
     return r;
   }
-  static std::string Script() { return std::string(GESTOR_SOURCE_DIR) + "/tests/pg_cluster.sh"; }
   static std::string ReadLine(const std::string& path) {
     std::ifstream in(path);
     std::string line;
@@ -102,12 +108,65 @@ class PgCluster {
   std::string own_state_;
 };
 
+// A cluster of one test's own, of a kind of tests/pg_cluster.sh ("tls": on
+// 127.0.0.1 with a throwaway certificate; "standby": a primary and its
+// streaming standby), stopped with this object, failed test or not.
+// dir() is empty when there is none, with the reason in skip_reason().
+class OwnCluster {
+ public:
+  explicit OwnCluster(const std::string& kind) {
+    char tmpl[] = "/tmp/gestor-pg-own-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd < 0) {
+      skip_ = "no temporary file for the cluster's state";
+      return;
+    }
+    close(fd);
+    state_ = tmpl;
+    if (std::system(("sh " + PgCluster::Script() + " start " + state_ + " " + kind).c_str()) != 0) {
+      skip_ = "the " + kind + " cluster did not start";
+      return;
+    }
+    dir_ = Line(state_);
+    if (dir_.empty()) skip_ = Line(state_ + ".skip");
+    std::remove((state_ + ".skip").c_str());
+  }
+  ~OwnCluster() {
+    if (!state_.empty()) std::system(("sh " + PgCluster::Script() + " stop " + state_).c_str());
+    std::remove(state_.c_str());
+  }
+  OwnCluster(const OwnCluster&) = delete;
+  OwnCluster& operator=(const OwnCluster&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  const std::string& skip_reason() const { return skip_; }
+  // The TCP port of a "tls" cluster.
+  std::string port() const { return Line(dir_ + "/port"); }
+  // Stops the primary at once and makes the standby the primary.
+  bool Promote() const { return std::system(("sh " + PgCluster::Script() + " promote " + state_).c_str()) == 0; }
+
+ private:
+  static std::string Line(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  }
+  std::string state_;
+  std::string dir_;
+  std::string skip_;
+};
+
 // A plain libpq connection to a database of the cluster.
 class PgSession {
  public:
-  explicit PgSession(const PgCluster& c, const std::string& database = PgCluster::kDatabase) {
-    const std::string info = "host=" + c.socket_dir() + " dbname=" + database + " user=" + PgCluster::kUser +
-                             " client_encoding=LATIN1 options='-c client_min_messages=warning'";
+  explicit PgSession(const PgCluster& c, const std::string& database = PgCluster::kDatabase)
+      : PgSession(c.socket_dir(), database) {}
+  // On the socket in `host`, or through a pooler (which takes no options).
+  PgSession(const std::string& host, const std::string& database, bool pooled = false) {
+    const std::string info = "host=" + host + " dbname=" + database + " user=" + PgCluster::kUser +
+                             " client_encoding=LATIN1" +
+                             (pooled ? "" : " options='-c client_min_messages=warning'");
     conn_ = PQconnectdb(info.c_str());
   }
   ~PgSession() { PQfinish(conn_); }

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "runtime/dyn_strings.h"
 #include "runtime/str_stack.h"
@@ -67,17 +68,33 @@ std::string OtherCaseOf(std::string_view name) {
   return out;
 }
 
-// Calls `fn` with every spelling of every option, as written in the table
-// and in its other case, until `fn` answers true.
+// Every spelling of every option: as written in the table, then in its
+// other case. Made once: the option splitter asks at every character of a
+// command line.
+const std::vector<std::string>& Spellings() {
+  static const std::vector<std::string> spellings = [] {
+    std::vector<std::string> out;
+    const std::string_view table(kOptionTable);
+    for (size_t from = 0; from <= table.size();) {
+      size_t end = table.find_first_of(",;", from);
+      if (end == kNone) end = table.size();
+      const std::string_view name = table.substr(from, end - from);
+      if (!name.empty()) {
+        out.emplace_back(name);
+        out.push_back(OtherCaseOf(name));
+      }
+      from = end + 1;
+    }
+    return out;
+  }();
+  return spellings;
+}
+
+// Calls `fn` with every spelling of every option until `fn` answers true.
 template <typename Fn>
 bool AnySpelling(Fn fn) {
-  const std::string_view table(kOptionTable);
-  for (size_t from = 0; from <= table.size();) {
-    size_t end = table.find_first_of(",;", from);
-    if (end == kNone) end = table.size();
-    const std::string_view name = table.substr(from, end - from);
-    if (!name.empty() && (fn(name) || fn(OtherCaseOf(name)))) return true;
-    from = end + 1;
+  for (const std::string& name : Spellings()) {
+    if (fn(std::string_view(name))) return true;
   }
   return false;
 }

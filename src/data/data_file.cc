@@ -291,6 +291,10 @@ void FileUnlock(uint8_t file) {
   StoreToOpen().Unlock(file);
 }
 
+bool FileChangedElsewhere(uint8_t file) {
+  return Resolve(&file) == kOk && FileIsOpen(file) && StoreOf(file).ChangedElsewhere(file);
+}
+
 ErrCode FileWorkBegin() { return SqlBegin(); }
 
 ErrCode FileWorkEnd(ErrCode result) { return SqlEnd(result); }

@@ -156,5 +156,9 @@ ErrCode FileWorkEnd(ErrCode result);
 // Removes the lock a run left behind (a lock file; database locks end with
 // their session).
 void FileUnlock(uint8_t file);
+// True when the file's last update or delete was refused (175) because
+// another terminal saved or deleted the record since it was read: reading
+// it again shows what now stands.
+bool FileChangedElsewhere(uint8_t file);
 
 }  // namespace gestor

@@ -114,7 +114,7 @@ const KeyPage* PageOf(const IndexMem* m, const KeyColumn& c, uint32_t r) {
 
 // Record r's page, made when missing (values that sort as a record that
 // cannot be read, stamps 0). REQUIRES: r < m->slots.
-KeyPage& PageFor(const IndexMem* m, KeyColumn* c, uint32_t r) {
+KeyPage& PageFor([[maybe_unused]] const IndexMem* m, KeyColumn* c, uint32_t r) {
   assert(r < m->slots);
   std::unique_ptr<KeyPage>& page = c->pages[r >> kPageShift];
   if (page == nullptr) {

@@ -33,7 +33,6 @@ Loaded Load() {
                    Bind(lib, "PQerrorMessage", &t.errorMessage) && Bind(lib, "PQfinish", &t.finish) &&
                    Bind(lib, "PQreset", &t.reset) && Bind(lib, "PQsetClientEncoding", &t.setClientEncoding) &&
                    Bind(lib, "PQexec", &t.exec) && Bind(lib, "PQexecParams", &t.execParams) &&
-                   Bind(lib, "PQprepare", &t.prepare) && Bind(lib, "PQexecPrepared", &t.execPrepared) &&
                    Bind(lib, "PQresultStatus", &t.resultStatus) &&
                    Bind(lib, "PQresultErrorField", &t.resultErrorField) && Bind(lib, "PQclear", &t.clear) &&
                    Bind(lib, "PQntuples", &t.ntuples) && Bind(lib, "PQnfields", &t.nfields) &&

@@ -19,8 +19,6 @@ struct PqLibrary {
   decltype(&::PQsetClientEncoding) setClientEncoding;
   decltype(&::PQexec) exec;
   decltype(&::PQexecParams) execParams;
-  decltype(&::PQprepare) prepare;
-  decltype(&::PQexecPrepared) execPrepared;
   decltype(&::PQresultStatus) resultStatus;
   decltype(&::PQresultErrorField) resultErrorField;
   decltype(&::PQclear) clear;

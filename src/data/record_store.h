@@ -56,6 +56,10 @@ class RecordStore {
   virtual ErrCode Reorganise(uint8_t file) = 0;
   // Removes a lock left by a run that ended without closing.
   virtual void Unlock(uint8_t file) = 0;
+  // True when the last update or delete was refused because another
+  // terminal saved or deleted the record after this run read it (a store
+  // whose writes wait for one another never refuses so).
+  virtual bool ChangedElsewhere(uint8_t) { return false; }
 };
 
 }  // namespace gestor

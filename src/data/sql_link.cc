@@ -3,7 +3,6 @@
 
 #include <cassert>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "data/pq_library.h"
 #include "runtime/errors.h"
@@ -14,8 +13,6 @@ namespace gestor {
 
 namespace {
 
-// A save never waits long for a row another terminal holds.
-constexpr char kSessionSetup[] = "SET lock_timeout = '3s'; SET client_min_messages = warning";
 constexpr char kConnectTimeout[] = "10";
 constexpr char kLostMessage[] = "0021";
 
@@ -23,7 +20,6 @@ struct SqlState {
   PGconn* conn = nullptr;
   SqlTarget target;        // without the password, which is not kept
   uint32_t epoch = 0;
-  std::unordered_map<std::string, std::string> prepared;   // statement text -> name
   int depth = 0;           // nested SqlBegin calls
   bool broken = false;     // the open transaction failed or was lost
   bool lost = false;       // ... because the connection went
@@ -57,28 +53,44 @@ ErrCode ServerError(uint16_t module, const char* message) {
   return ErrFail(module, kErrSql, StrOf(text));
 }
 
-ErrCode Setup(PGconn* conn) {
+// What a transaction sets for itself: a save never waits long for a row
+// another terminal holds, and the server's notices stay quiet.
+std::string TransactionSetup() {
+  return "SET LOCAL lock_timeout = '" + std::to_string(g_sql.target.lock_timeout_ms) +
+         "ms'; SET LOCAL client_min_messages = warning";
+}
+
+// The same for the statements outside transactions, on a direct connection
+// (through a pooler the transactions' own settings are what counts).
+ErrCode Setup(PGconn* conn, const SqlTarget& t) {
   if (Pq().setClientEncoding(conn, "LATIN1") != 0) return ServerError(kModSqlConnect, Pq().errorMessage(conn));
-  PGresult* r = Pq().exec(conn, kSessionSetup);
+  const std::string setup =
+      "SET lock_timeout = '" + std::to_string(t.lock_timeout_ms) + "ms'; SET client_min_messages = warning";
+  PGresult* r = Pq().exec(conn, setup.c_str());
   const bool ok = Pq().resultStatus(r) == PGRES_COMMAND_OK;
   Pq().clear(r);
   return ok ? kOk : ServerError(kModSqlConnect, Pq().errorMessage(conn));
 }
 
 PGconn* Open(const SqlTarget& t, const std::string& password) {
-  const char* keys[] = {"host", "dbname", "user", "password", "sslmode", "connect_timeout",
+  // A connection string is expanded where it stands (the first "dbname"),
+  // and the keys after it win over its own: the database and the user are
+  // the run's; TLS and the hosts are the string's.
+  const bool conninfo = t.host.find('=') != std::string::npos;
+  const char* keys[] = {"dbname", "host", "sslmode", "dbname", "user", "password", "connect_timeout",
                         "application_name", nullptr};
-  const char* values[] = {t.host.c_str(),
+  const char* values[] = {conninfo ? t.host.c_str() : nullptr,
+                          conninfo ? nullptr : t.host.c_str(),
+                          conninfo ? nullptr : "prefer",
                           t.database.c_str(),
                           t.user.empty() ? nullptr : t.user.c_str(),
                           password.empty() ? nullptr : password.c_str(),
-                          "prefer",
                           kConnectTimeout,
                           "gestor",
                           nullptr};
   // Keys whose value is null are skipped by libpq; keep the list dense.
-  const char* k[8];
-  const char* v[8];
+  const char* k[9];
+  const char* v[9];
   int n = 0;
   for (int i = 0; keys[i] != nullptr; i++) {
     if (values[i] == nullptr) continue;
@@ -88,21 +100,39 @@ PGconn* Open(const SqlTarget& t, const std::string& password) {
   }
   k[n] = nullptr;
   v[n] = nullptr;
-  return Pq().connectdbParams(k, v, 0);
+  return Pq().connectdbParams(k, v, conninfo ? 1 : 0);
 }
 
-// A connection that went away is made again, outside a transaction only:
-// inside one the work so far is lost and the save must fail whole.
-bool EnsureConnected() {
+// A connection that went away (or, `lost`, was found gone by a statement)
+// is made again, outside a transaction only: inside one the work so far is
+// lost and the save must fail whole.
+bool EnsureConnected(bool lost = false) {
   if (g_sql.conn == nullptr) return false;
-  if (Pq().status(g_sql.conn) == CONNECTION_OK) return true;
+  if (!lost && Pq().status(g_sql.conn) == CONNECTION_OK) return true;
   if (g_sql.depth > 0) return false;
   Pq().reset(g_sql.conn);
-  if (Pq().status(g_sql.conn) != CONNECTION_OK || Setup(g_sql.conn) != kOk) return false;
+  if (Pq().status(g_sql.conn) != CONNECTION_OK || Setup(g_sql.conn, g_sql.target) != kOk) return false;
   g_sql.epoch++;
-  g_sql.prepared.clear();
   return true;
 }
+
+// A statement failed because the connection is gone: libpq says so, or the
+// failure is its own (no server code), or the server is going away (class
+// 08, or shut down by its administrator or a crash: 57P01 to 57P03).
+bool Gone(PGresult* r) {
+  if (Pq().status(g_sql.conn) != CONNECTION_OK) return true;
+  const ExecStatusType status = r != nullptr ? Pq().resultStatus(r) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return false;
+  const char* code = r != nullptr ? Pq().resultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  if (code == nullptr || code[0] == '\0') return true;
+  const std::string_view c = code;
+  return c.substr(0, 2) == "08" || c == "57P01" || c == "57P02" || c == "57P03";
+}
+
+// A statement that changes nothing by itself: a read, or the start of a
+// transaction. Sent again after a lost connection, it cannot do twice what
+// was done once.
+bool Repeatable(const std::string& sql) { return sql.rfind("SELECT ", 0) == 0 || sql.rfind("BEGIN", 0) == 0; }
 
 bool IsQuiet(const char* quiet, const std::string& state) {
   if (quiet == nullptr || state.empty()) return false;
@@ -134,7 +164,7 @@ ErrCode SqlConnect(const SqlTarget& target) {
     IgnoreResult(ErrFail(kModSqlConnect, kErrSql, Msg(kLostMessage)));
     return ErrFail(kModSqlConnect, kErrSql, StrOf(why));
   }
-  const ErrCode rc = Setup(conn);
+  const ErrCode rc = Setup(conn, target);
   if (rc != kOk) {
     Pq().finish(conn);
     return rc;
@@ -143,7 +173,6 @@ ErrCode SqlConnect(const SqlTarget& target) {
   g_sql.target = target;
   g_sql.target.password.clear();
   g_sql.epoch++;
-  g_sql.prepared.clear();
   g_sql.depth = 0;
   g_sql.broken = false;
   return kOk;
@@ -152,7 +181,6 @@ ErrCode SqlConnect(const SqlTarget& target) {
 void SqlDisconnect() {
   if (g_sql.conn != nullptr) Pq().finish(g_sql.conn);
   g_sql.conn = nullptr;
-  g_sql.prepared.clear();
   g_sql.depth = 0;
   g_sql.broken = false;
 }
@@ -201,24 +229,19 @@ ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* resul
   values.reserve(params.size());
   for (const std::string& p : params) values.push_back(p.c_str());
   const int n = static_cast<int>(params.size());
-  PGresult* r = nullptr;
-  if (!params.empty()) {
-    auto it = g_sql.prepared.find(sql);
-    if (it == g_sql.prepared.end()) {
-      const std::string name = "g" + std::to_string(g_sql.prepared.size() + 1);
-      PGresult* made = Pq().prepare(g_sql.conn, name.c_str(), sql.c_str(), n, nullptr);
-      const bool prepared = Pq().resultStatus(made) == PGRES_COMMAND_OK;
-      Pq().clear(made);
-      if (Pq().status(g_sql.conn) != CONNECTION_OK) return Lost(kModSqlExec);
-      if (!prepared) {
-        if (g_sql.depth > 0) g_sql.broken = true;
-        return ServerError(kModSqlExec, Pq().errorMessage(g_sql.conn));
-      }
-      it = g_sql.prepared.emplace(sql, name).first;
-    }
-    r = Pq().execPrepared(g_sql.conn, it->second.c_str(), n, values.data(), nullptr, nullptr, 0);
-  } else {
-    r = Pq().execParams(g_sql.conn, sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+  // Parsed with each call: a statement prepared once would belong to one
+  // server session, which a pooler does not keep for this run.
+  // Without parameters the text may hold several statements (set-up).
+  auto send = [&] {
+    return params.empty() ? Pq().exec(g_sql.conn, sql.c_str())
+                          : Pq().execParams(g_sql.conn, sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+  };
+  PGresult* r = send();
+  if (Gone(r) && g_sql.depth == 0 && Repeatable(sql) && EnsureConnected(true)) {
+    // Found lost (the server restarted, or another took its place):
+    // connected again, a statement that changes nothing is sent once more.
+    Pq().clear(r);
+    r = send();
   }
   SqlResult out(r);
   const ExecStatusType status = r != nullptr ? Pq().resultStatus(r) : PGRES_FATAL_ERROR;
@@ -227,7 +250,7 @@ ErrCode SqlRun(const std::string& sql, const SqlParams& params, SqlResult* resul
     return kOk;
   }
   if (g_sql.depth > 0) g_sql.broken = true;
-  if (Pq().status(g_sql.conn) != CONNECTION_OK) return Lost(kModSqlExec);
+  if (Gone(r)) return Lost(kModSqlExec);
   const std::string code = out.SqlState();
   if (state != nullptr) *state = code;
   if (IsQuiet(quiet, code)) return kErrSql;
@@ -261,7 +284,7 @@ ErrCode SqlBegin() {
   // Taken outside the transaction's count so that a lost connection is
   // made again here, before any of the save's work.
   g_sql.depth = 0;
-  const ErrCode rc = SqlCommand("BEGIN");
+  const ErrCode rc = SqlCommand("BEGIN; " + TransactionSetup());
   g_sql.depth = 1;
   if (rc != kOk) g_sql.broken = true;
   return rc;

@@ -8,11 +8,20 @@
 //
 // The password comes from the caller (the PASSW option) or, when empty,
 // from libpq's usual password file; it is never kept, logged or shown. TLS
-// is used when the server offers it.
+// is used when the server offers it, unless the host names a connection
+// string that says otherwise.
+//
+// Nothing relies on the server session outliving a transaction, so the
+// connection may go through a pooler in transaction mode: statements are
+// sent with their text each time (no named prepared statements), the lock
+// timeout is set again in each transaction, and no session lock is taken.
 //
 // Failures: an error of the server gives 162 (SQLERROR) with its message as
 // incident; a connection that is lost gives 162 with message "0021" and is
-// tried again once at the next statement. A transaction open when the
+// made again at the next statement. A read or the start of a transaction
+// that finds it lost is sent again at once on the new connection, so that
+// after a failover (several hosts, target_session_attrs=read-write) the
+// next save goes to the new primary. A transaction open when the
 // connection goes is lost whole on the server, so nothing half-written
 // stays.
 #pragma once
@@ -29,11 +38,20 @@ typedef struct pg_result PGresult;
 
 namespace gestor {
 
+// The lock timeout of a run that sets none.
+inline constexpr uint32_t kSqlLockTimeoutMs = 3000;
+
 struct SqlTarget {
-  std::string host;       // a host name, or a folder holding the server's socket
+  // A host name, a folder holding the server's socket, or a libpq
+  // connection string (with "="), such as "host=a,b target_session_attrs=
+  // read-write sslmode=verify-full": several hosts are tried in turn, on
+  // connecting and on connecting again after the connection was lost.
+  std::string host;
   std::string database;
   std::string user;       // empty: the login name
   std::string password;   // empty: the password file, or none
+  // How long a save waits for a row another save holds before it gives up.
+  uint32_t lock_timeout_ms = kSqlLockTimeoutMs;
 };
 
 // Connects; 0, or 162 (noted for SQLCONNECT with message "0021" and the
@@ -72,8 +90,7 @@ class SqlResult {
 // Parameters of a statement: texts sent as they are (LATIN1).
 using SqlParams = std::vector<std::string>;
 
-// Runs `sql` with `params`, prepared once per connection (the text is the
-// statement's identity). 0 with the result, else 162 noted for SQLEXEC
+// Runs `sql` with `params`. 0 with the result, else 162 noted for SQLEXEC
 // (0021 when the connection was lost). `quiet` lists server codes that are
 // answers, not failures: 162 comes back with the code in *state and
 // nothing noted.

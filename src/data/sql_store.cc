@@ -1,6 +1,11 @@
 // Data files as database tables: statements, keyset moves, writes.
 #include "data/sql_store.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <unordered_set>
@@ -22,13 +27,22 @@ namespace {
 
 // Rows fetched ahead by a move, and by a find (which is mostly a lookup).
 constexpr char kMoveRows[] = "16";
+// How long rows fetched ahead stand for the database: a move after that
+// reads them again, so that browsing never shows a row another terminal
+// changed or deleted more than a moment ago.
+constexpr auto kAheadLife = std::chrono::milliseconds(500);
 constexpr char kFindRows[] = "2";
-// The server's code for a row lock not granted in time.
-constexpr char kLockNotAvailable[] = "55P03";
+// The server's codes for a row lock not granted in time, and for a save
+// that would have waited for another that waits for it.
+constexpr char kRowBusy[] = "55P03,40P01";
+// The words of the incident of a record saved by another terminal since it
+// was read.
+constexpr char kChangedElsewhere[] = "Modificado por otro usuario";
 
 struct Row {
   int64_t rec = -1;
   std::string image;
+  std::string version;   // the row's xmin as read: any save of it changes it
 };
 
 enum class Pos : uint8_t { kNone, kRow, kEnd };
@@ -38,7 +52,7 @@ struct Statements {
   std::string select;                 // SELECT rec, fields FROM table
   std::vector<std::string> key_expr;  // [k - 1]
   std::vector<std::string> after, before, first, last;
-  std::string by_rec, insert, update, write, remove, count;
+  std::string by_rec, hold, insert, update, write, remove, count;
 };
 
 struct SqlFile {
@@ -50,13 +64,15 @@ struct SqlFile {
   Pos pos = Pos::kNone;
   Row at;                                  // the row at the position
   uint32_t loaded = kNoRecord;             // the row whose image is in the buffer
-  std::string known;                       // that row as the database holds it
+  std::string known;                       // that row's version as read
+  bool changed_elsewhere = false;          // the last save was refused for it
   std::vector<Row> ahead;                  // rows after `at` in one direction
   size_t ahead_next = 0;
   uint16_t ahead_key = 0;
   bool ahead_forward = true;
   bool ahead_valid = false;
   bool ahead_all = false;                  // nothing beyond the rows fetched
+  std::chrono::steady_clock::time_point ahead_at;   // when they were fetched
 };
 
 struct SqlStoreState {
@@ -128,7 +144,7 @@ Statements MakeStatements(uint8_t file, const std::string& table) {
   Statements st;
   const std::vector<std::string> cols = ColumnNames(file);
   const std::string list = Joined(cols, ", ");
-  st.select = "SELECT rec, " + list + " FROM " + table;
+  st.select = "SELECT rec, xmin, " + list + " FROM " + table;
   for (uint16_t k = 1; k <= KeyCount(file); k++) {
     const std::string key = KeyExpression(file, k, cols);
     st.key_expr.push_back(key);
@@ -142,21 +158,89 @@ Statements MakeStatements(uint8_t file, const std::string& table) {
     st.last.push_back(st.select + down + " LIMIT $1");
   }
   st.by_rec = st.select + " WHERE rec = $1";
-  std::vector<std::string> values, sets, same;
+  st.hold = st.by_rec + " FOR NO KEY UPDATE";
+  std::vector<std::string> values, sets;
   for (size_t i = 0; i < cols.size(); i++) {
     values.push_back("$" + std::to_string(i + 1));
     sets.push_back(cols[i] + " = $" + std::to_string(i + 2));
-    same.push_back(cols[i] + " = $" + std::to_string(i + 2 + cols.size()));
   }
-  st.insert = "INSERT INTO " + table + " (" + list + ") VALUES (" + Joined(values, ", ") + ") RETURNING rec";
+  const std::string version = "$" + std::to_string(cols.size() + 2) + "::xid";
+  st.insert = "INSERT INTO " + table + " (" + list + ") VALUES (" + Joined(values, ", ") + ") RETURNING rec, xmin";
   st.write = "UPDATE " + table + " SET " + Joined(sets, ", ") + " WHERE rec = $1";
-  st.update = st.write + " AND " + Joined(same, " AND ");
-  // The delete compares the fields from $2 on.
-  std::vector<std::string> sameFromTwo;
-  for (size_t i = 0; i < cols.size(); i++) sameFromTwo.push_back(cols[i] + " = $" + std::to_string(i + 2));
-  st.remove = "DELETE FROM " + table + " WHERE rec = $1 AND " + Joined(sameFromTwo, " AND ");
+  st.update = st.write + " AND xmin = " + version + " RETURNING xmin";
+  st.write += " RETURNING xmin";
+  st.remove = "DELETE FROM " + table + " WHERE rec = $1 AND xmin = $2::xid";
   st.count = "SELECT count(*) FROM " + table;
   return st;
+}
+
+// The lock rows of locked openings: one per table, naming the run that
+// holds it.
+constexpr char kLockTable[] = "gestor_locks";
+constexpr char kMakeLockTable[] =
+    "CREATE TABLE IF NOT EXISTS gestor_locks (name text PRIMARY KEY, holder text NOT NULL, "
+    "taken timestamptz NOT NULL DEFAULT now())";
+constexpr char kTakeLock[] =
+    "INSERT INTO gestor_locks (name, holder) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING RETURNING holder";
+constexpr char kLockHolder[] = "SELECT holder FROM gestor_locks WHERE name = $1";
+constexpr char kTakeOverLock[] =
+    "UPDATE gestor_locks SET holder = $2, taken = now() WHERE name = $1 AND holder = $3";
+constexpr char kFreeLock[] = "DELETE FROM gestor_locks WHERE name = $1 AND holder = $2";
+constexpr char kRemoveLock[] = "DELETE FROM gestor_locks WHERE name = $1";
+
+// This run as a lock's holder: "host:process".
+std::string LockHolder() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  return std::string(host) + ":" + std::to_string(getpid());
+}
+
+// A holder on this machine whose process has ended left its lock behind
+// (killed, or the machine restarted): the lock is free.
+bool HolderGone(std::string_view holder) {
+  const std::string mine = LockHolder();
+  const size_t colon = holder.rfind(':');
+  if (colon == std::string_view::npos || holder.substr(0, colon) != mine.substr(0, mine.rfind(':'))) return false;
+  const long pid = std::strtol(std::string(holder.substr(colon + 1)).c_str(), nullptr, 10);
+  return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Makes the table of lock rows when missing, once per connection. It is
+// made with the data tables, by whoever may make those: a user that only
+// reads and writes rows finds it there.
+ErrCode LockTableReady() {
+  if (g_ss.ready.count(kLockTable) != 0) return kOk;
+  SqlResult missing;
+  ErrCode rc = SqlRun("SELECT to_regclass($1) IS NULL", {kLockTable}, &missing);
+  if (rc != kOk) return rc;
+  if (missing.Value(0, 0) == "t") {
+    rc = SqlBegin();
+    if (rc == kOk) rc = SqlRun("SELECT pg_advisory_xact_lock(hashtext($1))", {"gestor table gestor_locks"}, nullptr);
+    if (rc == kOk) rc = SqlCommand(kMakeLockTable);
+    rc = SqlEnd(rc);
+    if (rc != kOk) return rc;
+  }
+  g_ss.ready.insert(kLockTable);
+  return kOk;
+}
+
+// Takes the lock row of a table: 0, or 175 when another run holds it.
+ErrCode TakeLock(const std::string& name) {
+  ErrCode rc = LockTableReady();
+  if (rc != kOk) return rc;
+  const std::string me = LockHolder();
+  SqlResult r;
+  rc = SqlRun(kTakeLock, {name, me}, &r);
+  if (rc != kOk || r.Rows() == 1) return rc;
+  rc = SqlRun(kLockHolder, {name}, &r);
+  if (rc != kOk) return rc;
+  const std::string holder(r.Value(0, 0));
+  if (r.Rows() == 1 && HolderGone(holder)) {
+    rc = SqlRun(kTakeOverLock, {name, me, holder}, &r);
+    if (rc != kOk || r.Affected() == 1) return rc;
+  }
+  StackFrame frame;
+  return ErrFail(kModDataFile, kErrPermission, StrOf(name));
 }
 
 // Creates the table and its indexes when missing, once per connection, and
@@ -199,6 +283,7 @@ ErrCode EnsureTable(uint8_t file, const SqlFile& f) {
                       f.st.key_expr[k - 1] + "), rec)");
     }
     rc = SqlEnd(rc);
+    if (rc == kOk) rc = LockTableReady();
     if (rc != kOk) return rc;
   }
   ErrCode rc = kOk;
@@ -206,7 +291,7 @@ ErrCode EnsureTable(uint8_t file, const SqlFile& f) {
   rc = SqlRun(f.st.select + " WHERE false", {}, &shape);
   if (rc != kOk) return rc;
   for (uint16_t i = 1; i <= FieldCount(file); i++) {
-    if (shape.Modifier(i) != FieldWidth(file, i) + 4) {
+    if (shape.Modifier(i + 1) != FieldWidth(file, i) + 4) {
       StackFrame frame;
       return ErrFail(kModSqlExec, kErrSql,
                      StrOf(Msg("0054").str() + ": " + f.name + " (columns differ from the dictionary)"));
@@ -220,7 +305,7 @@ std::string RowImage(uint8_t file, const SqlResult& r, int row) {
   std::string image;
   image.reserve(RecordLength(file));
   for (uint16_t i = 1; i <= FieldCount(file); i++) {
-    std::string_view v = r.Value(row, i);
+    std::string_view v = r.Value(row, i + 1);
     const uint16_t w = FieldWidth(file, i);
     if (v.size() > w) v = v.substr(0, w);
     image.append(v);
@@ -243,13 +328,15 @@ void AddFields(uint8_t file, std::string_view image, SqlParams* params) {
   }
 }
 
-ErrCode Fetch(uint8_t file, const std::string& sql, const SqlParams& params, std::vector<Row>* rows) {
+ErrCode Fetch(uint8_t file, const std::string& sql, const SqlParams& params, std::vector<Row>* rows,
+              const char* quiet = nullptr, std::string* state = nullptr) {
   SqlResult r;
-  const ErrCode rc = SqlRun(sql, params, &r);
+  const ErrCode rc = SqlRun(sql, params, &r, quiet, state);
   rows->clear();
   if (rc != kOk) return rc;
   for (int i = 0; i < r.Rows(); i++) {
-    rows->push_back(Row{std::strtoll(std::string(r.Value(i, 0)).c_str(), nullptr, 10), RowImage(file, r, i)});
+    rows->push_back(Row{std::strtoll(std::string(r.Value(i, 0)).c_str(), nullptr, 10), RowImage(file, r, i),
+                        std::string(r.Value(i, 1))});
   }
   return kOk;
 }
@@ -273,12 +360,17 @@ void KeepAhead(SqlFile& f, uint16_t key, bool forward, std::vector<Row>& rows, c
   f.ahead_forward = forward;
   f.ahead_valid = true;
   f.ahead_all = rows.size() < static_cast<size_t>(std::atoi(limit));
+  f.ahead_at = std::chrono::steady_clock::now();
 }
 
 // The next row from the prefetched ones: 1 taken, 0 none left and none
 // beyond, -1 unknown (a query is needed).
 int TakeAhead(SqlFile& f, uint16_t key, bool forward, Row* row) {
   if (!f.ahead_valid || f.ahead_key != key || f.ahead_forward != forward) return -1;
+  if (std::chrono::steady_clock::now() - f.ahead_at > kAheadLife) {
+    DropAhead(f);
+    return -1;
+  }
   if (f.ahead_next < f.ahead.size()) {
     *row = f.ahead[f.ahead_next++];
     return 1;
@@ -316,24 +408,49 @@ ErrCode End(uint8_t file, SqlFile& f, uint16_t key, bool first, Row* row, int* f
 
 void SetStatus(uint8_t file, uint16_t status) { FileCtrl(file)->words[kCtrlStatus] = status; }
 
-void Load(uint8_t file, SqlFile& f, const Row& row, uint8_t target) {
-  IgnoreResult(SetRecordText(file, target == kRecordSaved ? kRecordSaved : kRecordCurrent, StrOf(row.image)));
+// 175 with an incident naming the file and the row.
+ErrCode Refused(uint8_t file, const SqlFile& f, const char* words, int64_t rec) {
+  StackFrame frame;
+  return ErrFail(kModSqlExec, kErrPermission,
+                 StrOf(std::string(words) + ": " + f.name + " (File:" + std::to_string(file) + ", Record:" +
+                       std::to_string(rec) + ")"));
+}
+
+// Another save holds the row past the lock timeout.
+ErrCode InUse(uint8_t file, const SqlFile& f, int64_t rec) { return Refused(file, f, "En uso", rec); }
+
+// Another terminal saved or deleted the row since this one read it.
+ErrCode SavedElsewhere(uint8_t file, SqlFile& f, int64_t rec) {
+  f.changed_elsewhere = true;
+  return Refused(file, f, kChangedElsewhere, rec);
+}
+
+// Puts a row into the buffer. Inside a save the row is read again and held
+// to the save's end, so that a relational update adds to the value as it
+// stands and no other save slips in between; a person typing holds nothing.
+// *row becomes the row as held.
+ErrCode Load(uint8_t file, SqlFile& f, Row* row, uint8_t target) {
+  if (target != kRecordSaved && SqlInTransaction()) {
+    std::vector<Row> held;
+    std::string state;
+    const ErrCode rc = Fetch(file, f.st.hold, {std::to_string(row->rec)}, &held, kRowBusy, &state);
+    if (!state.empty()) return InUse(file, f, row->rec);
+    if (rc != kOk) return rc;
+    if (held.empty()) return SavedElsewhere(file, f, row->rec);
+    *row = std::move(held[0]);
+  }
+  IgnoreResult(SetRecordText(file, target == kRecordSaved ? kRecordSaved : kRecordCurrent, StrOf(row->image)));
   if (target == kRecordWhole) IgnoreResult(SaveRecord(file));
   if (target != kRecordSaved) {
-    f.loaded = static_cast<uint32_t>(row.rec);
-    f.known = row.image;
+    f.loaded = static_cast<uint32_t>(row->rec);
+    f.known = row->version;
+    f.changed_elsewhere = false;
   }
+  return kOk;
 }
 
 bool OnLoaded(const SqlFile& f) {
   return f.pos == Pos::kRow && f.loaded != kNoRecord && static_cast<int64_t>(f.loaded) == f.at.rec;
-}
-
-ErrCode InUse(uint8_t file, const SqlFile& f) {
-  StackFrame frame;
-  return ErrFail(kModSqlExec, kErrPermission,
-                 StrOf("En uso: " + f.name + " (File:" + std::to_string(file) + ", Record:" +
-                       std::to_string(f.at.rec) + ")"));
 }
 
 class SqlStore final : public RecordStore {
@@ -367,12 +484,19 @@ class SqlStore final : public RecordStore {
     SqlFile& f = g_ss.files[file];
     DropAhead(f);
     f.pos = static_cast<Pos>(place.kind);
-    f.at = Row{place.row, place.image};
+    f.at = Row{place.row, place.image, {}};
   }
   bool KeyTaken(uint8_t file, uint16_t key, StrSlice value) override;
   uint32_t Count(uint8_t file) override;
   ErrCode Reorganise(uint8_t file) override;
-  void Unlock(uint8_t) override {}   // session locks end with their session
+  void Unlock(uint8_t file) override;
+  bool ChangedElsewhere(uint8_t file) override { return g_ss.files[file].changed_elsewhere; }
+
+ private:
+  ErrCode InsertRow(uint8_t file);
+  ErrCode UpdateRow(uint8_t file);
+  ErrCode DeleteRow(uint8_t file, uint16_t flags);
+  ErrCode WriteRow(uint8_t file, uint32_t number);
 };
 
 SqlStore g_sqlStore;
@@ -392,13 +516,8 @@ ErrCode SqlStore::Open(uint8_t file, uint8_t mode) {
       StackFrame frame;
       return ErrFail(kModDataFile, kErrPermission, StrOf(next.name));
     }
-    SqlResult r;
-    rc = SqlRun("SELECT pg_try_advisory_lock(hashtext($1))", {"gestor lock " + next.name}, &r);
+    rc = TakeLock(next.name);
     if (rc != kOk) return rc;
-    if (r.Value(0, 0) != "t") {
-      StackFrame frame;
-      return ErrFail(kModDataFile, kErrPermission, StrOf(next.name));
-    }
     next.locked = true;
   }
   if (g_ss.files[file].open || FileOpenMode(file) != 0) {
@@ -414,7 +533,7 @@ ErrCode SqlStore::Open(uint8_t file, uint8_t mode) {
 ErrCode SqlStore::Close(uint8_t file) {
   SqlFile& f = g_ss.files[file];
   ErrCode rc = kOk;
-  if (f.locked) rc = SqlRun("SELECT pg_advisory_unlock(hashtext($1))", {"gestor lock " + f.name}, nullptr);
+  if (f.locked) rc = SqlRun(kFreeLock, {f.name, LockHolder()}, nullptr);
   g_ss.files[file] = SqlFile{};
   DataFileCtrlReset(file);
   return rc;
@@ -483,7 +602,9 @@ ErrCode SqlStore::Move(uint8_t file, uint16_t code) {
     }
   }
   if (status == kStatusFound || (status == kStatusBefore && (code & kActReadBefore) != 0)) {
-    Load(file, f, row, kRecordWhole);
+    rc = Load(file, f, &row, kRecordWhole);
+    if (rc != kOk) return rc;
+    f.at = row;
   } else {
     rc = ClearRecord(file, 0);
     f.loaded = kNoRecord;
@@ -512,7 +633,9 @@ ErrCode SqlStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flag
     status = KeyOf(file, key, rows[0].image).compare(0, wanted.size(), wanted) == 0 ? kStatusFound : kStatusBefore;
   }
   if (status == kStatusFound || (status == kStatusBefore && (flags & kFindReadNext) != 0)) {
-    Load(file, f, rows[0], kRecordWhole);
+    rc = Load(file, f, &rows[0], kRecordWhole);
+    if (rc != kOk) return rc;
+    f.at = rows[0];
   } else if ((flags & kFindSeed) != 0) {
     rc = SeedFromKey(file, key, StrOf(given), flags);
     f.loaded = kNoRecord;
@@ -521,7 +644,21 @@ ErrCode SqlStore::Find(uint8_t file, uint16_t key, StrSlice value, uint16_t flag
   return rc != kOk ? rc : ErrCode{status};
 }
 
+// A write runs in a transaction, its own when none is open: the lock
+// timeout is set for each transaction, and a lost connection is made again
+// before anything of it was sent.
+template <typename Work>
+ErrCode InTransaction(Work work) {
+  const ErrCode begun = SqlBegin();
+  if (begun != kOk) return SqlEnd(begun);
+  return SqlEnd(work());
+}
+
 ErrCode SqlStore::Insert(uint8_t file) {
+  return InTransaction([&] { return InsertRow(file); });
+}
+
+ErrCode SqlStore::InsertRow(uint8_t file) {
   SqlFile& f = g_ss.files[file];
   if (!RecordBufferReady(file)) return kErrFileNotInit;
   const uint16_t key = CurrentKey(file);
@@ -534,9 +671,10 @@ ErrCode SqlStore::Insert(uint8_t file) {
   DropAhead(f);
   const int64_t rec = std::strtoll(std::string(r.Value(0, 0)).c_str(), nullptr, 10);
   f.pos = Pos::kRow;
-  f.at = Row{rec, image};
+  f.at = Row{rec, image, std::string(r.Value(0, 1))};
   f.loaded = static_cast<uint32_t>(rec);
-  f.known = image;
+  f.known = f.at.version;
+  f.changed_elsewhere = false;
   SetStatus(file, kStatusFound);
   const bool check = FieldNumber(file, kLineField) == kNoField && (SysVarGet(kSysUpStat) & 64) == 0 &&
                      key >= 1 && key <= KeyCount(file);
@@ -551,40 +689,54 @@ ErrCode SqlStore::Insert(uint8_t file) {
 }
 
 ErrCode SqlStore::Update(uint8_t file) {
+  return InTransaction([&] { return UpdateRow(file); });
+}
+
+ErrCode SqlStore::Delete(uint8_t file, uint16_t flags) {
+  return InTransaction([&] { return DeleteRow(file, flags); });
+}
+
+ErrCode SqlStore::Write(uint8_t file, uint32_t number) {
+  return InTransaction([&] { return WriteRow(file, number); });
+}
+
+ErrCode SqlStore::UpdateRow(uint8_t file) {
   SqlFile& f = g_ss.files[file];
   if (!RecordChanged(file)) return kOk;
   if (!OnLoaded(f)) return kErrNoData;
+  f.changed_elsewhere = false;
   const std::string image = RecordText(file, kRecordCurrent).str();
   SqlParams params{std::to_string(f.at.rec)};
   AddFields(file, image, &params);
-  AddFields(file, f.known, &params);
+  params.push_back(f.known);
   SqlResult r;
   std::string state;
-  const ErrCode rc = SqlRun(f.st.update, params, &r, kLockNotAvailable, &state);
-  if (!state.empty() || (rc == kOk && r.Affected() == 0)) return InUse(file, f);
+  const ErrCode rc = SqlRun(f.st.update, params, &r, kRowBusy, &state);
+  if (!state.empty()) return InUse(file, f, f.at.rec);
   if (rc != kOk) return rc;
+  if (r.Affected() == 0) return SavedElsewhere(file, f, f.at.rec);
   DropAhead(f);
-  f.known = image;
+  f.known = std::string(r.Value(0, 0));
   f.at.image = image;   // the position follows the record to its new keys
   return kOk;
 }
 
-ErrCode SqlStore::Delete(uint8_t file, uint16_t flags) {
+ErrCode SqlStore::DeleteRow(uint8_t file, uint16_t flags) {
   SqlFile& f = g_ss.files[file];
   if (!OnLoaded(f)) return kErrNoData;
+  f.changed_elsewhere = false;
   const uint16_t key = CurrentKey(file);
   std::string value;
   {
     StackFrame frame;
     value = KeyFromRecord(file, key, RecordText(file, kRecordSaved)).str();
   }
-  SqlParams params{std::to_string(f.at.rec)};
-  AddFields(file, f.known, &params);
   SqlResult r;
   std::string state;
-  ErrCode rc = SqlRun(f.st.remove, params, &r, kLockNotAvailable, &state);
-  if (!state.empty() || (rc == kOk && r.Affected() == 0)) return InUse(file, f);
+  ErrCode rc = SqlRun(f.st.remove, {std::to_string(f.at.rec), f.known}, &r, kRowBusy, &state);
+  if (!state.empty()) return InUse(file, f, f.at.rec);
   if (rc != kOk) return rc;
+  if (r.Affected() == 0) return SavedElsewhere(file, f, f.at.rec);
   f.loaded = kNoRecord;
   RecordData(file, kRecordCurrent)[0] = kDeletedMark;
   // The position now addresses the record that followed.
@@ -611,11 +763,10 @@ ErrCode SqlStore::Read(uint8_t file, uint32_t number, uint8_t target) {
   const ErrCode rc = Fetch(file, f.st.by_rec, {std::to_string(number)}, &rows);
   if (rc != kOk) return rc;
   if (rows.empty()) return kErrRead;
-  Load(file, f, rows[0], target);
-  return kOk;
+  return Load(file, f, &rows[0], target);
 }
 
-ErrCode SqlStore::Write(uint8_t file, uint32_t number) {
+ErrCode SqlStore::WriteRow(uint8_t file, uint32_t number) {
   SqlFile& f = g_ss.files[file];
   if (!RecordBufferReady(file)) return kErrFileNotInit;
   const std::string image = RecordText(file, kRecordCurrent).str();
@@ -628,7 +779,7 @@ ErrCode SqlStore::Write(uint8_t file, uint32_t number) {
     return rc != kOk ? rc : ErrFail(kModDataFile, kErrWrite, StrOf(f.name));
   }
   DropAhead(f);
-  if (number == f.loaded) f.known = image;
+  if (number == f.loaded) f.known = std::string(r.Value(0, 0));
   if (f.pos == Pos::kRow && f.at.rec == number) f.at.image = image;
   return kOk;
 }
@@ -641,6 +792,14 @@ bool SqlStore::KeyTaken(uint8_t file, uint16_t key, StrSlice value) {
   std::vector<Row> rows;
   if (Fetch(file, f.st.after[key - 1], {wanted, "-1", "1"}, &rows) != kOk || rows.empty()) return false;
   return KeyOf(file, key, rows[0].image).compare(0, wanted.size(), wanted) == 0;
+}
+
+void SqlStore::Unlock(uint8_t file) {
+  // Asked for by the one who knows the holder is gone (a utility); a lock
+  // table never made holds nothing.
+  SqlResult exists;
+  if (SqlRun("SELECT to_regclass($1) IS NOT NULL", {kLockTable}, &exists) != kOk || exists.Value(0, 0) != "t") return;
+  IgnoreResult(SqlRun(kRemoveLock, {TableName(file)}, nullptr));   // a failure is noted for the caller
 }
 
 uint32_t SqlStore::Count(uint8_t file) {

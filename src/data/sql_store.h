@@ -13,16 +13,24 @@
 //
 // Moves are keyset queries from the row at the position, (key, rec) > or <
 // the current one, fetching a few rows ahead that the next moves in the same
-// direction use; any write, find or change of key drops them.
+// direction use for half a second; any write, find or change of key drops
+// them. So a browse shows no row that another terminal changed or deleted
+// more than a moment ago: rows are read again rather than told of changes
+// (LISTEN/NOTIFY), which a pooler in transaction mode would not carry.
 //
-// Consistency across terminals: an update or delete names the row as this
-// run last read or wrote it, so a record changed or deleted by another
-// terminal since is not overwritten: the answer is 175 (Permiso denegado),
-// with the incident "En uso" and the file and record. A row held by another
-// terminal's save is waited for a few seconds at most, then the answer is
-// the same. An open with the lock flag takes a session advisory lock on the
-// table (175 when another run holds it); it ends with the session, so no
-// stale lock outlives a killed run. Reorganising is VACUUM ANALYZE.
+// Consistency across terminals: an update or delete names the row and its
+// version (xmin) as this run last read or wrote it, so a record saved or
+// deleted by another terminal since is not overwritten, and no row is held
+// while a person types: the answer is 175 (Permiso denegado) with the
+// incident "Modificado por otro usuario" and the file and record, and
+// FileChangedElsewhere tells it apart. A row held by another terminal's save
+// is waited for up to the lock timeout (SqlTarget), then the answer is 175
+// with the incident "En uso". Inside a save (SqlBegin) a record read is read
+// again and held to the save's end, so that the relational updates of
+// concurrent saves add up. An open with the lock flag takes the table's row
+// in gestor_locks, naming this run as host and process (175 when another
+// live run holds it; a row left by a run of this machine that has ended is
+// taken over; FileUnlock removes one). Reorganising is VACUUM ANALYZE.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 #include "platform/display_headless.h"
 #include "platform/display_terminal.h"
+#include "platform/display_web.h"
 #include "platform/key_bar.h"
 #include "platform/msg_box.h"
 #include "runtime/messages.h"
@@ -37,22 +38,36 @@ bool AskStop() {
 
 void TerminalPoll() { TerminalWait(0); }
 
+// The web display once its gateway is gone: a display without input.
+void WebWaitFor(int timeoutMs) {
+  if (WebWait(timeoutMs, DisplayRender) == WebWaitResult::kClosed) DisplayIdlePress();
+}
+void WebPoll() {
+  if (WebWait(0, DisplayRender) == WebWaitResult::kClosed) DisplayIdlePress();
+}
+void WebRedraw() { WebUpdate(DisplayRender); }
+
 // What the display offers the engine: its input, its redraw, message boxes
 // in windows and, in a terminal, the question of a Ctrl+C. kNone takes them
 // back.
 void ServicesRegister(DisplayKind kind) {
   const bool terminal = kind == DisplayKind::kTerminal;
   const bool headless = kind == DisplayKind::kHeadless;
-  ServiceRegister<kSvcInputWait>(terminal ? TerminalWait : headless ? HeadlessWait : nullptr);
-  ServiceRegister<kSvcInputPoll>(terminal ? TerminalPoll : headless ? HeadlessPoll : nullptr);
-  ServiceRegister<kSvcScreenUpdate>(terminal ? TerminalUpdate : headless ? HeadlessUpdate : nullptr);
-  ServiceRegister<kSvcMsgBox>(terminal || headless ? PlatMsgBoxDriver : nullptr);
+  const bool web = kind == DisplayKind::kWeb;
+  ServiceRegister<kSvcInputWait>(terminal ? TerminalWait : headless ? HeadlessWait
+                                 : web ? WebWaitFor : nullptr);
+  ServiceRegister<kSvcInputPoll>(terminal ? TerminalPoll : headless ? HeadlessPoll
+                                 : web ? WebPoll : nullptr);
+  ServiceRegister<kSvcScreenUpdate>(terminal ? TerminalUpdate : headless ? HeadlessUpdate
+                                    : web ? WebRedraw : nullptr);
+  ServiceRegister<kSvcMsgBox>(kind != DisplayKind::kNone ? PlatMsgBoxDriver : nullptr);
   ServiceRegister<kSvcStopQuestion>(terminal ? AskStop : nullptr);
 }
 
 void Stop() {
   if (g.kind == DisplayKind::kHeadless) HeadlessStop();
   if (g.kind == DisplayKind::kTerminal) TerminalStop();
+  if (g.kind == DisplayKind::kWeb) WebStop();
   ServicesRegister(DisplayKind::kNone);
   g.kind = DisplayKind::kNone;
 }
@@ -61,8 +76,9 @@ void Stop() {
 
 DisplayKind DisplayChoose(const char* env, bool stdinTty, bool stdoutTty) {
   if (env != nullptr && std::strcmp(env, "headless") == 0) return DisplayKind::kHeadless;
+  if (env != nullptr && std::strcmp(env, "web") == 0) return DisplayKind::kWeb;
   if (env != nullptr && env[0] != 0 && std::strcmp(env, "terminal") != 0) {
-    std::fprintf(stderr, "gestor: GESTOR_DISPLAY=%s is unknown; use headless or terminal\n", env);
+    std::fprintf(stderr, "gestor: GESTOR_DISPLAY=%s is unknown; use headless, web or terminal\n", env);
   }
   return (stdinTty && stdoutTty) ? DisplayKind::kTerminal : DisplayKind::kHeadless;
 }
@@ -75,6 +91,17 @@ ErrCode PlatformInit() {
     std::string why;
     if (!TerminalStart(&why)) {
       std::fprintf(stderr, "gestor: %s; use GESTOR_DISPLAY=headless\n", why.c_str());
+      WindowSystemDone();
+      return kErrWinControl;
+    }
+    g.kind = kind;
+    ServicesRegister(kind);
+    return kOk;
+  }
+  if (kind == DisplayKind::kWeb) {
+    std::string why;
+    if (!WebStart(&why)) {
+      std::fprintf(stderr, "gestor: %s\n", why.c_str());
       WindowSystemDone();
       return kErrWinControl;
     }

@@ -2,7 +2,8 @@
 //
 // PlatformInit builds the window system and starts one display: `headless`
 // when GESTOR_DISPLAY=headless or standard input or output is not a
-// terminal, else `terminal` (ncurses). A terminal that cannot be used (TERM
+// terminal, `web` when GESTOR_DISPLAY=web (a browser session through the
+// gateway, display_web.h), else `terminal` (ncurses). A terminal that cannot be used (TERM
 // unset or unknown, or a terminal that cannot move its cursor) is not
 // replaced by the headless display: PlatformInit says why in one line on
 // standard error and gives 179. The display registers its services
@@ -28,7 +29,7 @@
 
 namespace gestor {
 
-enum class DisplayKind : uint8_t { kNone, kHeadless, kTerminal };
+enum class DisplayKind : uint8_t { kNone, kHeadless, kTerminal, kWeb };
 
 inline constexpr int kIdleQuitAt = 100;
 inline constexpr int kIdleLimit = 200;

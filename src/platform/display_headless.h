@@ -25,25 +25,9 @@
 // next in the script are taken at each refresh.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include "platform/window.h"
+#include "platform/key_script.h"
 
 namespace gestor {
-
-struct ScriptStep {
-  enum Kind : uint8_t { kSkip, kKey, kType, kDump, kWait, kError };
-  Kind kind = kSkip;
-  InputEvent key;
-  std::string text;  // kType: Latin-1 characters; kWait: the path; kError: the message
-};
-
-ScriptStep KeyScriptParse(std::string_view line);
-// "COLSxROWS"; false (and the outputs untouched) when malformed.
-bool ScreenSizeParse(std::string_view text, int32_t* cols, int32_t* rows);
-// UTF-8 to Latin-1; code points above 255 become '?', stray bytes are kept.
-std::string Utf8ToLatin1(std::string_view utf8);
 
 bool HeadlessStart();
 void HeadlessWait(int timeoutMs);

@@ -103,28 +103,6 @@ attr_t AttrOf(CellLook look, short* pair) {
   return s.colour_attrs;
 }
 
-// Box drawing: the character for a line piece (kLine* bits).
-wchar_t UnicodePiece(uint8_t bits) {
-  const bool dbl = (bits & kLineDouble) != 0;
-  switch (bits & ~kLineDouble) {
-    case kLineLeft:
-    case kLineRight:
-    case kLineLeft | kLineRight: return dbl ? 0x2550 : 0x2500;
-    case kLineUp:
-    case kLineDown:
-    case kLineUp | kLineDown: return dbl ? 0x2551 : 0x2502;
-    case kLineDown | kLineRight: return dbl ? 0x2554 : 0x250C;
-    case kLineDown | kLineLeft: return dbl ? 0x2557 : 0x2510;
-    case kLineUp | kLineRight: return dbl ? 0x255A : 0x2514;
-    case kLineUp | kLineLeft: return dbl ? 0x255D : 0x2518;
-    case kLineUp | kLineDown | kLineRight: return dbl ? 0x2560 : 0x251C;
-    case kLineUp | kLineDown | kLineLeft: return dbl ? 0x2563 : 0x2524;
-    case kLineDown | kLineLeft | kLineRight: return dbl ? 0x2566 : 0x252C;
-    case kLineUp | kLineLeft | kLineRight: return dbl ? 0x2569 : 0x2534;
-    default: return dbl ? 0x256C : 0x253C;
-  }
-}
-
 const cchar_t* AcsPiece(uint8_t bits) {
   switch (bits & ~kLineDouble) {
     case kLineLeft:
@@ -168,7 +146,8 @@ void DrawCell(const Grid& grid, int32_t x, int32_t y) {
     getcchar(&cell, wc, &old, &oldPair, nullptr);
     setcchar(&cell, wc, (old & A_ALTCHARSET) | attrs, pair, nullptr);
   } else {
-    wchar_t wc[2] = {piece != 0 ? UnicodePiece(piece) : static_cast<wchar_t>(grid.Char(x, y)), 0};
+    const char32_t shown = piece != 0 ? PieceChar(piece) : grid.Char(x, y);
+    wchar_t wc[2] = {static_cast<wchar_t>(shown), 0};
     if (wc[0] < 0x20 || (wc[0] >= 0x7F && wc[0] < 0xA0)) wc[0] = L'?';
     setcchar(&cell, wc, attrs, pair, nullptr);
   }

@@ -458,6 +458,13 @@ CellRect ClientCells(WinHandle win) {
   return ClientWithin(*w, WindowCells(win));
 }
 
+std::vector<ChildCells> ChildrenCells(WinHandle parent) {
+  std::vector<ChildCells> out;
+  if (!WindowExists(parent)) return out;
+  for (const Placed& p : LayoutChildren(parent, ClientCells(parent))) out.push_back(ChildCells{p.win, p.cells});
+  return out;
+}
+
 bool CellHit(int32_t col, int32_t row, WinHandle* win, int32_t* x, int32_t* y) {
   WinHandle hit = kNoWin;
   CellRect hitCells;
@@ -511,6 +518,27 @@ void RenderScreen(Grid* grid) {
   }
   r = saved;
   ScreenDirtySet(false);
+}
+
+char32_t PieceChar(uint8_t bits) {
+  const bool dbl = (bits & kLineDouble) != 0;
+  switch (bits & ~kLineDouble) {
+    case kLineLeft:
+    case kLineRight:
+    case kLineLeft | kLineRight: return dbl ? 0x2550 : 0x2500;
+    case kLineUp:
+    case kLineDown:
+    case kLineUp | kLineDown: return dbl ? 0x2551 : 0x2502;
+    case kLineDown | kLineRight: return dbl ? 0x2554 : 0x250C;
+    case kLineDown | kLineLeft: return dbl ? 0x2557 : 0x2510;
+    case kLineUp | kLineRight: return dbl ? 0x255A : 0x2514;
+    case kLineUp | kLineLeft: return dbl ? 0x255D : 0x2518;
+    case kLineUp | kLineDown | kLineRight: return dbl ? 0x2560 : 0x251C;
+    case kLineUp | kLineDown | kLineLeft: return dbl ? 0x2563 : 0x2524;
+    case kLineDown | kLineLeft | kLineRight: return dbl ? 0x2566 : 0x252C;
+    case kLineUp | kLineLeft | kLineRight: return dbl ? 0x2569 : 0x2534;
+    default: return dbl ? 0x256C : 0x253C;
+  }
 }
 
 std::string Latin1ToUtf8(std::string_view latin1) {

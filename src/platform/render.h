@@ -90,6 +90,9 @@ inline constexpr uint8_t kLineLeft = 4;
 inline constexpr uint8_t kLineRight = 8;
 inline constexpr uint8_t kLineDouble = 16;  // the active window's frame
 
+// The box-drawing character (a Unicode code point) of a line piece.
+char32_t PieceChar(uint8_t bits);
+
 struct CellRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   int32_t Width() const { return right - left; }
@@ -132,6 +135,13 @@ void RenderScreen(Grid* grid);
 CellRect WindowCells(WinHandle win);
 // Cells of a window's client area (a control's own cells).
 CellRect ClientCells(WinHandle win);
+// WindowCells of every child of a window, in creation order, from one
+// layout of the window.
+struct ChildCells {
+  WinHandle win;
+  CellRect cells;
+};
+std::vector<ChildCells> ChildrenCells(WinHandle parent);
 // The window a click on a cell reaches (the topmost visible top-level window
 // there, then its deepest control, static texts letting clicks through) and
 // the point in that window's client pixels; false when no window is there.

@@ -169,7 +169,9 @@ constexpr StrSlice kBlockA =
     "\t0134 Elegir,Deshacer,Botones"
     "\t0139 Los datos actuales se sustituir\xE1n por la copia de seguridad del %s.\r\n"
         "\xBFRestaurar la copia?"
-    "\t0140 El resto de la p\xE1gina no se puede mostrar: anida demasiados elementos";
+    "\t0140 El resto de la p\xE1gina no se puede mostrar: anida demasiados elementos"
+    "\t0141 Otro usuario ha cambiado este registro despu\xE9s de leerlo aqu\xED: no se ha grabado nada.\r\n"
+        "\xBFLeerlo de nuevo? (los cambios de la pantalla se perder\xE1n)";
 
 constexpr uint16_t kLangMaxLines = 256;
 constexpr StrSlice kLangSuffixes = "_en,_es,_fr,_de,_it";

@@ -41,7 +41,6 @@ namespace gestor {
 namespace {
 
 constexpr uint8_t kToolbarRecords = 1;   // "NEW,TOP,PRV,NXT,BOT,FND,SVE,DEL"
-constexpr uint16_t kNoFlags = 0;
 constexpr uint16_t kNoRecordAction = 0x00FF;
 constexpr uint16_t kStayCode = 0;
 constexpr uint8_t kFlagOpenFiles = 16;     // window flag: the window opens its files
@@ -249,6 +248,23 @@ bool RecordSteps(uint8_t file, uint16_t* code, RecordStepResult* r) {
   ScreenRegion(kRegionKeepValues);
   if ((*code & kSavePutIn) != 0 && (LastStatus(file) > kStatusBefore || RecordChanged(file))) MaintDatesShownKeep();
   *r = MaintRecordStep(args);
+  if ((*code & kSavePutIn) != 0 && IsError(r->result) && FileChangedElsewhere(file)) {
+    // Another terminal saved or deleted the record after it was read here:
+    // nothing was stored. Read again, it shows what now stands (the values
+    // typed go, as asked); kept, the values stay to be edited.
+    IncidentClear();
+    if (MsgAsk(Msg("0141"), StrSlice()) == 1) {
+      // The record at the position, read whole from where it is kept (or
+      // the one that took its place).
+      *code = kStayCode;
+      const ErrCode read = FileMove(file, kActReload);
+      r->result = IsError(read) ? read : kOk;
+      r->moved = false;
+      MaintShowResult(r->result);
+    }
+    IgnoreResult(MaintRedraw());
+    return true;
+  }
   if ((*code & kActClear) && !IsError(r->result)) IgnoreResult(ScreenSetStatements(2));
   if ((*code & kSavePutIn) != 0 && IsError(r->result)) {
     // A refused save (the record in use, changed by another terminal)

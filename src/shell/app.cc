@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -181,6 +182,10 @@ ErrCode LoadApplicationDictionary(const AppStartup& startup) {
   return rc;
 }
 
+// The environment variable of the lock timeout of SQL mode, and its bound.
+constexpr char kLockTimeoutVariable[] = "GESTOR_LOCK_TIMEOUT";
+constexpr uint32_t kMaxLockTimeoutMs = 600000;
+
 // SQL mode: with HOST and DATABASE on the command line the data files live
 // in that database. Slot 11 names the connection (host, database, user) for
 // the status line and the environment; the password goes to the connection
@@ -191,7 +196,24 @@ ErrCode DatabaseConnect() {
   target.host = OptText(kOptHost).str();
   target.database = OptText(kOptDatabase).str();
   if (target.host.empty() || target.database.empty()) return kOk;
+  // A connection string in HOST is shown and kept like the rest of the
+  // command line: the password has its own option, which is kept nowhere.
+  if (target.host.find('=') != std::string::npos && target.host.find("password") != std::string::npos) {
+    g_app.exit_note = "gestor: give the database password with /PASSW, not inside /HOST";
+    return kErrBadCommandLine;
+  }
   target.user = OptText(kOptUser).str();
+  // How long a save waits for a record that another terminal's save holds.
+  if (const char* wait = std::getenv(kLockTimeoutVariable); wait != nullptr && wait[0] != '\0') {
+    char* end = nullptr;
+    const unsigned long ms = std::strtoul(wait, &end, 10);
+    if (*end != '\0' || ms < 1 || ms > kMaxLockTimeoutMs) {
+      g_app.exit_note = std::string("gestor: ") + kLockTimeoutVariable + " must be a number of milliseconds from 1 to " +
+                        std::to_string(kMaxLockTimeoutMs) + ", not '" + wait + "'";
+      return kErrBadCommandLine;
+    }
+    target.lock_timeout_ms = static_cast<uint32_t>(ms);
+  }
   target.password = CmdLineSecret().str();
   const ErrCode rc = SqlConnect(target);
   target.password.assign(target.password.size(), '\0');

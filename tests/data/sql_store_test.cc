@@ -2,6 +2,12 @@
 // terminals on the same rows, a lost connection, texts that must stay data.
 #include "data/sql_store.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "data/sql_copy.h"
 
 #include "data/data_file.h"
@@ -44,52 +50,131 @@ TEST_F(SqlFileTest, TextsStayDataAndSortByTheirBytes) {
   EXPECT_EQ(other.Query("SELECT count(*) FROM arts"), "3");
 }
 
-TEST_F(SqlFileTest, AnotherTerminalsChangeIsNeverOverwritten) {
+TEST_F(SqlFileTest, AnotherTerminalsSaveIsNeverOverwritten) {
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(Put("1", "Mine"), kOk);
-  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   OtherTerminal other(*cluster_, database_->name());
-  ASSERT_EQ(other.Query("UPDATE arts SET name = 'Theirs    ' WHERE code = '1     '"), "");
-  EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
-  IncidentClear();
-  EXPECT_EQ(FileUpdate(kArts), kErrPermission);
-  EXPECT_NE(IncidentText().str().find("En uso: arts"), std::string::npos);
-  EXPECT_EQ(other.Query("SELECT name FROM arts"), "Theirs    ");
-  EXPECT_EQ(FileDelete(kArts, 0), kErrPermission);
-  // Read again, the record can be changed.
+  // Saved by the other terminal since this one read it: with other values,
+  // or with the same ones again (the row's version tells, not its values).
+  for (const char* theirs : {"Theirs    ", "Mine      "}) {
+    SCOPED_TRACE(theirs);
+    ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+    ASSERT_EQ(other.Query(std::string("UPDATE arts SET name = '") + theirs + "' WHERE code = '1     '"), "");
+    EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
+    IncidentClear();
+    EXPECT_EQ(FileUpdate(kArts), kErrPermission);
+    EXPECT_NE(IncidentText().str().find("Modificado por otro usuario: arts"), std::string::npos);
+    EXPECT_TRUE(FileChangedElsewhere(kArts));
+    EXPECT_EQ(other.Query("SELECT name FROM arts"), theirs);
+    EXPECT_EQ(FileDelete(kArts, 0), kErrPermission);
+    EXPECT_TRUE(FileChangedElsewhere(kArts));
+  }
+  // Read again, the record can be changed, and changed again.
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  EXPECT_FALSE(FileChangedElsewhere(kArts));
   EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kOk);
-  EXPECT_EQ(other.Query("SELECT name FROM arts"), "Changed   ");
-  // A record the other terminal deleted is in use too, not brought back.
+  EXPECT_EQ(SetField(kArts, 2, "Twice"), kOk);
+  EXPECT_EQ(FileUpdate(kArts), kOk);
+  EXPECT_EQ(other.Query("SELECT name FROM arts"), "Twice     ");
+  // A record the other terminal deleted is refused too, not brought back.
   ASSERT_EQ(other.Query("DELETE FROM arts"), "");
   EXPECT_EQ(SetField(kArts, 2, "Again"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kErrPermission);
+  EXPECT_TRUE(FileChangedElsewhere(kArts));
   EXPECT_EQ(other.Query("SELECT count(*) FROM arts"), "0");
 }
 
-TEST_F(SqlFileTest, ARowHeldByAnotherSaveIsInUseWithoutWaitingLong) {
+TEST_F(SqlFileTest, ARowHeldByAnotherSaveIsInUseAfterTheLockTimeout) {
+  SqlTarget quick = database_->Target();
+  quick.lock_timeout_ms = 50;
+  ASSERT_EQ(SqlConnect(quick), kOk);
   ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
   ASSERT_EQ(Put("1", "Mine"), kOk);
-  ASSERT_EQ(SqlCommand("SET lock_timeout = '50ms'"), kOk);
   OtherTerminal other(*cluster_, database_->name());
   ASSERT_EQ(other.Query("BEGIN"), "");
   ASSERT_EQ(other.Query("SELECT name FROM arts FOR UPDATE"), "Mine      ");
   ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
   EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
+  IncidentClear();
   EXPECT_EQ(FileUpdate(kArts), kErrPermission);
+  EXPECT_NE(IncidentText().str().find("En uso: arts"), std::string::npos);
+  EXPECT_FALSE(FileChangedElsewhere(kArts));   // nothing to read again: it waits for the other save
+  // Inside a save the same holds for reading a record to update it.
+  ASSERT_EQ(SqlBegin(), kOk);
+  EXPECT_EQ(FileFind(kArts, 1, "1", 0), kErrPermission);
+  EXPECT_EQ(SqlEnd(kOk), kErrSql);
   ASSERT_EQ(other.Query("ROLLBACK"), "");
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
   EXPECT_EQ(FileUpdate(kArts), kOk);
+}
+
+TEST_F(SqlFileTest, ARecordReadInASaveIsHeldUntilItEnds) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  ASSERT_EQ(Put("1", "Mine"), kOk);
+  OtherTerminal other(*cluster_, database_->name());
+  ASSERT_EQ(other.Query("SET lock_timeout = '50ms'"), "");
+  ASSERT_EQ(SqlBegin(), kOk);
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  // The other terminal's save waits for this one ...
+  EXPECT_EQ(other.Query("UPDATE arts SET name = 'Theirs    '"), "ERROR");
+  EXPECT_EQ(SetField(kArts, 2, "Changed"), kOk);
+  EXPECT_EQ(FileUpdate(kArts), kOk);
+  EXPECT_EQ(SqlEnd(kOk), kOk);
+  // ... and goes through after it, on the values it left.
+  EXPECT_EQ(other.Query("UPDATE arts SET name = trim(name) || 'X' || repeat(' ', 2)"), "");
+  EXPECT_EQ(other.Query("SELECT name FROM arts"), "ChangedX  ");
+  // Outside a save, reading holds nothing.
+  ASSERT_EQ(FileFind(kArts, 1, "1", 0), kStatusFound);
+  EXPECT_EQ(other.Query("UPDATE arts SET name = 'Theirs    '"), "");
+}
+
+TEST_F(SqlFileTest, BrowsingAfterAMomentShowsWhatAnotherTerminalChangedOrDeleted) {
+  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);
+  for (const char* code : {"1", "2", "3", "4"}) ASSERT_EQ(Put(code, std::string("Art ") + code), kOk);
+  OtherTerminal other(*cluster_, database_->name());
+  SelectKey(kArts, 1);
+  ASSERT_EQ(FileMove(kArts, kActTop), kStatusFound);   // rows 2 to 4 fetched ahead
+  ASSERT_EQ(other.Query("UPDATE arts SET name = 'Changed   ' WHERE code = '2     '"), "");
+  ASSERT_EQ(other.Query("DELETE FROM arts WHERE code = '3     '"), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));   // the clerk looks at record 1
+  ASSERT_EQ(FileMove(kArts, kActNext), kStatusFound);
+  EXPECT_EQ(Field(2), "Changed   ");
+  ASSERT_EQ(FileMove(kArts, kActNext), kStatusFound);
+  EXPECT_EQ(Code(), "4");
 }
 
 TEST_F(SqlFileTest, ALockedOpeningOfAnotherRunKeepsThisOneOut) {
   OtherTerminal other(*cluster_, database_->name());
-  ASSERT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // makes the table
+  ASSERT_EQ(FileOpen(kArts, kOpenLocked), kOk);   // makes the table and the lock rows
+  EXPECT_EQ(other.Query("SELECT count(*) FROM gestor_locks WHERE name = 'arts'"), "1");
   ASSERT_EQ(FileClose(kArts), kOk);
-  ASSERT_EQ(other.Query("SELECT pg_advisory_lock(hashtext('gestor lock arts'))"), "");
+  EXPECT_EQ(other.Query("SELECT count(*) FROM gestor_locks"), "0");
+  // A live run elsewhere holds it; the row outlives any one transaction or
+  // server session, so a pooled connection keeps it too.
+  ASSERT_EQ(other.Query("INSERT INTO gestor_locks (name, holder) VALUES ('arts', 'till-2:4242')"), "");
   EXPECT_EQ(FileOpen(kArts, kOpenLocked), kErrPermission);
   EXPECT_EQ(FileOpenMode(kArts), 0);
   EXPECT_EQ(FileOpen(kArts, kOpenCurrent), kOk);   // unlocked openings do not ask
+  ASSERT_EQ(FileClose(kArts), kOk);
+  // Removed on purpose (the holder is known to be gone), it is free.
+  FileUnlock(kArts);
+  ASSERT_EQ(FileOpen(kArts, kOpenLocked), kOk);
+  ASSERT_EQ(FileClose(kArts), kOk);
+  // A run of this machine that has ended left it behind: taken over.
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  ASSERT_EQ(other.Query("INSERT INTO gestor_locks (name, holder) VALUES ('arts', '" + std::string(host) + ":" +
+                        std::to_string(ended) + "')"),
+            "");
+  EXPECT_EQ(FileOpen(kArts, kOpenLocked), kOk);
+  EXPECT_EQ(other.Query("SELECT holder FROM gestor_locks"), std::string(host) + ":" + std::to_string(getpid()));
 }
 
 TEST_F(SqlFileTest, ALostConnectionInASaveWritesNothing) {

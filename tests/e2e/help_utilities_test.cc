@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Menu keys: the two items of the start menu's "Utilidades" submenu, and
+// Menu keys: two items of the start menu's "Utilidades" submenu, and
 // "Ayuda".
-constexpr char kAbout[] = "Down\nDown\nDown\nEnter\nDown\nEnter\n";
+constexpr char kAbout[] = "Down\nDown\nDown\nEnter\nDown\nDown\nDown\nEnter\n";
 constexpr char kReorg[] = "Down\nDown\nDown\nEnter\nEnter\n";
 constexpr char kHelp[] = "Down\nDown\nDown\nDown\nEnter\n";
 

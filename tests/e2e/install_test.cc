@@ -27,7 +27,8 @@ TEST(InstallE2E, InstalledProgramRunsTheDefaultApplicationFromAnywhere) {
                                    run.dir());
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
   for (const char* file : {"bin/gestor", "share/gestor/apps/korma/KMDICC.DAT", "share/gestor/apps/korma/KORMA-I.PMT",
-                           "share/gestor/apps/tutorial/TUDICC.DAT", "share/man/man1/gestor.1"}) {
+                           "share/gestor/apps/tutorial/TUDICC.DAT", "share/man/man1/gestor.1",
+                           "bin/gestor-web", "share/gestor/web/index.html", "share/gestor/web/app.js"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
   const size_t installed = FilesUnder(prefix);

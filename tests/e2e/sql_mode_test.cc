@@ -118,6 +118,15 @@ TEST_F(SqlModeE2E, ThePasswordOpensTheDatabaseAndIsWrittenNowhere) {
   written_nowhere(r, "clerk-pw");
 }
 
+TEST_F(SqlModeE2E, ALockTimeoutThatIsNoNumberOfMillisecondsIsRefused) {
+  for (const char* wait : {"2s", "0", "600001", "-5"}) {
+    const RunResult r = run_.Run(Args("MantMain CLIENTES,1"), "dump\n", {{"GESTOR_LOCK_TIMEOUT", wait}});
+    EXPECT_EQ(r.exit_code, 158) << wait;
+    EXPECT_TRUE(Has(r.err, "GESTOR_LOCK_TIMEOUT must be a number of milliseconds")) << r.err;
+  }
+  EXPECT_EQ(run_.Run(Args("MantMain CLIENTES,1"), "Esc\n", {{"GESTOR_LOCK_TIMEOUT", "250"}}).exit_code, 0);
+}
+
 TEST_F(SqlModeE2E, FilesCopiedIntoTheDatabaseAndBack) {
   // A device that kept its data in files, with a customer of its own.
   GestorRun device;
@@ -127,9 +136,11 @@ TEST_F(SqlModeE2E, FilesCopiedIntoTheDatabaseAndBack) {
                            "type 000009\nEnter\ntype Solo en ficheros\nTab\nCtrl+End\nEsc\n");
   ASSERT_EQ(r.exit_code, 0) << r.screen;
 
-  // Its files into the database, from the command line: each file's count.
-  std::vector<std::string> args = Args("FileTrans TODB");
-  r = device.Run(args, "dump\n");
+  // Its files into the database, from Utilidades in the menu: each file's
+  // count.
+  std::vector<std::string> args = Args("");
+  args.pop_back();   // the start menu
+  r = device.Run(args, "Down\nDown\nDown\nEnter\nDown\nEnter\ndump\nEnter\nEsc\n");
   EXPECT_EQ(r.exit_code, 0) << r.err << r.screen;
   EXPECT_TRUE(Has(r.screen, "clientes: 5")) << r.screen;
   EXPECT_EQ(Query("SELECT count(*) FROM clientes"), "5");
@@ -162,37 +173,50 @@ TEST_F(SqlModeE2E, AReportPrintsTheSameFromTheDatabaseAsFromFiles) {
   EXPECT_EQ(run_.ReadFile("root/My Documents/clientes.txt"), printed);
 }
 
-TEST_F(SqlModeE2E, TheSecondToSaveOneRecordIsToldItIsInUse) {
+TEST_F(SqlModeE2E, TheSecondToSaveOneRecordIsToldAndChoosesToReadItAgainOrNot) {
   // A reads customer 3 and edits it, then waits; B changes and saves the
-  // same customer; then A saves.
-  const int a = run_.Start(Args("MantMain CLIENTES,1"),
-                           "type 000003\nEnter\ntype Cambio de A\nTab\ndump\nwait " + Flag("go") +
-                               "\nCtrl+End\ndump\nEnter\ndump\nEsc\ndump\nEnter\ndump\nEsc\n");
-  ASSERT_GT(a, 0);
-  ASSERT_TRUE(WaitForDumps(run_.dir() + "/screen.txt", 1));
-  GestorRun second;
-  second.CopyKorma();
-  RunResult b = second.Run(Args("MantMain CLIENTES,1"), "type 000003\nEnter\ntype Cambio de B\nTab\nCtrl+End\nEsc\n");
-  EXPECT_EQ(b.exit_code, 0) << b.err << b.screen;
-  EXPECT_EQ(Query("SELECT trim(nombre) FROM clientes WHERE codigo = '000003'"), "Cambio de B");
-  Touch("go");
-  RunResult ra = run_.Wait(a);
-  EXPECT_EQ(ra.exit_code, 0) << ra.err << ra.screen;
-  const std::vector<std::string> d = Dumps(ra.screen);
-  ASSERT_GE(d.size(), 5u) << ra.screen;
-  // The refusal says that nothing was stored ...
-  EXPECT_TRUE(Has(d[1], "En uso: clientes")) << d[1];
-  EXPECT_TRUE(Has(d[1], "Grabaci")) << d[1];
-  EXPECT_TRUE(Has(d[1], "n canceleda")) << d[1];
-  // ... and A's values stay to be edited, not shown as if saved; leaving
-  // them is asked first.
-  EXPECT_TRUE(Has(d[2], "Cambio de A___")) << d[2];
-  EXPECT_TRUE(Has(d[2], "Edicion")) << d[2];
-  EXPECT_TRUE(Has(d[3], "Posible perdida de datos")) << d[3];
-  EXPECT_TRUE(Has(d[4], "Busqueda")) << d[4];
-  EXPECT_FALSE(Has(d[4], "Cambio de A")) << d[4];
-  // B's change stands.
-  EXPECT_EQ(Query("SELECT trim(nombre) FROM clientes WHERE codigo = '000003'"), "Cambio de B");
+  // same customer; then A saves, is told, and answers.
+  struct Case {
+    const char* answer;
+    bool read_again;
+  };
+  for (const Case& c : {Case{"Right\nEnter", false}, Case{"Enter", true}}) {
+    SCOPED_TRACE(c.answer);
+    GestorRun a_run;
+    a_run.CopyKorma();
+    const std::string go = a_run.dir() + "/go";
+    const int a = a_run.Start(Args("MantMain CLIENTES,1"),
+                              "type 000003\nEnter\ntype Cambio de A\nTab\ndump\nwait " + go +
+                                  "\nCtrl+End\ndump\n" + c.answer + "\ndump\nEsc\ndump\nEnter\ndump\nEsc\n");
+    ASSERT_GT(a, 0);
+    ASSERT_TRUE(WaitForDumps(a_run.dir() + "/screen.txt", 1));
+    RunResult b = run_.Run(Args("MantMain CLIENTES,1"),
+                           std::string("type 000003\nEnter\ntype Cambio de B") + (c.read_again ? "2" : "1") + "\nTab\nCtrl+End\nEsc\n");
+    EXPECT_EQ(b.exit_code, 0) << b.err << b.screen;
+    const std::string theirs = std::string("Cambio de B") + (c.read_again ? "2" : "1");
+    EXPECT_EQ(Query("SELECT trim(nombre) FROM clientes WHERE codigo = '000003'"), theirs);
+    std::ofstream(go) << "go";
+    RunResult ra = a_run.Wait(a);
+    EXPECT_EQ(ra.exit_code, 0) << ra.err << ra.screen;
+    const std::vector<std::string> d = Dumps(ra.screen);
+    ASSERT_GE(d.size(), 4u) << ra.screen;
+    // Told that another user changed it and nothing was stored, and asked.
+    EXPECT_TRUE(Has(d[1], "Otro usuario ha cambiado este registro")) << d[1];
+    EXPECT_TRUE(Has(d[1], "Leerlo de nuevo")) << d[1];
+    if (c.read_again) {
+      // What now stands is shown, to be edited from there.
+      EXPECT_TRUE(Has(d[2], theirs)) << d[2];
+      EXPECT_FALSE(Has(d[2], "Cambio de A")) << d[2];
+    } else {
+      // A's values stay to be edited, not shown as if saved; leaving them
+      // is asked first.
+      EXPECT_TRUE(Has(d[2], "Cambio de A___")) << d[2];
+      EXPECT_TRUE(Has(d[2], "Edicion")) << d[2];
+      EXPECT_TRUE(Has(d[3], "Posible perdida de datos")) << d[3];
+    }
+    // B's change stands either way.
+    EXPECT_EQ(Query("SELECT trim(nombre) FROM clientes WHERE codigo = '000003'"), theirs);
+  }
 }
 
 TEST_F(SqlModeE2E, ARunKilledWhileSavingADocumentLeavesItWholeOrNotAtAll) {

@@ -1,13 +1,14 @@
 // Fuzz target: Accept definitions: the split, every field, and the window
 // parameters after " /" read by number.
 #include "fuzz/fuzz_engine.h"
+#include "shell/engine.h"
 #include "runtime/str_stack.h"
 #include "screens/accept_def.h"
 #include "screens/params.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gestor;
-  fuzz::Session session(kStepScreens);
+  fuzz::Session session(kEngineStepTable, kStepScreens);
   if (!session.ok()) return 0;
   const std::string_view text = fuzz::InputText(data, size);
   StackFrame frame;

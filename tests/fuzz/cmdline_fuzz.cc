@@ -5,11 +5,12 @@
 #include "base/environment.h"
 #include "base/folders.h"
 #include "fuzz/fuzz_engine.h"
+#include "expr/expr_steps.h"
 #include "runtime/str_stack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gestor;
-  fuzz::Session session(kStepVariables);
+  fuzz::Session session(kExprStepTable, kStepVariables);
   if (!session.ok()) return 0;
   const std::string_view text = fuzz::InputText(data, size, 4096);
   std::u16string wide;

@@ -4,13 +4,14 @@
 #include "data/data_file.h"
 #include "data/dictionary.h"
 #include "fuzz/fuzz_engine.h"
+#include "data/data_steps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gestor;
   const fuzz::TwoParts parts = fuzz::SplitAtNul(fuzz::InputText(data, size, size));
   fuzz::WriteAppFile("FZDICC.DAT", parts.first);
   fuzz::WriteAppFile("FZREL.DAT", parts.second);
-  fuzz::Session session(kStepData);
+  fuzz::Session session(kDataStepTable, kStepData);
   if (!session.ok()) return 0;
   if (LoadDictionary("\\app", "FZ", "\\app") != kOk) return 0;
   for (uint8_t file = 1; file <= FileCount() && file <= 8; file++) {

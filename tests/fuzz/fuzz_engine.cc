@@ -17,7 +17,9 @@ namespace gestor::fuzz {
 
 namespace {
 
-constexpr int kWatchdogSeconds = 1;
+// An input that loops (an endless FN#ACUM, a procedure jumping back) is
+// ended after this long; every honest input finishes well within it.
+constexpr long kWatchdogMillis = 25;
 
 struct FuzzState {
   std::string root;
@@ -46,7 +48,7 @@ const std::string& Root() {
 // time-outs.
 void OnWatchdog(int) { SignalNote(SIGTERM); }
 
-void Watchdog(int seconds) {
+void Watchdog(long millis) {
   static timer_t timer = [] {
     signal(SIGRTMIN, OnWatchdog);
     struct sigevent ev = {};
@@ -57,7 +59,8 @@ void Watchdog(int seconds) {
     return t;
   }();
   struct itimerspec spec = {};
-  spec.it_value.tv_sec = seconds;
+  spec.it_value.tv_sec = millis / 1000;
+  spec.it_value.tv_nsec = (millis % 1000) * 1000000;
   timer_settime(timer, 0, &spec, nullptr);
 }
 
@@ -78,18 +81,18 @@ void WriteAppFile(const std::string& name, std::string_view bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-Session::Session(EngineStep last) : last_(last) {
+Session::Session(const StepTable& steps, EngineStep last) : steps_(steps), last_(last) {
   FilesInit(Root().c_str());
   FilesConfine(true);   // whatever the input names, the host stays out of reach
-  ok_ = EngineUp(kEngineStepTable, kStepRuntime, last_) == kOk;
+  ok_ = EngineUp(steps_, kStepRuntime, last_) == kOk;
   if (ok_) ok_ = DynSet(kDynEnv, 5, "\\app") == kOk;
-  Watchdog(kWatchdogSeconds);
+  Watchdog(kWatchdogMillis);
 }
 
 Session::~Session() {
   Watchdog(0);
   // What a fuzzed input left unwritable is not the fuzzer's finding.
-  static_cast<void>(EngineDown(kEngineStepTable, kStepRuntime, last_));
+  static_cast<void>(EngineDown(steps_, kStepRuntime, last_));
   SignalsReset();
   FilesDone();
 }

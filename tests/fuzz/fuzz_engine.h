@@ -2,7 +2,7 @@
 // written there as a definition file, and one engine session per input
 // (started and stopped whole, so that no state leaks between inputs and the
 // leak checker sees every allocation freed). A watchdog ends any operation
-// that runs past a second, as Ctrl+C in a headless run would.
+// that runs past 25 ms, as Ctrl+C in a headless run would.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/engine.h"
+#include "runtime/engine_steps.h"
 
 namespace gestor::fuzz {
 
@@ -27,17 +27,19 @@ TwoParts SplitAtNul(std::string_view text);
 // Writes `bytes` to <device root>/app/<name>.
 void WriteAppFile(const std::string& name, std::string_view bytes);
 
-// One engine session over the device root: steps up to `last` started,
-// environment slot 5 (the data folders) set to "\app".
+// One engine session over the device root: the steps of `steps` (the step
+// table of the layer the target reaches) up to `last` started, environment
+// slot 5 (the data folders) set to "\app".
 class Session {
  public:
-  explicit Session(EngineStep last);
+  Session(const StepTable& steps, EngineStep last);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   bool ok() const { return ok_; }
 
  private:
+  const StepTable& steps_;
   EngineStep last_;
   bool ok_ = false;
 };

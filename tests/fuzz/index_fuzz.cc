@@ -7,6 +7,7 @@
 #include "data/record_buffer.h"
 #include "base/record_actions.h"
 #include "fuzz/fuzz_engine.h"
+#include "data/data_steps.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteAppFile("FZDICC.DAT", kDictionary);
   fuzz::WriteAppFile("ARTS.FD", parts.first);
   fuzz::WriteAppFile("ARTS.DIR", parts.second);
-  fuzz::Session session(kStepData);
+  fuzz::Session session(kDataStepTable, kStepData);
   if (!session.ok() || LoadDictionary("\\app", "FZ", "\\app") != kOk) return 0;
   if (FileOpen(1, 1) != kOk) return 0;
   for (uint16_t key = 1; key <= 2; key++) {

@@ -1,11 +1,12 @@
 // Fuzz target: the procedure loader (lines, labels, entries, blocks).
 #include "fuzz/fuzz_engine.h"
+#include "proc/proc_steps.h"
 #include "proc/proc_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gestor;
   fuzz::WriteAppFile("FZ.PRC", fuzz::InputText(data, size, size));
-  fuzz::Session session(kStepProcedures);
+  fuzz::Session session(kProcStepTable, kStepProcedures);
   if (!session.ok()) return 0;
   uint16_t slot = kProcNoSlot;
   if (ProcLoad("FZ.PRC", &slot) == kOk) {

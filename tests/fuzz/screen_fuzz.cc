@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fuzz/fuzz_engine.h"
+#include "shell/engine.h"
 #include "runtime/services.h"
 #include "runtime/str_stack.h"
 #include "screens/params.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::TwoParts parts = fuzz::SplitAtNul(fuzz::InputText(data, size, size));
   fuzz::WriteAppFile("FZ.PPN", parts.first);
   fuzz::WriteAppFile("FZ.PAN", parts.second);
-  fuzz::Session session(kStepScreens);
+  fuzz::Session session(kEngineStepTable, kStepScreens);
   if (!session.ok()) return 0;
   AcceptAll(true);
   for (uint16_t n = 1; n <= kScreens; n++) {
