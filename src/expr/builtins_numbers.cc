@@ -96,6 +96,23 @@ ErrCode Truth(const LoopText& expr, bool* truth) {
   return kOk;
 }
 
+// The counter's step "V=V+1" of a counted FN#ACUM. When its form is a
+// plain program, the step is taken here with the program's own operations
+// (the counter read, one added, the sum stored); whatever fails is left to
+// the program, which reports it as an evaluation does.
+ErrCode CounterStep(const LoopText& step, StrSlice var, VarBinding* slot) {
+  if (step.form && step.form->Plain() != nullptr) {
+    const int precis = Precis();
+    const int64_t scale = Pow10(precis);
+    FixedNum next = 0;
+    if (ApplyNumbers(kOpAdd, VarNumberBound(var, kKindInt, slot, scale), Wrap32(scale), precis, &next) == kOk &&
+        VarAssignNumberBound(var, kKindInt, slot, next, scale) == kOk) {
+      return kOk;
+    }
+  }
+  return ExprRunForm(step.form.get(), step.text);
+}
+
 ErrCode FnSumLoop(const FuncCall& call) {
   StrSlice t[5];
   const uint16_t n = RestTexts(call, t, 5);
@@ -123,7 +140,7 @@ ErrCode FnSumLoop(const FuncCall& call) {
       if (SysVarGet(VarSlotBound(var, kKindInt, &slot)) > end) break;
       rc = StopCheck();
       if (rc == kOk) rc = EvalAdd(body, &sum);
-      if (rc == kOk) rc = ExprRunForm(step.form.get(), step.text);
+      if (rc == kOk) rc = CounterStep(step, var, &slot);
     }
   } else {
     const LoopText cond(t[1]);

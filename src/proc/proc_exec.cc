@@ -14,6 +14,7 @@
 #include "expr/builtins.h"
 #include "expr/evaluator.h"
 #include "expr/fixed_num.h"
+#include "expr/prepared.h"
 #include "expr/variables.h"
 #include "proc/proc_loader.h"
 #include "runtime/dyn_strings.h"
@@ -40,10 +41,30 @@ struct CallArgs {
   uint16_t kinds[kCommandMaxArgs] = {};
 };
 
+// What the executor keeps of a statement of a loaded procedure once it has
+// run: its text (a view into the procedure's block, which lives as long as
+// the load) and, for a text without bracket references, its prepared form.
+struct StatementMemo {
+  bool known = false;
+  bool brackets = false;   // the text holds "]": expanded on every run
+  StrSlice text;
+  ExprProgramRef form;     // null: evaluated by its text
+};
+
+// The memos of one loaded procedure, by statement index.
+struct StatementForms {
+  uint32_t serial = 0;   // the procedure's (Procedure::serial)
+  std::vector<StatementMemo> statements;
+};
+
+// Procedures whose forms are kept; a run of more drops the oldest table.
+constexpr size_t kFormTables = 16;
+
 struct ProcState {
   CommandHandler handlers[kCommandHandlers] = {};
   CallArgs args;
   bool last_is_number = false;   // kind of the last expression statement's value
+  std::vector<StatementForms> tables;   // the newest last
 };
 ProcState g_proc;
 
@@ -62,20 +83,60 @@ void Trace(const Procedure& proc, uint16_t i) {
   if (line.ok()) IgnoreResult(WriteFileText(kTraceFile, kWriteAppend, line));
 }
 
-// A statement's text with its bracket references replaced. A text without
-// any "]" has none and is used as it stands: statement texts live in the
-// procedure's block, which outlives the statement.
-StrSlice Expanded(StrSlice text) {
-  if (text.ok() && std::memchr(text.text, ']', text.len) == nullptr) return text;
-  return BracketExpand(text, kBracketInQuotes);
+// The forms table of `proc`, made when it has none.
+StatementForms* FormsOf(const Procedure& proc) {
+  std::vector<StatementForms>& tables = g_proc.tables;
+  for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+    if (it->serial == proc.serial) return &*it;
+  }
+  if (tables.size() >= kFormTables) tables.erase(tables.begin());
+  StatementForms& t = tables.emplace_back();
+  t.serial = proc.serial;
+  t.statements.resize(proc.count);
+  return &t;
+}
+
+// Drops the forms of the procedure in `slot` (it is being unloaded).
+void FormsDrop(uint16_t slot) {
+  const Procedure* p = ProcAt(slot);
+  if (p == nullptr) return;
+  std::erase_if(g_proc.tables, [p](const StatementForms& t) { return t.serial == p->serial; });
+}
+
+// What a statement's expression is evaluated from: its text with the
+// bracket references replaced, and the prepared form of that text when
+// the statement keeps one. A text without any "]" has no references and is
+// used as it stands; only such a text keeps its form.
+struct StatementExpr {
+  StrSlice text;
+  ExprProgramRef form;   // held: the statement may run procedures that drop the table
+};
+
+StatementExpr ExpressionOf(const Procedure& proc, uint16_t i) {
+  // Looked up each time: a statement may run another procedure, which can
+  // add a table and move this one.
+  StatementMemo& memo = FormsOf(proc)->statements[i];
+  if (!memo.known) {
+    memo.text = ProcText(proc, i);
+    memo.brackets = std::memchr(memo.text.text, ']', memo.text.len) != nullptr;
+    if (!memo.brackets) {
+      // A form whose preparation ran out of string-stack room is not kept,
+      // nor is any while the cache is off.
+      ExprProgramRef made = ExprPrepared(memo.text);
+      if (made && made->Lasting()) memo.form = made;
+    }
+    memo.known = true;
+  }
+  if (memo.brackets) return StatementExpr{BracketExpand(memo.text, kBracketInQuotes), ExprProgramRef()};
+  return StatementExpr{memo.text, memo.form};
 }
 
 // A condition: the expanded text's truth; 0 and *truth, or the error.
-ErrCode Condition(StrSlice text, bool* truth) {
+ErrCode Condition(const Procedure& proc, uint16_t i, bool* truth) {
   StackFrame frame;
-  const StrSlice expanded = Expanded(text);
-  if (!expanded.ok()) return StrErr(expanded);
-  const ErrCode rc = ExprTruth(expanded);
+  const StatementExpr expr = ExpressionOf(proc, i);
+  if (!expr.text.ok()) return StrErr(expr.text);
+  const ErrCode rc = expr.form ? ExprTruthForm(expr.form.get(), expr.text) : ExprTruth(expr.text);
   if (rc >= kErrCancelled) return rc;
   *truth = rc == 1;
   return kOk;
@@ -152,17 +213,17 @@ StrSlice CallName(StrSlice element) {
 
 ErrCode RunCall(StrSlice entry, StrSlice file, uint16_t flags, const CallArgs& args);
 
-// Executes statement `st` (the index already past it).
-ErrCode Execute(uint16_t slot, const ProcStatement& st, StrSlice text) {
+// Executes statement `i`, `st` (the index already past it).
+ErrCode Execute(uint16_t slot, uint16_t i, const ProcStatement& st) {
   Procedure* p = ProcAt(slot);
   bool truth = true;
   ErrCode rc = kOk;
   switch (st.opcode) {
     case kOpExpr: {
       // The value stays on the stack: it may become the return value.
-      const StrSlice expanded = Expanded(text);
-      if (!expanded.ok()) return StrErr(expanded);
-      const EvalResult r = ExprEval(expanded);
+      const StatementExpr expr = ExpressionOf(*p, i);
+      if (!expr.text.ok()) return StrErr(expr.text);
+      const EvalResult r = expr.form ? ExprEvalForm(expr.form.get(), expr.text) : ExprEval(expr.text);
       if (IsError(r.code)) return r.code;
       g_proc.last_is_number = !r.IsText();
       return kOk;
@@ -177,7 +238,7 @@ ErrCode Execute(uint16_t slot, const ProcStatement& st, StrSlice text) {
       return kOk;
     case kOpCall: {
       StackFrame frame;
-      const StrSlice expanded = BracketExpand(text, kBracketInQuotes);
+      const StrSlice expanded = BracketExpand(ProcText(*p, i), kBracketInQuotes);
       return expanded.ok() ? ProcCall(expanded) : StrErr(expanded);
     }
     case kOpReturn:
@@ -194,7 +255,7 @@ ErrCode Execute(uint16_t slot, const ProcStatement& st, StrSlice text) {
     case kOpDoWhile:
     case kOpIfFalse:
     case kOpDoUntil: {
-      rc = Condition(text, &truth);
+      rc = Condition(*p, i, &truth);
       if (rc != kOk) return rc;
       // Loop closers jump back to their opener; openers jump past their block.
       const bool jump_when = st.opcode == kOpLoopWhile || st.opcode == kOpIfFalse ||
@@ -203,7 +264,7 @@ ErrCode Execute(uint16_t slot, const ProcStatement& st, StrSlice text) {
       return kOk;
     }
     case kOpLocalVars:
-      return LocalVars(text);
+      return LocalVars(ProcText(*p, i));
     default:   // ENDIF, DO
       return kOk;
   }
@@ -239,7 +300,7 @@ uint16_t ProcStep(uint16_t slot, uint16_t flags, uint16_t run_mark) {
       return rc;
     }
     p->index = static_cast<uint16_t>(i + 1);
-    rc = Execute(slot, st, ProcText(*p, i));
+    rc = Execute(slot, i, st);
     if (rc > kErrIncidents) {
       ProcAt(slot)->status = rc;
       return rc;
@@ -334,7 +395,10 @@ ErrCode RunBody(StrSlice entry, StrSlice file, uint16_t flags) {
     p->start = saved.start;
     std::memcpy(p->return_stack, returns, sizeof returns);
   }
-  if (loaded != kProcNoSlot) rc = CodeOr(rc, ProcUnload(loaded));
+  if (loaded != kProcNoSlot) {
+    FormsDrop(loaded);
+    rc = CodeOr(rc, ProcUnload(loaded));
+  }
   if (flags & kRunLocal) IgnoreResult(VarRestore(scope));
   return rc;
 }
@@ -357,6 +421,8 @@ void ProcInit() {
   g_proc = ProcState();
   ProcRunnerRegister();
 }
+
+void ProcDone() { g_proc.tables.clear(); }
 
 CommandHandler CommandHandlerSet(uint16_t n, CommandHandler handler) {
   assert(n < kCommandHandlers);

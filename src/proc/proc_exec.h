@@ -33,6 +33,8 @@ using CommandHandler = ErrCode (*)(uint16_t opcode, uint16_t argc, const uint16_
 
 // Clears the command handlers and registers the runner in hook entry 1.
 void ProcInit();
+// Lets go of the prepared forms kept with the procedures' statements.
+void ProcDone();
 // Stores a handler in entry `n` (0..15; null empties it); gives the old one.
 CommandHandler CommandHandlerSet(uint16_t n, CommandHandler handler);
 

@@ -20,6 +20,10 @@ namespace gestor {
 
 namespace {
 
+// The serial of the last compiled procedure. It is never reset, so that
+// whatever is kept by serial can never be taken for another procedure's.
+uint32_t g_serial = 0;
+
 bool IsCloser(uint16_t op) { return op >= kOpEndIf && op <= kOpElse; }
 bool IsOpener(uint16_t op) { return op >= kOpElse && op <= kOpDo; }
 
@@ -195,6 +199,7 @@ ErrCode BuildBlock(const Draft& d, Procedure* proc) {
   proc->count = static_cast<uint16_t>(n);
   proc->entry_count = d.entry_count;
   proc->start = proc->depth = proc->status = proc->index = proc->current = 0;
+  proc->serial = ++g_serial;
   return kOk;
 }
 

@@ -80,6 +80,7 @@ struct Procedure {
   uint16_t status = 0;                 // first error of the load or of a run
   uint16_t index = 0;                  // run state: the next statement
   uint16_t current = 0;                // run state: the statement being run
+  uint32_t serial = 0;                 // this load's number; no later load has it
 };
 
 // Loads `name` (searched as given, then in each data folder) and appends its

@@ -7,6 +7,6 @@
 namespace gestor {
 
 inline constexpr StepTable kProcStepTable =
-    StepsWith(kDataStepTable, {{kStepProcedures, {StepAlways<ProcInit>, StepNothing}}});
+    StepsWith(kDataStepTable, {{kStepProcedures, {StepAlways<ProcInit>, StepAlways<ProcDone>}}});
 
 }  // namespace gestor

@@ -1,12 +1,12 @@
 // Help pages: HTML laid out as text lines (see the header).
 #include "shell/help_page.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
-
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
+
+#include "shell/xml_library.h"
 
 namespace gestor {
 
@@ -83,17 +83,26 @@ std::string FromUtf8(const xmlChar* text) {
   return out;
 }
 
+// The loaded library: reached only while a page is laid out, once
+// HelpPageLayout has found it.
+const XmlLibrary& Xml() {
+  const char* why = nullptr;
+  const XmlLibrary* lib = XmlLoad(&why);
+  assert(lib != nullptr);
+  return *lib;
+}
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 std::string Attr(xmlNode* node, const char* name) {
-  xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  xmlChar* v = Xml().getProp(node, reinterpret_cast<const xmlChar*>(name));
   std::string out = FromUtf8(v);
-  xmlFree(v);
+  (*Xml().free)(v);
   return out;
 }
 
 bool NameIs(xmlNode* node, const char* name) {
-  return xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+  return Xml().strcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 bool NameIn(xmlNode* node, std::initializer_list<const char*> names) {
@@ -321,9 +330,9 @@ void Layout::Element(xmlNode* node, int depth) {
   }
   if (NameIs(node, "title")) {
     if (page_.title.empty()) {
-      xmlChar* t = xmlNodeGetContent(node);
+      xmlChar* t = Xml().nodeGetContent(node);
       std::string title = FromUtf8(t);
-      xmlFree(t);
+      (*Xml().free)(t);
       std::string collapsed;
       for (char c : title) {
         if (IsSpace(c)) {
@@ -529,19 +538,28 @@ HelpPage Layout::Finish() {
 
 HelpPage HelpPageLayout(std::string_view html, int32_t width, std::string_view cut_notice) {
   Layout layout(width);
-  htmlParserCtxtPtr ctxt = html.empty() || html.size() > static_cast<size_t>(INT_MAX) ? nullptr : htmlNewParserCtxt();
+  const char* why = nullptr;
+  const XmlLibrary* xml = XmlLoad(&why);
+  if (xml == nullptr) {
+    // Nothing of the page can be read: the reason stands in its place.
+    layout.Cut();
+    layout.Notice(why);
+    return layout.Finish();
+  }
+  htmlParserCtxtPtr ctxt =
+      html.empty() || html.size() > static_cast<size_t>(INT_MAX) ? nullptr : xml->newParserCtxt();
   if (ctxt != nullptr) {
     constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
     htmlDocPtr doc =
-        htmlCtxtReadMemory(ctxt, html.data(), static_cast<int>(html.size()), nullptr, nullptr, kOptions);
+        xml->ctxtReadMemory(ctxt, html.data(), static_cast<int>(html.size()), nullptr, nullptr, kOptions);
     // The parser stops at its own limits (elements nested deeper than it
     // follows, no memory left): what follows is lost.
     if (ctxt->errNo == XML_ERR_INTERNAL_ERROR || ctxt->errNo == XML_ERR_NO_MEMORY) layout.Cut();
     if (doc != nullptr) {
       layout.Walk(reinterpret_cast<xmlNode*>(doc), 0);
-      xmlFreeDoc(doc);
+      xml->freeDoc(doc);
     }
-    htmlFreeParserCtxt(ctxt);
+    xml->freeParserCtxt(ctxt);
   }
   layout.Notice(cut_notice);
   return layout.Finish();

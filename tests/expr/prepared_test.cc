@@ -258,6 +258,9 @@ TEST_F(PreparedTest, StateChangesBetweenUses) {
       // arrays, the accumulator, groups and calls that evaluate their own arguments
       "X(3)", "X(2)=X(1)+4", "X(2)", "_#(3)=2", "_#(3)", "(1+(2*(3-1)))", "FN#ACUM(I;I;1;4)",
       "FN#ACUM(I*2;I;1;3)", "CHK#(I>2;10;20)", "CHK$(0;'a';'b')",
+      // the counter of FN#ACUM stepped at each precision, up to the last integer
+      "FN#ACUM(K*2;K;-2;3)", "K", "_PRECIS=4", "FN#ACUM(K;K;32760;32766)", "K",
+      "FN#ACUM(K#;K;1;2)", "_PRECIS=2", "FN#ACUM(NEWK;NEWK;1;2)", "NEWK",
       // the function list changes: a call becomes an array and back
       "FN#SLEN('abc')", "@funclist _#,FN#FLEN", "FN#SLEN('abc')", "FN#SLEN(2)=1",
       "@funclist _#,FN#FLEN,FN#SLEN", "FN#SLEN('abc')",

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "expr/prepared.h"
 #include "proc/proc_fixture.h"
 #include "data/data_file.h"
 #include "runtime/hooks.h"
@@ -53,6 +54,43 @@ TEST_F(ProcExecTest, FlowStatements) {
     ASSERT_EQ(ProcRun("", "F.PRC", 0), kOk) << c.lines[1];
     EXPECT_EQ(Eval(c.check), c.expected) << c.lines[1];
   }
+}
+
+// Statements keep their prepared forms from one turn of a loop to the next;
+// whatever changed meanwhile (the bracket references' values, _PRECIS, the
+// kind a name has in a local scope, the procedure behind a statement
+// index) gives what the texts alone give.
+TEST_F(ProcExecTest, KeptFormsGiveWhatTheTextsGive) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string check;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"I=0", "S$=''", "DO", "I=I+1", "N$='A'+FN$TRIM(I)", "S$=S$+'[N$]'", "LOOP_WHILE I<3"},
+       "S$", "T:A1A2A3"},
+      {{"_PRECIS=3", "X#=0", "DO", "X#=X#+1.255", "_PRECIS=_PRECIS-1", "LOOP_WHILE _PRECIS>0"},
+       "FN$TRIM(X#)+'/'+FN$TRIM(_PRECIS)", "T:1394/0"},
+      {{"K=0", "DO", "CALL INNER,SCOPE.PRC (K)", "K=K+1", "LOOP_UNTIL K==3", "R$=R$+FN$TRIM(K)"},
+       "R$", "T:0123"},
+      {{"T$=''", "I=0", "DO", "I=I+1", "IF I>=2", "T$=T$+'b'", "ELSE", "T$=T$+'a'", "ENDIF",
+        "LOOP_WHILE FN#SLEN(T$)<4"},
+       "T$", "T:abbb"},
+  };
+  WriteProc("SCOPE.PRC", {"DEF_FN INNER", "LOCALVARS V$", "R$=R$+V$", "END"});
+  for (const Case& c : cases) {
+    std::string results[2];
+    for (const bool cached : {false, true}) {
+      ExprCacheEnable(cached);
+      ASSERT_EQ(Eval("R$=''"), "T:");
+      WriteProc("K.PRC", c.lines);
+      ASSERT_EQ(ProcRun("", "K.PRC", 0), kOk) << c.lines[0];
+      results[cached] = Eval(c.check);
+    }
+    EXPECT_EQ(results[0], c.expected) << c.check;
+    EXPECT_EQ(results[1], c.expected) << c.check;
+  }
+  ExprCacheEnable(true);
 }
 
 TEST_F(ProcExecTest, CallPassesArgumentsAndScopesVariables) {
