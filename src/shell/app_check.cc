@@ -586,7 +586,8 @@ int32_t DeviceWidth(const std::map<uint16_t, ParamFound>& params) {
 
 void CheckKeyNumber(const ParamFound& p, uint8_t file) {
   StackFrame frame;
-  const StrSlice value = StrTrimBlanks(StrOf(Unquoted(p.value)));
+  const std::string unquoted = Unquoted(p.value);
+  const StrSlice value = StrTrimBlanks(StrOf(unquoted));
   if (file == 0 || value.len == 0 || StrFindAny(value, 0, "+-*/()_#$", true) != kNotFound) return;
   const int32_t key = StrToInt(value);
   if (key > KeyCount(file)) {
@@ -643,7 +644,8 @@ void CheckParams(const std::map<uint16_t, ParamFound>& params, const std::vector
         ListWalker walk(value, ',');
         for (uint16_t i = ListCount(value, ','); i > 0; i--) {
           StackFrame each;
-          const StrSlice element = StrTrimBlanks(StrOf(Unquoted(walk.Next().str())));
+          const std::string unquoted = Unquoted(walk.Next().str());
+          const StrSlice element = StrTrimBlanks(StrOf(unquoted));
           ListWalker entries(element, ';');
           for (uint16_t k = ListCount(element, ';'); k > 0; k--) {
             const std::string entry = Trim(entries.Next().str(), " ");
