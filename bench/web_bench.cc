@@ -165,7 +165,7 @@ double Percentile(std::vector<double> v, double p) {
 // From the start menu to the customers' window, the focus on the code.
 void OpenCustomers(Client& c) {
   c.Key("Enter", "Fichero de clientes");
-  c.Key("Enter", "Mantenimiento de Ficheros");
+  c.Key("Enter", "Codigo:");
 }
 
 }  // namespace
