@@ -74,7 +74,7 @@ void DocumentRelease(PrintDocument* doc) {
   *doc = PrintDocument{};
 }
 
-// Whether option `key` of the specification begins with a yes letter.
+// Whether option `key` of the device line begins with a yes letter.
 bool OptionYes(StrSlice device, StrSlice key) {
   StackFrame frame;
   const StrSlice value = KeyValue(device, key, kKeyUnquote);

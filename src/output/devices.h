@@ -1,4 +1,4 @@
-// Output devices: a device specification ("LPT1 /LP=66 /WD=132") parsed,
+// Output devices: a device line ("LPT1 /LP=66 /WD=132") parsed,
 // classified and opened as a file stream, a printer port written as a
 // stream, or a serial port; text translated for the printer and written
 // with page, line and column counters mirrored in _DEVHIG, _DEVWID,
@@ -47,7 +47,7 @@ inline constexpr uint8_t kDevClassified = 0x80;
 
 inline constexpr uint16_t kSerialSlots = 4;
 inline constexpr uint16_t kDocumentSlots = 4;
-// The options of a specification: the device name ends where the first begins.
+// The options of a device line: the device name ends where the first begins.
 inline constexpr StrSlice kDeviceOptions = "/LP,/WD,/ST,/VW,/PAPER,/QUEUE,/RAW";
 inline constexpr StrSlice kDeviceList = "CON,LPT1,LPT2,LPT3,LPT4,LPT5,LPT6,PDF,TXT,COM1:,COM2:,DEV,WINPRN";
 inline constexpr StrSlice kPrintFile = "unixprn.txt";
@@ -76,7 +76,7 @@ void DevicesDone();
 
 // The kind bits of a device name (already cut from its options).
 uint8_t DeviceKind(StrSlice name);
-// The device name of a specification: up to the first option, trimmed,
+// The device name of a device line: up to the first option, trimmed,
 // "CON" when empty. A view.
 StrSlice DeviceNameOf(StrSlice device);
 

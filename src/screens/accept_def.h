@@ -24,7 +24,7 @@ struct AcceptDef {
   StrSlice fields;   // the field list
   StrSlice params;   // the window parameter text after " /" (empty without)
 };
-// Cuts a specification at its first " /". When it has no ":" outside
+// Cuts an Accept definition at its first " /". When it has no ":" outside
 // quotes but has ";", every ";" outside quotes is read as ":" (the
 // rewritten text is then pushed).
 AcceptDef AcceptDefSplit(StrSlice definition);
@@ -53,7 +53,7 @@ struct AcceptField {
 // the dictionary.
 AcceptField AcceptFieldParse(StrSlice field, uint16_t number);
 
-// Builds and opens the screen of a specification: fields at row i after
+// Builds and opens the screen of an Accept definition: fields at row i after
 // the longest label (or where their braces and placements say), labels
 // shown before their fields unless kAcceptOneRow, the name made of the
 // labels; the remembered answers are forgotten when the name changes.

@@ -32,7 +32,7 @@ void AcceptConnect(bool connect);
 AcceptResult AcceptRun(StrSlice caption, StrSlice definition, bool collect);
 inline AcceptResult AcceptAsk(StrSlice caption, StrSlice definition) { return AcceptRun(caption, definition, true); }
 // AcceptRun without collecting; then, accepted or cancelled, pushes the
-// specification on DynStrings group 32 and calls `then` with the key.
+// definition on DynStrings group 32 and calls `then` with the key.
 using AcceptContinuation = ErrCode (*)(uint16_t key);
 AcceptResult AcceptAskThen(StrSlice caption, StrSlice definition, AcceptContinuation then);
 // The results of the dialog screen just above the current instance.

@@ -71,7 +71,7 @@ enum class ParamUse : uint8_t {
   kOpen,         // OPEN$: "FILE;mode,..."
   kTemplate,     // DOCNAME$, DOC$: "TEMPLATE[;PROCEDURE]"
   kDevice,       // DEVICE$: its /WD is the width templates must fit
-  kAccept,       // ACBOUND$: an Accept specification
+  kAccept,       // ACBOUND$: an Accept definition
   kWindows,      // WINDOWS$: per field a ";" list of window calls
   kHelp,         // HELP$: the help file
   kProcedure,    // PRCNAME$: a procedure file
@@ -333,7 +333,7 @@ void CheckExprList(const Site& at, StrSlice list) {
   for (uint16_t i = ListCount(list, ','); i > 0; i--) CheckExpr(at, walk.Next().str());
 }
 
-// --- Accept specifications ---------------------------------------------------------
+// --- Accept definitions ------------------------------------------------------------
 
 void NoteTarget(const Site& at, StrSlice target) {
   StackFrame frame;

@@ -2,7 +2,7 @@
 // named on the command line through the engine's own loaders and parsers
 // (the dictionary, the settings and relational-update files, the menus from
 // the start menu on, every screen they reach with its window parameters and
-// Accept specifications, the procedures, print templates and help files
+// Accept definitions, the procedures, print templates and help files
 // those name) and reports each fault as a finding (runtime/findings.h):
 // what would fail at run time as an error, what would surprise a user as a
 // warning. It opens no window, runs no expression and opens no data file.

@@ -82,7 +82,7 @@ StrSlice JoinAnd(StrSlice a, StrSlice b) {
   return frame.Return(StrConcat(StrConcat(StrWrap(a, '('), "&&"), StrWrap(b, '(')));
 }
 
-// The device specification with the default device in front when it names
+// The device line with the default device in front when it names
 // none: PRN$, else the reports file (its name shown first). Pushed.
 StrSlice DeviceSpec(StrSlice spec) {
   StackFrame frame;

@@ -1,9 +1,9 @@
 // Menus: the menu file (lines of items nested by tabs, each a label and an
 // optional action), the selection of one level of it by a menu
-// specification, the menu window and its handler, and the status line used
+// call, the menu window and its handler, and the status line used
 // as the menu window's title.
 //
-// Menu specification: "NAME,1[,cols,rows][,(i,j,...)]": the menu file
+// Menu call: "NAME,1[,cols,rows][,(i,j,...)]": the menu file
 // NAME.PMT and, in parentheses, the 0-based item number at each depth on
 // the way to the wanted level. The actions of an open menu window's items
 // are kept in DynStrings group 5 from the window's base on; the window

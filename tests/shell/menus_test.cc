@@ -1,4 +1,4 @@
-// Menu files: the level a specification selects, the actions stored for its
+// Menu files: the level a menu call selects, the actions stored for its
 // items, the menu window walked with the keyboard, and the status line.
 #include <gtest/gtest.h>
 
